@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dz {
+
+struct CliEnvironment {
+    std::optional<std::string> sourceDateEpoch;
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+};
+
+// The whole command line converter: arguments (UTF-8, program name first) in,
+// exit status out.
+int cliMain(const std::vector<std::string>& arguments, const CliEnvironment& environment);
+
+} // namespace dz

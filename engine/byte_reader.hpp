@@ -1,0 +1,41 @@
+#pragma once
+
+#include "text.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace dz {
+
+// Reads little-endian numbers and names from the input held in memory. Any
+// byte at or beyond the end reads as 0, so nothing above this can run off the
+// buffer; positions are 64-bit so that offset sums from the file never wrap.
+class ByteReader {
+  public:
+    explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::uint8_t readU8();
+    std::uint16_t readU16();
+    std::uint32_t readU32();
+    Text readWordText();
+    Text readName();
+    // Reads a name and tells whether it equals expected, reading no further
+    // than needed to decide.
+    bool readNameEquals(std::string_view expected);
+
+    void skip(std::uint64_t count) { position_ += count; }
+    void seek(std::uint64_t position) { position_ = position; }
+    std::uint64_t position() const { return position_; }
+    std::uint64_t fileLength() const { return bytes_.size(); }
+
+  private:
+    std::uint8_t byteAt(std::uint64_t offset) const {
+        return offset < bytes_.size() ? bytes_[offset] : 0;
+    }
+
+    std::span<const std::uint8_t> bytes_;
+    std::uint64_t position_ = 0;
+};
+
+} // namespace dz

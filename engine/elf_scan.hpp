@@ -1,0 +1,48 @@
+#pragma once
+
+#include "address_text.hpp"
+#include "byte_reader.hpp"
+#include "ports.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace dz {
+
+// The header and section values the scan keeps for the rest of a run.
+struct ElfLayout {
+    std::uint32_t sectionHeaderOffset = 0;
+    std::uint16_t sectionHeaderSize = 0;
+    std::uint16_t sectionCount = 0;
+    std::uint16_t nameTableIndex = 0;
+    std::uint32_t nameTableOffset = 0;
+    std::uint32_t textIndex = 0; // 0: not found
+    std::uint32_t symtabIndex = 0;
+    std::uint32_t strtabIndex = 0;
+    AddressText textStart;
+    std::uint32_t textOffset = 0;
+    std::uint32_t textSize = 0;
+    std::uint32_t symtabOffset = 0;
+    std::uint32_t symbolCount = 0;
+    std::uint32_t strtabOffset = 0;
+    AddressText mainAddress; // empty when there is no "main"
+};
+
+struct FunctionEntry {
+    AddressText address;
+    Text name;
+};
+
+// The global functions, in symbol-table order.
+using FunctionTable = std::vector<FunctionEntry>;
+
+struct ScanResult {
+    ElfLayout layout;
+    FunctionTable functions;
+};
+
+// Reads the input as an ELF32 little-endian file without checking that it is
+// one: a foreign or cut file reads as zeros. Lists each function in the log.
+ScanResult scanElf(ByteReader& reader, LogView& log);
+
+} // namespace dz

@@ -1,0 +1,74 @@
+#pragma once
+
+// What the engine needs from the world. Each platform implements these; tests
+// and the command line drive the engine through them without a window.
+
+#include "text.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace dz {
+
+class LogView {
+  public:
+    virtual ~LogView() = default;
+    virtual void clear() = 0;
+    virtual void appendLine(TextView line) = 0;
+};
+
+struct InputBytes {
+    bool opened = false;
+    std::vector<std::uint8_t> bytes;
+    Text failure; // why the file could not be read, when !opened
+};
+
+class InputFiles {
+  public:
+    virtual ~InputFiles() = default;
+    virtual InputBytes readInput(const Text& path) = 0;
+};
+
+struct WriteOutcome {
+    bool written = false;
+    Text failure; // why the file was not written, when !written
+};
+
+// Replaces the file at path with the document as 8-bit text; a failed write
+// leaves the old file as it was.
+class Destination {
+  public:
+    virtual ~Destination() = default;
+    virtual WriteOutcome replaceWith(const Text& path, TextView document) = 0;
+};
+
+class Clipboard {
+  public:
+    virtual ~Clipboard() = default;
+    virtual bool putText(TextView document) = 0;
+};
+
+struct LocalTime {
+    int year = 0;
+    int month = 1; // 1-12
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual LocalTime now() = 0;
+};
+
+struct Ports {
+    InputFiles& input;
+    Destination& destination;
+    Clipboard* clipboard; // none: the document stays off the clipboard
+    Clock& clock;
+    LogView& log;
+};
+
+} // namespace dz
