@@ -82,7 +82,8 @@ int convert(const CliOptions& options, const CliEnvironment& environment) {
     bool validEpoch = true;
     std::unique_ptr<Clock> clock = clockFor(environment, validEpoch);
     if (!validEpoch) {
-        std::fputs("derirazazevu-cli: SOURCE_DATE_EPOCH is not a count of seconds\n", environment.err);
+        std::fputs("derirazazevu-cli: SOURCE_DATE_EPOCH is not a count of seconds\n",
+                   environment.err);
         return usageError;
     }
     FileSelection selection = selectionFor(options);

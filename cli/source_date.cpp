@@ -11,9 +11,12 @@ LocalTime utcTime(std::int64_t secondsSinceEpoch) {
     sys_days day = floor<days>(moment);
     year_month_day date{day};
     hh_mm_ss clock{moment - day};
-    return {static_cast<int>(date.year()),          static_cast<int>(unsigned{date.month()}),
-            static_cast<int>(unsigned{date.day()}), static_cast<int>(clock.hours().count()),
-            static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count())};
+    return {static_cast<int>(date.year()),
+            static_cast<int>(unsigned{date.month()}),
+            static_cast<int>(unsigned{date.day()}),
+            static_cast<int>(clock.hours().count()),
+            static_cast<int>(clock.minutes().count()),
+            static_cast<int>(clock.seconds().count())};
 }
 
 std::optional<std::int64_t> parseEpochSeconds(std::string_view text) {
@@ -21,8 +24,8 @@ std::optional<std::int64_t> parseEpochSeconds(std::string_view text) {
     constexpr std::int64_t latest = 253402300799;
     std::int64_t seconds = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (text.empty() || text[0] == '-' || error != std::errc() || end != text.data() + text.size() ||
-        seconds > latest) {
+    if (text.empty() || text[0] == '-' || error != std::errc() ||
+        end != text.data() + text.size() || seconds > latest) {
         return std::nullopt;
     }
     return seconds;

@@ -20,7 +20,9 @@ int digitValue(char16_t c) {
     return -1;
 }
 
-std::uint32_t lowFiveDigits(TextView text) { return static_cast<std::uint32_t>(hexValue(last(text, 5))); }
+std::uint32_t lowFiveDigits(TextView text) {
+    return static_cast<std::uint32_t>(hexValue(last(text, 5)));
+}
 
 } // namespace
 
@@ -50,9 +52,13 @@ Text last(TextView text, std::size_t count) {
     return Text(count >= text.size() ? text : text.substr(text.size() - count));
 }
 
-Text first(TextView text, std::size_t count) { return Text(text.substr(0, count)); }
+Text first(TextView text, std::size_t count) {
+    return Text(text.substr(0, count));
+}
 
-Text byteText(std::uint8_t byte) { return {hexDigits[byte >> 4], hexDigits[byte & 0xF]}; }
+Text byteText(std::uint8_t byte) {
+    return {hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+}
 
 void appendWordText(Text& out, std::uint32_t word) {
     char16_t digits[8];
@@ -74,10 +80,13 @@ AddressText addressPlusFour(TextView address) {
 }
 
 std::int64_t wordDistance(std::uint32_t a, std::uint32_t b) {
-    return (static_cast<std::int64_t>(a & windowMask) - static_cast<std::int64_t>(b & windowMask)) / 4;
+    return (static_cast<std::int64_t>(a & windowMask) - static_cast<std::int64_t>(b & windowMask)) /
+           4;
 }
 
-std::int64_t wordDistance(TextView a, TextView b) { return wordDistance(lowFiveDigits(a), lowFiveDigits(b)); }
+std::int64_t wordDistance(TextView a, TextView b) {
+    return wordDistance(lowFiveDigits(a), lowFiveDigits(b));
+}
 
 std::uint32_t jalTarget(std::uint32_t word, std::uint32_t textStart) {
     return (textStart & ~windowMask) | ((word << 2) & windowMask);
@@ -93,7 +102,9 @@ std::uint32_t balWord32(std::int64_t distance) {
     return 0x04110000 | static_cast<std::uint32_t>((0x1FFFF - distance) & 0xFFFF);
 }
 
-WordText balWord(std::int64_t distance) { return wordText(balWord32(distance)); }
+WordText balWord(std::int64_t distance) {
+    return wordText(balWord32(distance));
+}
 
 std::uint32_t relocatedWord(std::uint32_t word, std::uint32_t current, std::uint32_t textStart) {
     if (!isWindowCall(word)) {

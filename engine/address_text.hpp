@@ -29,7 +29,9 @@ WordText balWord(std::int64_t distance);
 Text entryOffsetText(TextView mainAddress, TextView textStart);
 
 // A JAL whose target lies in the code's own window: its text begins "0F4".
-constexpr bool isWindowCall(std::uint32_t word) { return (word >> 20) == 0x0F4; }
+constexpr bool isWindowCall(std::uint32_t word) {
+    return (word >> 20) == 0x0F4;
+}
 
 std::int64_t wordDistance(std::uint32_t a, std::uint32_t b);
 std::uint32_t jalTarget(std::uint32_t word, std::uint32_t textStart);

@@ -28,12 +28,15 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
             starts.push_back({offset / 4, row});
         }
     }
-    std::stable_sort(starts.begin(), starts.end(),
-                     [](const FunctionStart& a, const FunctionStart& b) { return a.wordIndex < b.wordIndex; });
+    std::stable_sort(
+        starts.begin(), starts.end(),
+        [](const FunctionStart& a, const FunctionStart& b) { return a.wordIndex < b.wordIndex; });
     return starts;
 }
 
-std::uint64_t wordsInSection(std::uint32_t textSize) { return (std::uint64_t{textSize} + 3) / 4; }
+std::uint64_t wordsInSection(std::uint32_t textSize) {
+    return (std::uint64_t{textSize} + 3) / 4;
+}
 
 // Words that start inside the file; one that straddles its end reads zeros.
 std::uint64_t wordsInFile(std::uint64_t textOffset, std::uint64_t fileLength) {
@@ -54,7 +57,8 @@ class Walk {
   public:
     Walk(const BlockSettings& settings, const FunctionTable& functions, OutputDocument& document,
          LogView& log)
-        : settings_(settings), functions_(functions), document_(document), log_(log), line_(indent) {
+        : settings_(settings), functions_(functions), document_(document), log_(log),
+          line_(indent) {
         line_.reserve(indent.size() + wordsPerRow * 9);
     }
 
@@ -132,14 +136,16 @@ BlockKeywords blockKeywords(bool csubSelected) {
     return {u"CFUNCTION ", u"END CFUNCTION"};
 }
 
-EmissionOutcome emitBlocks(const BlockSettings& settings, const ScanResult& scan, ByteReader& reader,
-                           OutputDocument& document, LogView& log) {
+EmissionOutcome emitBlocks(const BlockSettings& settings, const ScanResult& scan,
+                           ByteReader& reader, OutputDocument& document, LogView& log) {
     const ElfLayout& layout = scan.layout;
     std::uint64_t sectionWords = wordsInSection(layout.textSize);
-    std::uint64_t wordCount = std::min(sectionWords, wordsInFile(reader.position(), reader.fileLength()));
+    std::uint64_t wordCount =
+        std::min(sectionWords, wordsInFile(reader.position(), reader.fileLength()));
     auto textStart = static_cast<std::uint32_t>(hexValue(layout.textStart));
     std::vector<FunctionStart> starts = functionStarts(scan.functions, textStart, wordCount);
-    document.text.reserve(document.text.size() + documentEstimate(settings, scan, starts, wordCount));
+    document.text.reserve(document.text.size() +
+                          documentEstimate(settings, scan, starts, wordCount));
 
     Walk walk(settings, scan.functions, document, log);
     auto nextStart = starts.begin();

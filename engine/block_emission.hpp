@@ -31,7 +31,7 @@ struct EmissionOutcome {
 
 // Walks the code section from the reader's position (the run has seeked to
 // .text) and writes the blocks into the document and the log.
-EmissionOutcome emitBlocks(const BlockSettings& settings, const ScanResult& scan, ByteReader& reader,
-                           OutputDocument& document, LogView& log);
+EmissionOutcome emitBlocks(const BlockSettings& settings, const ScanResult& scan,
+                           ByteReader& reader, OutputDocument& document, LogView& log);
 
 } // namespace dz

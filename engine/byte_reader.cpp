@@ -6,7 +6,9 @@
 
 namespace dz {
 
-std::uint8_t ByteReader::readU8() { return byteAt(position_++); }
+std::uint8_t ByteReader::readU8() {
+    return byteAt(position_++);
+}
 
 std::uint16_t ByteReader::readU16() {
     std::uint16_t low = readU8();
@@ -21,7 +23,9 @@ std::uint32_t ByteReader::readU32() {
     return value;
 }
 
-Text ByteReader::readWordText() { return wordText(readU32()); }
+Text ByteReader::readWordText() {
+    return wordText(readU32());
+}
 
 Text ByteReader::readName() {
     Text name;

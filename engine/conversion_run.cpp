@@ -56,7 +56,8 @@ RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelect
         ports.log.appendLine(u"'  The code section runs past the end of the file; "
                              u"only the words inside the file were converted");
     }
-    DeliveryOutcome delivery = deliver(document, selection.outputPath, ports.destination, ports.clipboard);
+    DeliveryOutcome delivery =
+        deliver(document, selection.outputPath, ports.destination, ports.clipboard);
     if (!selection.outputPath.empty() && !delivery.fileWritten) {
         ports.log.appendLine(u"'  The file " + selection.outputPath + u" was not written: " +
                              delivery.failure);

@@ -7,10 +7,13 @@ namespace dz {
 namespace {
 
 Text twoDigits(int value) {
-    return {static_cast<char16_t>(u'0' + value / 10 % 10), static_cast<char16_t>(u'0' + value % 10)};
+    return {static_cast<char16_t>(u'0' + value / 10 % 10),
+            static_cast<char16_t>(u'0' + value % 10)};
 }
 
-Text fourDigits(int value) { return twoDigits(value / 100) + twoDigits(value % 100); }
+Text fourDigits(int value) {
+    return twoDigits(value / 100) + twoDigits(value % 100);
+}
 
 // Never localised.
 Text monthAbbreviation(int month) {

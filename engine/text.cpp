@@ -76,7 +76,8 @@ Text fromUtf8(std::string_view utf8) {
             valid = valid && (next & 0xC0) == 0x80;
             code = (code << 6) | (next & 0x3F);
         }
-        bool shortest = length < 3 || (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000);
+        bool shortest =
+            length < 3 || (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000);
         if (!valid || !shortest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             text.push_back(u'\uFFFD');
             ++i;

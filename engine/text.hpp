@@ -21,7 +21,8 @@ std::string toUtf8(TextView text);
 
 // Calls chunkFn with consecutive pieces of text of about chunkSize characters,
 // never splitting a surrogate pair, so each piece can be encoded on its own.
-template <typename ChunkFn> void forEachChunk(TextView text, std::size_t chunkSize, ChunkFn chunkFn) {
+template <typename ChunkFn>
+void forEachChunk(TextView text, std::size_t chunkSize, ChunkFn chunkFn) {
     while (!text.empty()) {
         std::size_t n = text.size() < chunkSize ? text.size() : chunkSize;
         if (n < text.size() && n > 1 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) {

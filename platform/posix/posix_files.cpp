@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::size_t chunkCharacters = 1 << 16;
 
-Text systemReason(int error) { return widenLatin1(std::strerror(error)); }
+Text systemReason(int error) {
+    return widenLatin1(std::strerror(error));
+}
 
 class FileDescriptor {
   public:
@@ -67,7 +69,9 @@ mode_t modeFor(const std::string& path) {
     return 0666 & ~mask;
 }
 
-WriteOutcome failed(int error) { return {false, systemReason(error)}; }
+WriteOutcome failed(int error) {
+    return {false, systemReason(error)};
+}
 
 } // namespace
 
@@ -116,8 +120,9 @@ WriteOutcome replaceFile(const Text& path, TextView document) {
         return failed(errno);
     }
     bool written = true;
-    forEachChunk(document, chunkCharacters,
-                 [&](TextView chunk) { written = written && writeAll(fd.get(), fileBytes(chunk)); });
+    forEachChunk(document, chunkCharacters, [&](TextView chunk) {
+        written = written && writeAll(fd.get(), fileBytes(chunk));
+    });
     int error = errno;
     if (written && (::fchmod(fd.get(), modeFor(target)) != 0 || ::fsync(fd.get()) != 0)) {
         written = false;
@@ -138,6 +143,8 @@ WriteOutcome replaceFile(const Text& path, TextView document) {
     return {true, {}};
 }
 
-std::string fileBytes(TextView text) { return narrowLatin1(text); }
+std::string fileBytes(TextView text) {
+    return narrowLatin1(text);
+}
 
 } // namespace dz::platform

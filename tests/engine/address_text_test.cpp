@@ -47,7 +47,8 @@ TEST(AddressText, RelocatedWordRewritesOnlyCallsIntoTheWindow) {
     for (std::uint32_t word : {0x0F400000u, 0x0F4ABCDEu, 0x0F4FFFFFu}) {
         for (std::uint32_t current : {0x9D000000u, 0x9D0FFFFCu, 0x9D012344u}) {
             Text currentText = wordText(current);
-            Text expected = balWord(wordDistance(currentText, jalTarget(wordText(word), u"9D000000")));
+            Text expected =
+                balWord(wordDistance(currentText, jalTarget(wordText(word), u"9D000000")));
             EXPECT_EQ(wordText(relocatedWord(word, current, 0x9D000000)), expected);
         }
     }

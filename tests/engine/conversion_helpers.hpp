@@ -1,0 +1,42 @@
+#pragma once
+
+#include "conversion_run.hpp"
+#include "elf_builder.hpp"
+#include "test_ports.hpp"
+
+#include <gtest/gtest.h>
+#include <initializer_list>
+
+namespace dz::test {
+
+// The document the lines give: each line followed by CR LF.
+inline Text documentOf(std::initializer_list<TextView> lines) {
+    Text text;
+    for (TextView line : lines) {
+        text += line;
+        text += u"\r\n";
+    }
+    return text;
+}
+
+// The lines of a document, which must end with CR LF.
+inline std::vector<Text> linesOf(const Text& document) {
+    std::vector<Text> lines;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = document.find(u"\r\n", begin)) != Text::npos; begin = end + 2) {
+        lines.push_back(document.substr(begin, end - begin));
+    }
+    EXPECT_EQ(begin, document.size()) << "the document ends with CR LF";
+    return lines;
+}
+
+inline constexpr TextView datedLine = u"'  File test.bas  written 05-Mar-2016  09:07:03";
+
+// Converts the image as the file "in.elf" with no destination.
+inline Text convertImage(ConversionMode mode, const ElfImage& image, bool csub = true) {
+    TestWorld world;
+    world.files.files[u"in.elf"] = image.bytes;
+    return runConversion(mode, csub, {u"in.elf", u"", u"test"}, world.ports).document;
+}
+
+} // namespace dz::test

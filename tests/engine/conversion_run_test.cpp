@@ -1,0 +1,155 @@
+#include "conversion_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+namespace dz {
+namespace {
+
+using namespace test;
+
+ElfImage smallProgram() {
+    return buildElf(0x9D000000, {0x03E00008, 0x00000000, 0x0F400000, 0x00000000},
+                    {{"leaf", 0x9D000000}, {"main", 0x9D000008}});
+}
+
+struct SelectedFiles {
+    TestWorld world;
+    FileSelection selection{u"in.elf", u"out.bas", u"out"};
+
+    SelectedFiles() { world.files.files[u"in.elf"] = smallProgram().bytes; }
+    RunReport convert(ConversionMode mode, bool csub = true) {
+        return runConversion(mode, csub, selection, world.ports);
+    }
+};
+
+TEST(ConversionRun, LogsTheOpeningTheFunctionsAndEveryLine) {
+    SelectedFiles run;
+    run.world.log.appendLine(u"from an earlier selection");
+    run.convert(ConversionMode::Merge);
+    EXPECT_EQ(run.world.log.lines,
+              (std::vector<Text>{u"'  processing in.elf",
+                                 u"'  saving to  out.bas",
+                                 u" ",
+                                 u"'  Using merge Mode",
+                                 u" ",
+                                 u"'  Functions found:",
+                                 u"'  Address    Function",
+                                 u"'  9D000000  leaf",
+                                 u"'  9D000008  main",
+                                 u"",
+                                 u"'  File out.bas  written 05-Mar-2016  09:07:03",
+                                 u"'",
+                                 u"CSUB out",
+                                 u"    00000002",
+                                 u"    'leaf",
+                                 u"    03E00008 00000000 ",
+                                 u"    'main",
+                                 u"    0411FFFD 00000000 ",
+                                 u"END CSUB",
+                                 u" ",
+                                 u" "}));
+    const Text document =
+        documentOf({u"'  File out.bas  written 05-Mar-2016  09:07:03", u"'", u"CSUB out",
+                    u"    00000002", u"    'leaf", u"    03E00008 00000000 ", u"    'main",
+                    u"    0411FFFD 00000000 ", u"END CSUB"});
+    EXPECT_EQ(run.world.files.written[u"out.bas"], document);
+    EXPECT_EQ(run.world.clipboard.text, document);
+}
+
+TEST(ConversionRun, EachRunStartsAfreshAndTheLastOneStays) {
+    SelectedFiles run;
+    run.convert(ConversionMode::Join);
+    Text join = run.world.files.written[u"out.bas"];
+    run.convert(ConversionMode::Merge, false);
+    EXPECT_EQ(run.world.log.clears, 2);
+    EXPECT_EQ(run.world.log.lines[3], u"'  Using merge Mode");
+    EXPECT_EQ(run.world.log.lines[12], u"CFUNCTION out");
+    EXPECT_EQ(run.world.files.written[u"out.bas"], run.world.clipboard.text);
+    run.convert(ConversionMode::Join);
+    EXPECT_EQ(run.world.files.written[u"out.bas"], join);
+    EXPECT_EQ(run.world.log.lines[3], u"'  Using join Mode");
+}
+
+TEST(ConversionRun, AnEmptyInputPathDoesNothing) {
+    SelectedFiles run;
+    run.selection.inputPath.clear();
+    run.world.log.appendLine(u"kept");
+    RunReport report = run.convert(ConversionMode::Merge);
+    EXPECT_FALSE(report.converted);
+    EXPECT_EQ(run.world.log.lines, std::vector<Text>{u"kept"});
+    EXPECT_TRUE(run.world.files.written.empty());
+    EXPECT_FALSE(run.world.clipboard.text);
+}
+
+TEST(ConversionRun, NoDestinationNamesTestAndFillsOnlyTheClipboard) {
+    SelectedFiles run;
+    run.selection = {u"in.elf", u"", u"test"};
+    RunReport report = run.convert(ConversionMode::Merge);
+    EXPECT_EQ(run.world.log.lines[1], u"'  saving to  ");
+    EXPECT_EQ(run.world.log.lines[10], u"'  File test.bas  written 05-Mar-2016  09:07:03");
+    EXPECT_TRUE(run.world.files.written.empty());
+    EXPECT_EQ(run.world.clipboard.text, report.document);
+    EXPECT_FALSE(report.fileWritten);
+}
+
+TEST(ConversionRun, AnUnreadableInputDeliversNothing) {
+    SelectedFiles run;
+    run.selection.inputPath = u"missing.elf";
+    run.world.files.written[u"out.bas"] = u"good old document";
+    run.world.clipboard.text = u"clipboard before";
+    RunReport report = run.convert(ConversionMode::Merge);
+    EXPECT_FALSE(report.converted);
+    EXPECT_EQ(run.world.files.written[u"out.bas"], u"good old document");
+    EXPECT_EQ(run.world.clipboard.text, u"clipboard before");
+    ASSERT_EQ(run.world.log.lines.size(), 6u);
+    EXPECT_EQ(run.world.log.lines[0], u"'  processing missing.elf");
+    EXPECT_EQ(
+        run.world.log.lines[5],
+        u"'  Cannot read missing.elf: No such file or directory; nothing was written or copied");
+}
+
+TEST(ConversionRun, AnUnwritableDestinationIsLoggedAndTheClipboardStillFilled) {
+    SelectedFiles run;
+    run.world.files.unwritable = u"out.bas";
+    RunReport report = run.convert(ConversionMode::Join);
+    EXPECT_FALSE(report.fileWritten);
+    EXPECT_EQ(report.failure, u"Permission denied");
+    EXPECT_EQ(run.world.clipboard.text, report.document);
+    EXPECT_EQ(run.world.log.lines.back(),
+              u"'  The file out.bas was not written: Permission denied");
+}
+
+TEST(ConversionRun, ACodeSectionRunningPastTheEndReadsOnlyTheWordsInTheFile) {
+    ElfImage image = buildElf(0x9D000000, {0x11111111, 0x22222222}, {{"f", 0x9D000000}});
+    // Claim 0xFFFFFFF0 bytes of code: the walk stops at the end of the file
+    // instead of inventing a gigabyte of zero words.
+    std::vector<std::uint8_t> bytes = image.bytes;
+    std::uint32_t shoff = bytes[32] | bytes[33] << 8 | bytes[34] << 16 | bytes[35] << 24;
+    std::size_t textSize = shoff + 40 + 20; // section 1 is .text
+    bytes[textSize] = 0xF0;
+    bytes[textSize + 1] = bytes[textSize + 2] = bytes[textSize + 3] = 0xFF;
+    bytes.push_back(0xAB); // a last word cut after its first byte
+    TestWorld world;
+    world.files.files[u"in.elf"] = bytes;
+    RunReport report =
+        runConversion(ConversionMode::Merge, true, {u"in.elf", u"", u"test"}, world.ports);
+    std::size_t wordsInFile = (bytes.size() - image.textOffset + 3) / 4;
+    std::size_t words = 0;
+    for (const Text& line : linesOf(report.document)) {
+        words += line.starts_with(u"    ") && line.ends_with(u" ") ? (line.size() - 4) / 9 : 0;
+    }
+    EXPECT_EQ(words, wordsInFile);
+    EXPECT_NE(report.document.find(u" 000000AB \r\nEND CSUB\r\n"), Text::npos);
+    EXPECT_EQ(world.log.lines.back(), u"'  The code section runs past the end of the file; "
+                                      u"only the words inside the file were converted");
+}
+
+TEST(ConversionRun, NameBytesAbove127KeepTheirCode) {
+    ElfImage image = buildElf(0x9D000000, {0}, {{"caf\xE9", 0x9D000000}});
+    Text document = convertImage(ConversionMode::Join, image);
+    EXPECT_NE(document.find(u"CSUB caf\u00E9\r\n"), Text::npos);
+    EXPECT_NE(narrowLatin1(document).find("CSUB caf\xE9\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace dz

@@ -1,0 +1,106 @@
+#include "elf_scan.hpp"
+
+#include "elf_builder.hpp"
+#include "test_ports.hpp"
+
+#include <gtest/gtest.h>
+
+namespace dz {
+namespace {
+
+using namespace test;
+
+ScanResult scan(const std::vector<std::uint8_t>& bytes, RecordingLog& log) {
+    ByteReader reader(bytes);
+    return scanElf(reader, log);
+}
+
+std::vector<Text> functionLines(const RecordingLog& log) {
+    return {log.lines.begin() + 2, log.lines.end()};
+}
+
+TEST(ElfScan, ListsGlobalFunctionsInSymbolTableOrder) {
+    ElfImage image = buildElf(0x9D000000, {0, 0, 0, 0},
+                              {{"zeta", 0x9D00000C},
+                               {"_start", 0x9D000000},
+                               {"__foo", 0x9D000000},
+                               {"local", 0x9D000004, 0x02},
+                               {"weak", 0x9D000004, 0x22},
+                               {"object", 0x9D000004, 0x11},
+                               {"main", 0x9D000008},
+                               {"alpha", 0x9D000000}});
+    RecordingLog log;
+    ScanResult result = scan(image.bytes, log);
+    EXPECT_EQ(log.lines, (std::vector<Text>{u"'  Functions found:", u"'  Address    Function",
+                                            u"'  9D00000C  zeta", u"'  9D000008  main",
+                                            u"'  9D000000  alpha"}));
+    ASSERT_EQ(result.functions.size(), 3u);
+    EXPECT_EQ(result.functions[1].name, u"main");
+    EXPECT_EQ(result.layout.mainAddress, u"9D000008");
+    EXPECT_EQ(result.layout.textStart, u"9D000000");
+    EXPECT_EQ(result.layout.textOffset, image.textOffset);
+    EXPECT_EQ(result.layout.textSize, 16u);
+}
+
+TEST(ElfScan, TheFirstSectionOfEachNameWins) {
+    std::vector<std::uint8_t> strings;
+    std::vector<std::uint8_t> symbols = symbolTable({{"f", 0x9D000000}}, strings);
+    ElfImage image = buildElf({{".text", 0x9D000000, wordBytes({1})},
+                               {".text", 0xBFC00000, wordBytes({2, 3})},
+                               {".symtab", 0, symbols},
+                               {".strtab", 0, strings},
+                               {".symtab", 0, {}}});
+    RecordingLog log;
+    ScanResult result = scan(image.bytes, log);
+    EXPECT_EQ(result.layout.textIndex, 1u);
+    EXPECT_EQ(result.layout.textStart, u"9D000000");
+    EXPECT_EQ(result.layout.textSize, 4u);
+    EXPECT_EQ(result.functions.size(), 1u);
+}
+
+TEST(ElfScan, ANameOffsetPastTheEndStopsTheSymbolLoop) {
+    std::vector<std::uint8_t> strings;
+    std::vector<std::uint8_t> symbols =
+        symbolTable({{"first", 0x9D000000}, {"lost", 0x9D000000}, {"after", 0x9D000000}}, strings);
+    const std::size_t lostName = 2 * 16; // entry 0 is the null symbol
+    symbols[lostName + 3] = 0x7F;
+    ElfImage image = buildElf(
+        {{".text", 0x9D000000, wordBytes({1})}, {".symtab", 0, symbols}, {".strtab", 0, strings}});
+    RecordingLog log;
+    ScanResult result = scan(image.bytes, log);
+    EXPECT_EQ(functionLines(log), (std::vector<Text>{u"'  9D000000  first"}));
+    EXPECT_EQ(result.functions.size(), 1u);
+}
+
+TEST(ElfScan, ForeignOrEmptyFilesGiveAnEmptyTable) {
+    const std::vector<std::vector<std::uint8_t>> inputs = {
+        {}, {'h', 'e', 'l', 'l', 'o', '\n'}, std::vector<std::uint8_t>(4096, 0xFF)};
+    for (const auto& bytes : inputs) {
+        RecordingLog log;
+        ScanResult result = scan(bytes, log);
+        EXPECT_TRUE(result.functions.empty());
+        EXPECT_EQ(result.layout.textSize, 0u);
+        EXPECT_EQ(result.layout.mainAddress, u"");
+        EXPECT_EQ(log.lines.size(), 2u);
+    }
+}
+
+TEST(ElfScan, SymbolsLeavingTheFileEndTheLoopWithoutChangingTheTable) {
+    ElfImage image = buildElf(0x9D000000, {0}, {{"f", 0x9D000000}, {"g", 0x9D000000}});
+    // A symbol table size of 0xFFFFFFF0 claims 268 million entries.
+    ByteReader probe(image.bytes);
+    RecordingLog log;
+    ScanResult honest = scanElf(probe, log);
+    std::vector<std::uint8_t> bytes = image.bytes;
+    std::uint32_t shoff = bytes[32] | bytes[33] << 8 | bytes[34] << 16 | bytes[35] << 24;
+    std::size_t symtabSize = shoff + 40 * honest.layout.symtabIndex + 20;
+    bytes[symtabSize] = 0xF0;
+    bytes[symtabSize + 1] = bytes[symtabSize + 2] = bytes[symtabSize + 3] = 0xFF;
+    RecordingLog hugeLog;
+    ScanResult huge = scan(bytes, hugeLog);
+    EXPECT_EQ(huge.layout.symbolCount, 0x0FFFFFFFu);
+    EXPECT_EQ(hugeLog.lines, log.lines);
+}
+
+} // namespace
+} // namespace dz

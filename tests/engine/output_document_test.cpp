@@ -1,0 +1,51 @@
+#include "output_document.hpp"
+
+#include "test_ports.hpp"
+
+#include <gtest/gtest.h>
+
+namespace dz {
+namespace {
+
+TEST(OutputDocument, DateLineHasItsExactBlanksAndLeadingZeros) {
+    EXPECT_EQ(dateLine(u"test", {2016, 3, 5, 9, 7, 3}),
+              u"'  File test.bas  written 05-Mar-2016  09:07:03");
+    EXPECT_EQ(dateLine(u"prog", {2026, 12, 31, 23, 59, 58}),
+              u"'  File prog.bas  written 31-Dec-2026  23:59:58");
+    EXPECT_EQ(dateLine(u"", {987, 1, 1, 0, 0, 0}), u"'  File .bas  written 01-Jan-0987  00:00:00");
+}
+
+TEST(OutputDocument, MonthsAreEnglishAbbreviations) {
+    const TextView months[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                               u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+    for (int month = 1; month <= 12; ++month) {
+        EXPECT_EQ(dateLine(u"x", {2020, month, 1, 0, 0, 0}).substr(26, 3), months[month - 1]);
+    }
+}
+
+TEST(OutputDocument, StartLogsBothLinesAndDeliveryEndsWithCrLf) {
+    test::TestWorld world;
+    OutputDocument document;
+    startDocument(document, u"test", {2016, 3, 5, 9, 7, 3}, world.log);
+    writeLine(document, world.log, u"END CSUB");
+    DeliveryOutcome outcome = deliver(document, u"out.bas", world.files, &world.clipboard);
+    const Text expected = u"'  File test.bas  written 05-Mar-2016  09:07:03\r\n'\r\nEND CSUB\r\n";
+    EXPECT_TRUE(outcome.fileWritten);
+    EXPECT_EQ(world.files.written[u"out.bas"], expected);
+    EXPECT_EQ(world.clipboard.text, expected);
+    EXPECT_EQ(
+        world.log.lines,
+        (std::vector<Text>{u"'  File test.bas  written 05-Mar-2016  09:07:03", u"'", u"END CSUB"}));
+}
+
+TEST(OutputDocument, NoDestinationStillFillsTheClipboard) {
+    test::TestWorld world;
+    OutputDocument document{u"'"};
+    DeliveryOutcome outcome = deliver(document, u"", world.files, &world.clipboard);
+    EXPECT_FALSE(outcome.fileWritten);
+    EXPECT_TRUE(world.files.written.empty());
+    EXPECT_EQ(world.clipboard.text, u"'\r\n");
+}
+
+} // namespace
+} // namespace dz

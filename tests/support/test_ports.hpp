@@ -1,0 +1,88 @@
+#pragma once
+
+// In-memory stand-ins for the world, so tests drive the engine without files,
+// clipboard or clock.
+
+#include "ports.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dz::test {
+
+// Keeps the lines appended since the last clear.
+class RecordingLog final : public LogView {
+  public:
+    void clear() override {
+        lines.clear();
+        ++clears;
+    }
+    void appendLine(TextView line) override { lines.emplace_back(line); }
+
+    std::vector<Text> lines;
+    int clears = 0;
+};
+
+class MemoryFiles final : public InputFiles, public Destination {
+  public:
+    InputBytes readInput(const Text& path) override {
+        auto file = files.find(path);
+        if (file == files.end()) {
+            return {false, {}, u"No such file or directory"};
+        }
+        return {true, file->second, {}};
+    }
+
+    WriteOutcome replaceWith(const Text& path, TextView document) override {
+        if (path == unwritable) {
+            return {false, u"Permission denied"};
+        }
+        written[path] = Text(document);
+        return {true, {}};
+    }
+
+    std::map<Text, std::vector<std::uint8_t>> files;
+    std::map<Text, Text> written;
+    Text unwritable;
+};
+
+class MemoryClipboard final : public Clipboard {
+  public:
+    bool putText(TextView document) override {
+        text = Text(document);
+        return true;
+    }
+    std::optional<Text> text;
+};
+
+class StoppedClock final : public Clock {
+  public:
+    explicit StoppedClock(LocalTime time = {2016, 3, 5, 9, 7, 3}) : time_(time) {}
+    LocalTime now() override { return time_; }
+
+  private:
+    LocalTime time_;
+};
+
+// Everything a run needs, wired together.
+struct TestWorld {
+    RecordingLog log;
+    MemoryFiles files;
+    MemoryClipboard clipboard;
+    StoppedClock clock;
+    Ports ports{files, files, &clipboard, clock, log};
+};
+
+// ASCII test text as engine text.
+inline Text t(std::string_view ascii) {
+    return Text(ascii.begin(), ascii.end());
+}
+
+// Engine text for failure messages.
+inline std::string narrow(TextView text) {
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace dz::test
