@@ -1,0 +1,174 @@
+#include "cli_main.hpp"
+
+#include "test_ports.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace dz {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string fixtures = DZ_FIXTURES;
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string streamText(std::FILE* stream) {
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;) {
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("dz-cli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        openStreams();
+        environment.sourceDateEpoch = "1457168823"; // 2016-03-05 09:07:03 UTC
+    }
+    void TearDown() override {
+        closeStreams();
+        fs::remove_all(folder);
+    }
+
+    void openStreams() {
+        environment.out = std::tmpfile();
+        environment.err = std::tmpfile();
+    }
+    void closeStreams() {
+        std::fclose(environment.out);
+        std::fclose(environment.err);
+    }
+    void resetStreams() {
+        closeStreams();
+        openStreams();
+    }
+
+    int run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "derirazazevu-cli");
+        return cliMain(arguments, environment);
+    }
+    std::string out() { return streamText(environment.out); }
+    std::string err() { return streamText(environment.err); }
+
+    fs::path folder;
+    CliEnvironment environment;
+};
+
+TEST_F(Cli, WritesTheDocumentToStandardOutputOrToTheFile) {
+    ASSERT_EQ(run({"merge", fixtures + "/leaves.elf"}), 0);
+    std::string document = out();
+    EXPECT_TRUE(document.starts_with(
+        "'  File test.bas  written 05-Mar-2016  09:07:03\r\n'\r\nCSUB test\r\n"));
+    EXPECT_TRUE(document.ends_with("\r\nEND CSUB\r\n"));
+    EXPECT_EQ(err(), "");
+
+    fs::path destination = folder / "prog";
+    ASSERT_EQ(run({"merge", "-o", destination.string(), fixtures + "/leaves.elf"}), 0);
+    std::string written = contentOf(folder / "prog.bas");
+    EXPECT_EQ(written.substr(0, 16), "'  File prog.bas");
+    EXPECT_EQ(written.substr(written.find("\r\nCSUB")),
+              document.substr(document.find("\r\nCSUB")).replace(2, 9, "CSUB prog"));
+    EXPECT_EQ(out(), document) << "nothing more on standard output";
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+TEST_F(Cli, NameAndKeywordOptions) {
+    fs::path destination = folder / "prog.txt";
+    ASSERT_EQ(run({"join", "--cfunction", "-n", "blink", "--output", destination.string(),
+                   fixtures + "/leaves.elf"}),
+              0);
+    std::string written = contentOf(destination);
+    EXPECT_TRUE(written.starts_with(
+        "'  File blink.bas  written 05-Mar-2016  09:07:03\r\n'\r\nCFUNCTION seven\r\n"));
+    EXPECT_TRUE(written.ends_with("\r\nEND CFUNCTION\r\n"));
+    EXPECT_EQ(written.find("CFUNCTION main"), std::string::npos);
+}
+
+TEST_F(Cli, VerboseLogsToStandardError) {
+    ASSERT_EQ(run({"join", "-v", fixtures + "/leaves.elf"}), 0);
+    std::string log = err();
+    EXPECT_TRUE(log.starts_with("'  processing " + fixtures +
+                                "/leaves.elf\n'  saving to  \n \n'  Using join Mode\n"));
+    EXPECT_TRUE(log.ends_with("END CSUB\n \n \n"));
+}
+
+TEST_F(Cli, AMissingOrForeignInputFailsAndLeavesTheDestinationAlone) {
+    fs::path destination = folder / "keep.bas";
+    writeFile(destination, "good document");
+    writeFile(folder / "notes.txt", "just some text\n");
+    writeFile(folder / "elf64", std::string("\x7F"
+                                            "ELF\x02\x01\x01",
+                                            7) +
+                                    std::string(64, '\0'));
+    // The system words its own reasons; the converter words the others.
+    const std::pair<std::string, std::string> cases[] = {
+        {(folder / "missing.elf").string(), ""},
+        {folder.string(), ""},
+        {(folder / "notes.txt").string(), "not an ELF file"},
+        {(folder / "elf64").string(), "not an ELF32 little-endian file"},
+    };
+    for (const auto& [input, reason] : cases) {
+        ASSERT_EQ(run({"merge", "-o", destination.string(), input}), 1) << input;
+        std::string message = err();
+        std::string prefix = "derirazazevu-cli: " + input + ": ";
+        EXPECT_TRUE(message.starts_with(prefix)) << message;
+        EXPECT_TRUE(message.ends_with(reason + "\n")) << message;
+        EXPECT_GT(message.size(), prefix.size() + 1);
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+        resetStreams();
+        EXPECT_EQ(contentOf(destination), "good document");
+    }
+    EXPECT_EQ(out(), "");
+}
+
+TEST_F(Cli, AnUnwritableDestinationFailsAndKeepsTheOldFile) {
+    fs::path destination = folder / "no-such-folder" / "out.bas";
+    ASSERT_EQ(run({"merge", "-o", destination.string(), fixtures + "/leaves.elf"}), 1);
+    EXPECT_TRUE(err().starts_with("derirazazevu-cli: " + destination.string() + ": not written: "));
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+TEST_F(Cli, UsageErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"merge"}, {"convert", "x.elf"}, {"merge", "--bogus", "x.elf"}, {"merge", "-o"}};
+    for (const auto& arguments : cases) {
+        EXPECT_EQ(run(arguments), 2);
+        EXPECT_NE(err().find("Usage: derirazazevu-cli"), std::string::npos);
+        resetStreams();
+    }
+    environment.sourceDateEpoch = "yesterday";
+    EXPECT_EQ(run({"merge", fixtures + "/leaves.elf"}), 2);
+    EXPECT_EQ(err(), "derirazazevu-cli: SOURCE_DATE_EPOCH is not a count of seconds\n");
+}
+
+TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(out().find("--cfunction"), std::string::npos);
+    resetStreams();
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_TRUE(out().starts_with("derirazazevu-cli "));
+}
+
+} // namespace
+} // namespace dz
