@@ -124,10 +124,7 @@ TEST(ConversionRun, ACodeSectionRunningPastTheEndReadsOnlyTheWordsInTheFile) {
     // Claim 0xFFFFFFF0 bytes of code: the walk stops at the end of the file
     // instead of inventing a gigabyte of zero words.
     std::vector<std::uint8_t> bytes = image.bytes;
-    std::uint32_t shoff = bytes[32] | bytes[33] << 8 | bytes[34] << 16 | bytes[35] << 24;
-    std::size_t textSize = shoff + 40 + 20; // section 1 is .text
-    bytes[textSize] = 0xF0;
-    bytes[textSize + 1] = bytes[textSize + 2] = bytes[textSize + 3] = 0xFF;
+    setSectionSize(bytes, 1, 0xFFFFFFF0); // section 1 is .text
     bytes.push_back(0xAB); // a last word cut after its first byte
     TestWorld world;
     world.files.files[u"in.elf"] = bytes;

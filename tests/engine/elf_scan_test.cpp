@@ -92,10 +92,7 @@ TEST(ElfScan, SymbolsLeavingTheFileEndTheLoopWithoutChangingTheTable) {
     RecordingLog log;
     ScanResult honest = scanElf(probe, log);
     std::vector<std::uint8_t> bytes = image.bytes;
-    std::uint32_t shoff = bytes[32] | bytes[33] << 8 | bytes[34] << 16 | bytes[35] << 24;
-    std::size_t symtabSize = shoff + 40 * honest.layout.symtabIndex + 20;
-    bytes[symtabSize] = 0xF0;
-    bytes[symtabSize + 1] = bytes[symtabSize + 2] = bytes[symtabSize + 3] = 0xFF;
+    setSectionSize(bytes, honest.layout.symtabIndex, 0xFFFFFFF0);
     RecordingLog hugeLog;
     ScanResult huge = scan(bytes, hugeLog);
     EXPECT_EQ(huge.layout.symbolCount, 0x0FFFFFFFu);

@@ -98,6 +98,11 @@ ElfImage buildElf(const std::vector<ElfSection>& sections) {
     return image;
 }
 
+void setSectionSize(std::vector<std::uint8_t>& bytes, std::uint32_t index, std::uint32_t size) {
+    std::uint32_t headers = bytes[32] | bytes[33] << 8 | bytes[34] << 16 | bytes[35] << 24;
+    putU32(bytes, headers + sectionHeaderSize * index + 20, size);
+}
+
 ElfImage buildElf(std::uint32_t textAddress, const std::vector<std::uint32_t>& words,
                   const std::vector<ElfSymbol>& symbols) {
     std::vector<std::uint8_t> strings;

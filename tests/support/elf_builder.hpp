@@ -36,6 +36,9 @@ ElfImage buildElf(const std::vector<ElfSection>& sections);
 ElfImage buildElf(std::uint32_t textAddress, const std::vector<std::uint32_t>& words,
                   const std::vector<ElfSymbol>& symbols);
 
+// Overwrites the sh_size of section index in a file made by buildElf.
+void setSectionSize(std::vector<std::uint8_t>& bytes, std::uint32_t index, std::uint32_t size);
+
 std::vector<std::uint8_t> symbolTable(const std::vector<ElfSymbol>& symbols,
                                       std::vector<std::uint8_t>& stringTable);
 
