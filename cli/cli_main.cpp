@@ -5,6 +5,7 @@
 #include "elf_identity.hpp"
 #include "file_selection.hpp"
 #include "files.hpp"
+#include "relocation_warnings.hpp"
 #include "source_date.hpp"
 
 #include <memory>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int failure = 1;
 constexpr int usageError = 2;
+constexpr int strictWarnings = 3;
 constexpr std::size_t chunkCharacters = 1 << 16;
 
 // Hands the engine the input the command line has already read and checked.
@@ -96,6 +98,14 @@ int convert(const CliOptions& options, const CliEnvironment& environment) {
         complain(environment, selection.inputPath, widenLatin1(*problem));
         return failure;
     }
+    std::size_t warnings = 0;
+    std::string prefix =
+        "derirazazevu-cli: " + platform::fileBytes(selection.inputPath) + ": warning: ";
+    relocationWarnings(input.bytes, options.mode, [&](const std::string& warning) {
+        std::fputs((prefix + warning + "\n").c_str(), environment.err);
+        ++warnings;
+    });
+    int success = options.strict && warnings > 0 ? strictWarnings : 0;
     ReadInput reader(std::move(input));
     platform::FileDestination destination;
     StreamLog verboseLog(environment.err);
@@ -104,13 +114,13 @@ int convert(const CliOptions& options, const CliEnvironment& environment) {
     Ports ports{reader, destination, nullptr, *clock, log};
     RunReport report = runConversion(options.mode, !options.cfunction, selection, ports);
     if (selection.outputPath.empty()) {
-        return writeDocument(environment.out, report.document) ? 0 : failure;
+        return writeDocument(environment.out, report.document) ? success : failure;
     }
     if (!report.fileWritten) {
         complain(environment, selection.outputPath, u"not written: " + report.failure);
         return failure;
     }
-    return 0;
+    return success;
 }
 
 } // namespace

@@ -24,6 +24,9 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
     app.add_flag("--cfunction", options.cfunction,
                  "CFUNCTION ... END CFUNCTION blocks instead of CSUB ... END CSUB");
     app.add_flag("-v,--verbose", options.verbose, "print the log lines to standard error");
+    app.add_flag("--strict", options.strict,
+                 "exit with status 3 when there are warnings (code that cannot run away from its "
+                 "link address, data left out, a file that is not what the conversion expects)");
     app.set_version_flag("--version", std::string("derirazazevu-cli ") + DZ_VERSION);
 }
 
@@ -34,6 +37,12 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments, std::F
     CLI::App app{"Converts the code section of a MIPS32 ELF file into BASIC CSUB or CFUNCTION "
                  "blocks.",
                  "derirazazevu-cli"};
+    app.footer("Warnings go to standard error, one line each, and change neither the document "
+               "nor the exit status (unless --strict): absolute jumps and calls that are not "
+               "rewritten (tail calls: compile with -fno-optimize-sibling-calls), lui of "
+               "addresses in the code or data, data sections, MIPS16 or microMIPS functions, "
+               "code before the first function, Merge without main, a file that is not MIPS or "
+               "lacks .text, .symtab or .strtab.");
     CliOptions options;
     std::string mode;
     describe(app, options, mode);

@@ -16,6 +16,7 @@ struct CliOptions {
     std::optional<std::string> name;
     bool cfunction = false;
     bool verbose = false;
+    bool strict = false; // relocation warnings make the exit status 3
 };
 
 struct ParsedArguments {

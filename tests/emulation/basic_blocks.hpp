@@ -1,0 +1,22 @@
+#pragma once
+
+#include "text.hpp"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dz::emulation {
+
+// One CSUB or CFUNCTION block of a document, read back into numbers.
+struct BasicBlock {
+    std::string name;
+    std::uint32_t offsetWord = 0;                      // the word offset of the entry point
+    std::vector<std::uint32_t> code;                   // the words after the offset word
+    std::map<std::string, std::size_t> functionStarts; // "'name" lines: word index in code
+};
+
+std::vector<BasicBlock> readBlocks(TextView document);
+
+} // namespace dz::emulation
