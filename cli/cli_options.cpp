@@ -46,6 +46,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments, std::F
     CliOptions options;
     std::string mode;
     describe(app, options, mode);
+    app.allow_windows_style_options(false); // a path may begin with "/"
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     if (!reversed.empty()) {
         reversed.pop_back(); // the program name
