@@ -2,7 +2,7 @@
  * "main" is the entry point the interpreter calls; the other functions are
  * called from it through relative branches once converted. */
 
-__attribute__((noinline)) static unsigned rotate(unsigned value) {
+__attribute__((noinline)) unsigned rotate(unsigned value) {
     return value << 5 | value >> 27;
 }
 
