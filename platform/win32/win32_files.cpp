@@ -62,38 +62,40 @@ HANDLE createTemporary(const Text& destination, Text& temporary, DWORD& error) {
     return INVALID_HANDLE_VALUE;
 }
 
-bool writeAll(HANDLE file, const std::string& bytes) {
+// The error of a failed write, 0 once every byte is written.
+DWORD writeAll(HANDLE file, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD wanted =
             static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, largestTransfer));
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, wanted, &written, nullptr) || written == 0) {
-            return false;
+        if (!WriteFile(file, bytes.data() + done, wanted, &written, nullptr)) {
+            return GetLastError();
+        }
+        if (written == 0) {
+            return ERROR_WRITE_FAULT;
         }
         done += written;
     }
-    return true;
+    return 0;
 }
 
 // Writes, flushes and closes the temporary file; the error of the first step
 // that fails is kept.
-bool fillTemporary(FileHandle& file, TextView document, DWORD& error) {
-    bool written = true;
+DWORD fillTemporary(FileHandle& file, TextView document) {
+    DWORD error = 0;
     forEachChunk(document, chunkCharacters, [&](TextView chunk) {
-        written = written && writeAll(file.get(), fileBytes(chunk));
+        if (error == 0) {
+            error = writeAll(file.get(), fileBytes(chunk));
+        }
     });
-    if (written && !FlushFileBuffers(file.get())) {
-        written = false;
-    }
-    if (!written) {
+    if (error == 0 && !FlushFileBuffers(file.get())) {
         error = GetLastError();
     }
-    if (!file.close() && written) {
-        written = false;
+    if (!file.close() && error == 0) {
         error = GetLastError();
     }
-    return written;
+    return error;
 }
 
 } // namespace
@@ -139,13 +141,12 @@ WriteOutcome replaceFile(const Text& path, TextView document) {
     if (!file.valid()) {
         return failed(error);
     }
-    bool replaced = fillTemporary(file, document, error);
-    if (replaced && !MoveFileExW(wideChars(temporary), wideChars(path),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        replaced = false;
+    error = fillTemporary(file, document);
+    if (error == 0 && !MoveFileExW(wideChars(temporary), wideChars(path),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
     }
-    if (!replaced) {
+    if (error != 0) {
         DeleteFileW(wideChars(temporary));
         return failed(error);
     }
