@@ -1,0 +1,20 @@
+#pragma once
+
+// Text crosses into Win32 as wide strings: on Windows wchar_t is UTF-16, so
+// the engine's text is handed over as it is.
+
+#include "text.hpp"
+
+#include <windows.h>
+
+namespace dz::platform {
+
+inline const wchar_t* wideChars(const Text& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+// The system's message for a Win32 error code, without its trailing
+// line break and full stop, so it reads as part of a sentence.
+Text systemReason(DWORD error);
+
+} // namespace dz::platform

@@ -1,0 +1,119 @@
+// The file layer against the real file system. The expectations hold both for
+// the ANSI code page 1252 (Windows, Wine) and for ISO-8859-1 (elsewhere).
+
+#include "files.hpp"
+#include "scratch_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace dz::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readBytes;
+using test::ScratchFolder;
+using test::writeBytes;
+
+TEST(ReadWholeFile, GivesEveryByteOfTheFile) {
+    ScratchFolder folder;
+    const std::string bytes("\177ELF\0\377\r\n\200", 9);
+    writeBytes(folder.path() / "input.elf", bytes);
+    writeBytes(folder.path() / "empty.elf", "");
+
+    InputBytes input = readWholeFile(folder.text("input.elf"));
+    ASSERT_TRUE(input.opened) << toUtf8(input.failure);
+    EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.end()), bytes);
+
+    InputBytes empty = readWholeFile(folder.text("empty.elf"));
+    EXPECT_TRUE(empty.opened);
+    EXPECT_TRUE(empty.bytes.empty());
+}
+
+TEST(ReadWholeFile, FindsTheFixturesOfTheSourceTree) {
+    InputBytes input = readWholeFile(fromUtf8(DZ_FIXTURES "/calls.elf"));
+    ASSERT_TRUE(input.opened) << toUtf8(input.failure);
+    ASSERT_GE(input.bytes.size(), 4u);
+    EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.begin() + 4), "\177ELF");
+}
+
+TEST(ReadWholeFile, FailsWithAReasonForAMissingFileOrAFolder) {
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "folder.elf");
+    for (const char* name : {"missing.elf", "folder.elf"}) {
+        InputBytes input = readWholeFile(folder.text(name));
+        EXPECT_FALSE(input.opened) << name;
+        EXPECT_TRUE(input.bytes.empty()) << name;
+        EXPECT_FALSE(input.failure.empty()) << name;
+    }
+}
+
+TEST(ReplaceFile, WritesTheDocumentAsEightBitText) {
+    struct Case {
+        const char* what;
+        TextView document;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"ASCII", u"CSUB test\r\n    00000000 27BDFFF8 \r\n",
+         "CSUB test\r\n    00000000 27BDFFF8 \r\n"},
+        {"no terminator added", u"", ""},
+        {"a Latin character keeps its code", u"'caf\u00E9\r\n", "'caf\xE9\r\n"},
+        {"a character outside the code page", u"'\u4E2D\u6587\r\n", "'??\r\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        WriteOutcome outcome = replaceFile(folder.text("out.bas"), c.document);
+        ASSERT_TRUE(outcome.written) << c.what << ": " << toUtf8(outcome.failure);
+        EXPECT_EQ(readBytes(folder.path() / "out.bas"), c.bytes) << c.what;
+        EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"}) << c.what;
+    }
+}
+
+TEST(ReplaceFile, WritesADocumentOfManyChunksWhole) {
+    ScratchFolder folder;
+    Text document;
+    std::string bytes;
+    for (int row = 0; row < 20000; ++row) {
+        document += u"    0F400010 \u00E9\r\n";
+        bytes += "    0F400010 \xE9\r\n";
+    }
+    ASSERT_TRUE(replaceFile(folder.text("big.bas"), document).written);
+    EXPECT_EQ(readBytes(folder.path() / "big.bas"), bytes);
+}
+
+TEST(ReplaceFile, LeavesNoTraceOfALongerOlderFile) {
+    ScratchFolder folder;
+    writeBytes(folder.path() / "out.bas", std::string(5000, 'x'));
+    ASSERT_TRUE(replaceFile(folder.text("out.bas"), u"END CSUB\r\n").written);
+    EXPECT_EQ(readBytes(folder.path() / "out.bas"), "END CSUB\r\n");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
+}
+
+TEST(ReplaceFile, FailsWithAReasonWhenTheFolderIsMissing) {
+    ScratchFolder folder;
+    writeBytes(folder.path() / "out.bas", "old");
+    WriteOutcome outcome = replaceFile(folder.text("missing/out.bas"), u"new\r\n");
+    EXPECT_FALSE(outcome.written);
+    EXPECT_FALSE(outcome.failure.empty());
+    EXPECT_EQ(readBytes(folder.path() / "out.bas"), "old");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
+}
+
+TEST(ReplaceFile, RefusesAFolderAsDestination) {
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "out.bas");
+    writeBytes(folder.path() / "out.bas" / "inside.txt", "kept");
+    WriteOutcome outcome = replaceFile(folder.text("out.bas"), u"new\r\n");
+    EXPECT_FALSE(outcome.written);
+    EXPECT_FALSE(outcome.failure.empty());
+    EXPECT_TRUE(fs::is_directory(folder.path() / "out.bas"));
+    EXPECT_EQ(readBytes(folder.path() / "out.bas" / "inside.txt"), "kept");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
+}
+
+} // namespace
+} // namespace dz::platform

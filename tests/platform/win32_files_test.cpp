@@ -1,0 +1,33 @@
+// Windows only: a destination that another program holds open cannot be
+// replaced, so the final rename fails after the temporary file was written.
+
+#include "files.hpp"
+#include "scratch_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+
+namespace dz::platform {
+namespace {
+
+TEST(ReplaceFileOnWindows, KeepsADestinationHeldOpenAndRemovesTheTemporaryFile) {
+    test::ScratchFolder folder;
+    Text destination = folder.text("out.bas");
+    test::writeBytes(folder.path() / "out.bas", "old");
+    HANDLE holder =
+        CreateFileW(reinterpret_cast<const wchar_t*>(destination.c_str()), GENERIC_READ,
+                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    WriteOutcome outcome = replaceFile(destination, u"new\r\n");
+    CloseHandle(holder);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_FALSE(outcome.failure.empty());
+    EXPECT_EQ(test::readBytes(folder.path() / "out.bas"), "old");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
+}
+
+} // namespace
+} // namespace dz::platform
