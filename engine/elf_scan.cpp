@@ -61,7 +61,7 @@ void readSections(ByteReader& reader, ElfLayout& layout) {
 // the file; a damaged table can point every entry at one long name, and the
 // log and document would grow with the square of the file.
 std::uint64_t nameBudget(const ByteReader& reader) {
-    return 4 * reader.fileLength();
+    return 2 * reader.fileLength();
 }
 
 Text decimalText(std::uint64_t value) {
@@ -95,8 +95,8 @@ void readSymbols(ByteReader& reader, ScanResult& scan, LogView& log) {
         reader.seek(nameOffset);
         Text name = reader.readName();
         if (name.size() > budget) {
-            log.appendLine(u"'  The symbol table is damaged: its names add up to more than four "
-                           u"times the file; the symbols from entry " +
+            log.appendLine(u"'  The symbol table is damaged: its names add up to more than twice "
+                           u"the file; the symbols from entry " +
                            decimalText(b) + u" on were skipped");
             break;
         }

@@ -12,8 +12,10 @@ namespace {
 
 // Every byte of input yields at most a few characters of output: a code word
 // (4 bytes) becomes 9 characters plus its share of a row, a symbol entry (16
-// bytes) at most one block header with its name.
-constexpr std::size_t charactersPerByte = 12;
+// bytes) at most one log row and one block header, and the listed names add up
+// to at most twice the input. That comes to about 7 characters per byte in the
+// document and 9 in the log.
+constexpr std::size_t charactersPerByte = 10;
 constexpr std::size_t fixedCharacters = 4096;
 
 void require(bool holds, const char* what) {

@@ -142,8 +142,8 @@ Damage manyFunctionsSharingALongName() {
     std::size_t count = 4096;
     appendSymbols(elf, count, strtabRelative(elf, name), 0x9D000008,
                   [](std::size_t) { return globalFunction; });
-    // The names of the first eight fit four times the file; the ninth does not.
-    return {elf, withU32(elf, sectionField(elf, ".symtab", shSize), 16 * 8)};
+    // The names of the first four fit twice the file; the fifth does not.
+    return {elf, withU32(elf, sectionField(elf, ".symtab", shSize), 16 * 4)};
 }
 
 // Symbols that are never listed, each naming a string that runs to the end of
