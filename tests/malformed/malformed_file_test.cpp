@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -278,7 +279,11 @@ CliOutcome runCli(const fs::path& folder, const Bytes& input) {
 class MalformedFile : public ::testing::TestWithParam<MalformedCase> {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("dz-malformed-" + std::string(GetParam().name));
+        // Each test its own folder: ctest runs the cases side by side.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->name()) + "-" + test->test_suite_name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder_ = fs::temp_directory_path() / ("dz-malformed-" + name);
         fs::create_directories(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
