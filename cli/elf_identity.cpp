@@ -28,8 +28,7 @@ bool sectionHeadersInside(std::span<const std::uint8_t> bytes) {
 } // namespace
 
 std::optional<std::string> elfIdentityProblem(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 4 || bytes[0] != 0x7F || bytes[1] != 'E' || bytes[2] != 'L' ||
-        bytes[3] != 'F') {
+    if (bytes.size() < 4 || bytes[0] != 0x7F || bytes[1] != 'E' || bytes[2] != 'L' || bytes[3] != 'F') {
         return "not an ELF file";
     }
     if (bytes.size() < 6 || bytes[4] != elfClass32 || bytes[5] != elfDataLittleEndian) {
