@@ -8,6 +8,23 @@ constexpr std::size_t elf32HeaderSize = 52;
 constexpr std::uint8_t elfClass32 = 1;
 constexpr std::uint8_t elfDataLittleEndian = 1;
 
+std::uint64_t readU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return bytes[offset] | std::uint64_t{bytes[offset + 1]} << 8;
+}
+
+std::uint64_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return readU16(bytes, offset) | readU16(bytes, offset + 2) << 16;
+}
+
+// A file cut short (a build that stopped half way) loses the section headers
+// first, since they come last; converting it would deliver an empty block.
+bool sectionHeadersInside(std::span<const std::uint8_t> bytes) {
+    std::uint64_t offset = readU32(bytes, 32);
+    std::uint64_t entrySize = readU16(bytes, 46);
+    std::uint64_t count = readU16(bytes, 48);
+    return offset + entrySize * count <= bytes.size();
+}
+
 } // namespace
 
 std::optional<std::string> elfIdentityProblem(std::span<const std::uint8_t> bytes) {
@@ -20,6 +37,9 @@ std::optional<std::string> elfIdentityProblem(std::span<const std::uint8_t> byte
     }
     if (bytes.size() < elf32HeaderSize) {
         return "the ELF header is cut short";
+    }
+    if (!sectionHeadersInside(bytes)) {
+        return "the section headers lie beyond the end of the file (cut short or damaged)";
     }
     return std::nullopt;
 }

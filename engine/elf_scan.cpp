@@ -1,5 +1,7 @@
 #include "elf_scan.hpp"
 
+#include <string>
+
 namespace dz {
 
 namespace {
@@ -55,8 +57,21 @@ void readSections(ByteReader& reader, ElfLayout& layout) {
     layout.strtabOffset = reader.readU32();
 }
 
+// A sound file holds every name it lists, so listed names add up to less than
+// the file; a damaged table can point every entry at one long name, and the
+// log and document would grow with the square of the file.
+std::uint64_t nameBudget(const ByteReader& reader) {
+    return 2 * reader.fileLength();
+}
+
+Text decimalText(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    return Text(digits.begin(), digits.end());
+}
+
 void readSymbols(ByteReader& reader, ScanResult& scan, LogView& log) {
     ElfLayout& layout = scan.layout;
+    std::uint64_t budget = nameBudget(reader);
     for (std::uint32_t b = 0; b < layout.symbolCount; ++b) {
         std::uint64_t entry = layout.symtabOffset + symbolEntrySize * b;
         // Past here every entry's info byte reads 0, so none can be a function.
@@ -71,11 +86,21 @@ void readSymbols(ByteReader& reader, ScanResult& scan, LogView& log) {
         if (reader.fileLength() < nameOffset) {
             break;
         }
+        // The name is read only for a symbol it could list: reading every
+        // name in full would cost the rest of the file per entry.
         reader.seek(nameOffset);
-        Text name = reader.readName();
-        if (info != globalFunction || (!name.empty() && name[0] == u'_')) {
+        if (info != globalFunction || reader.readU8() == '_') {
             continue;
         }
+        reader.seek(nameOffset);
+        Text name = reader.readName();
+        if (name.size() > budget) {
+            log.appendLine(u"'  The symbol table is damaged: its names add up to more than twice "
+                           u"the file; the symbols from entry " +
+                           decimalText(b) + u" on were skipped");
+            break;
+        }
+        budget -= name.size();
         log.appendLine(u"'  " + value + u"  " + name);
         if (name == u"main") {
             layout.mainAddress = value;

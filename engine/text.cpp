@@ -1,5 +1,7 @@
 #include "text.hpp"
 
+#include <algorithm>
+
 namespace dz {
 
 Text widenLatin1(std::string_view bytes) {
@@ -12,6 +14,18 @@ Text widenLatin1(std::string_view bytes) {
 }
 
 std::string narrowLatin1(TextView text) {
+    // Documents run to tens of megabytes and are nearly always all Latin-1;
+    // both loops below compile to vector code, the general one does not.
+    char16_t high = 0;
+    for (char16_t c : text) {
+        high |= c & 0xFF00;
+    }
+    if (high == 0) {
+        std::string bytes(text.size(), '\0');
+        std::transform(text.begin(), text.end(), bytes.data(),
+                       [](char16_t c) { return static_cast<char>(c); });
+        return bytes;
+    }
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -1,0 +1,118 @@
+// Throughput of the engine on synthetic code sections from 64 KiB to 16 MiB:
+// the scan alone, the emission of each mode alone, and a whole run.
+
+#include "block_emission.hpp"
+#include "conversion_run.hpp"
+#include "elf_scan.hpp"
+#include "synthetic_elf.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Built once per size: generating 16 MiB would swamp the smaller runs.
+const Bytes& elfWithCode(std::int64_t codeBytes) {
+    static std::map<std::int64_t, Bytes> files;
+    auto [at, added] = files.try_emplace(codeBytes);
+    if (added) {
+        at->second = dz::bench::syntheticElf(static_cast<std::uint32_t>(codeBytes));
+    }
+    return at->second;
+}
+
+// Keeps what a window would keep of the log: every line, counted.
+class CountingLog final : public dz::LogView {
+  public:
+    void clear() override { characters = 0; }
+    void appendLine(dz::TextView line) override { characters += line.size(); }
+    std::size_t characters = 0;
+};
+
+class BytesInput final : public dz::InputFiles {
+  public:
+    explicit BytesInput(const Bytes& bytes) : bytes_(bytes) {}
+    dz::InputBytes readInput(const dz::Text&) override { return {true, bytes_, {}}; }
+
+  private:
+    const Bytes& bytes_;
+};
+
+class DiscardDestination final : public dz::Destination {
+  public:
+    dz::WriteOutcome replaceWith(const dz::Text&, dz::TextView document) override {
+        benchmark::DoNotOptimize(document.data());
+        return {true, {}};
+    }
+};
+
+class FixedClock final : public dz::Clock {
+  public:
+    dz::LocalTime now() override { return {2024, 1, 1, 0, 0, 0}; }
+};
+
+dz::BlockSettings settingsFor(dz::ConversionMode mode, const dz::ScanResult& scan) {
+    return {mode, dz::blockKeywords(true), u"bench",
+            dz::entryOffsetText(scan.layout.mainAddress, scan.layout.textStart)};
+}
+
+void countBytes(benchmark::State& state) {
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void scan(benchmark::State& state) {
+    const Bytes& elf = elfWithCode(state.range(0));
+    CountingLog log;
+    for (auto _ : state) {
+        dz::ByteReader reader(elf);
+        benchmark::DoNotOptimize(dz::scanElf(reader, log));
+    }
+    countBytes(state);
+}
+
+void emission(benchmark::State& state, dz::ConversionMode mode) {
+    const Bytes& elf = elfWithCode(state.range(0));
+    CountingLog log;
+    dz::ByteReader reader(elf);
+    dz::ScanResult result = dz::scanElf(reader, log);
+    dz::BlockSettings settings = settingsFor(mode, result);
+    for (auto _ : state) {
+        reader.seek(result.layout.textOffset);
+        dz::OutputDocument document;
+        dz::emitBlocks(settings, result, reader, document, log);
+        benchmark::DoNotOptimize(document.text.data());
+    }
+    countBytes(state);
+}
+
+void wholeRun(benchmark::State& state, dz::ConversionMode mode) {
+    const Bytes& elf = elfWithCode(state.range(0));
+    BytesInput input(elf);
+    DiscardDestination destination;
+    FixedClock clock;
+    CountingLog log;
+    dz::Ports ports{input, destination, nullptr, clock, log};
+    for (auto _ : state) {
+        dz::RunReport report =
+            dz::runConversion(mode, true, {u"in.elf", u"out.bas", u"out"}, ports);
+        benchmark::DoNotOptimize(report.document.data());
+    }
+    countBytes(state);
+}
+
+void codeSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(scan)->Apply(codeSizes);
+BENCHMARK_CAPTURE(emission, join, dz::ConversionMode::Join)->Apply(codeSizes);
+BENCHMARK_CAPTURE(emission, merge, dz::ConversionMode::Merge)->Apply(codeSizes);
+BENCHMARK_CAPTURE(wholeRun, join, dz::ConversionMode::Join)->Apply(codeSizes);
+BENCHMARK_CAPTURE(wholeRun, merge, dz::ConversionMode::Merge)->Apply(codeSizes);
+
+} // namespace
+
+BENCHMARK_MAIN();

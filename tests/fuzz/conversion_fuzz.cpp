@@ -1,0 +1,48 @@
+// Converts arbitrary bytes in both modes and checks what must hold for any
+// input: the run completes, the document ends with CR LF and it stays within
+// a small multiple of the input's size.
+
+#include "conversion_run.hpp"
+#include "memory_ports.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Every byte of input yields at most a few characters of output: a code word
+// (4 bytes) becomes 9 characters plus its share of a row, a symbol entry (16
+// bytes) at most one log row and one block header, and the listed names add up
+// to at most twice the input. That comes to about 7 characters per byte in the
+// document and 9 in the log.
+constexpr std::size_t charactersPerByte = 10;
+constexpr std::size_t fixedCharacters = 4096;
+
+void require(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::size_t size) {
+    dz::testing::MemoryPorts memory({data, data + size});
+    dz::FileSelection selection{u"fuzz.elf", u"fuzz.bas", u"fuzz"};
+    dz::RunReport report = dz::runConversion(mode, csub, selection, memory.ports);
+    std::size_t bound = charactersPerByte * size + fixedCharacters;
+    const dz::Text& document = report.document;
+    require(report.converted && report.fileWritten, "the run delivers its document");
+    require(document.size() >= 2 && document.ends_with(u"\r\n"), "the document ends with CR LF");
+    require(document.size() <= bound, "the document stays within a multiple of the input");
+    require(memory.log.characters <= bound, "the log stays within a multiple of the input");
+    require(memory.destination.files[selection.outputPath] == document,
+            "the destination holds the document");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    convert(dz::ConversionMode::Join, true, data, size);
+    convert(dz::ConversionMode::Merge, false, data, size);
+    return 0;
+}

@@ -1,0 +1,332 @@
+// Damaged and foreign inputs, each built from a real fixture, converted by the
+// engine and by the command line. Every one must give a clear outcome: the
+// engine converts exactly what a sound file with the same surviving content
+// gives (plus at most one line in the log saying what was wrong), and the
+// command line either does the same or refuses with one line, keeping the old
+// destination.
+
+#include "cli_main.hpp"
+#include "conversion_run.hpp"
+#include "elf_bytes.hpp"
+#include "memory_ports.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace dz::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t hugeSize = 0xFFFFFFF0;
+constexpr std::uint8_t globalFunction = 0x12;
+constexpr std::uint8_t localFunction = 0x02;
+
+Bytes cut(Bytes bytes, std::size_t length) {
+    bytes.resize(length);
+    return bytes;
+}
+
+Bytes withU32(Bytes bytes, std::size_t offset, std::uint32_t value) {
+    putU32(bytes, offset, value);
+    return bytes;
+}
+
+Bytes withU16(Bytes bytes, std::size_t offset, std::uint16_t value) {
+    putU16(bytes, offset, value);
+    return bytes;
+}
+
+// A symbol table of count entries appended to the file, in place of the old.
+std::size_t appendSymbols(Bytes& elf, std::size_t count, std::uint32_t nameOffset,
+                          std::uint32_t value, std::function<std::uint8_t(std::size_t)> info) {
+    std::size_t start = elf.size();
+    elf.resize(start + 16 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        putU32(elf, start + 16 * i, nameOffset);
+        putU32(elf, start + 16 * i + 4, value);
+        elf[start + 16 * i + 12] = info(i);
+    }
+    putU32(elf, sectionField(elf, ".symtab", shOffset), static_cast<std::uint32_t>(start));
+    putU32(elf, sectionField(elf, ".symtab", shSize), static_cast<std::uint32_t>(16 * count));
+    return start;
+}
+
+std::uint32_t strtabRelative(const Bytes& elf, std::size_t fileOffset) {
+    return static_cast<std::uint32_t>(fileOffset -
+                                      u32At(elf, sectionField(elf, ".strtab", shOffset)));
+}
+
+// The case and the sound file whose conversion it must equal. When the code
+// walk covers the damaged field itself, its word differs between the two.
+struct Damage {
+    Bytes input;
+    Bytes reference; // empty: converts like an empty file
+    std::string soundWord = {};
+    std::string damagedWord = {};
+};
+
+template <typename String> String expectedFrom(String sound, const Damage& damage) {
+    if (!damage.soundWord.empty()) {
+        String from(damage.soundWord.begin(), damage.soundWord.end());
+        std::size_t at = sound.find(from + String(1, ' '));
+        if (at != String::npos) {
+            sound.replace(at, from.size(),
+                          String(damage.damagedWord.begin(), damage.damagedWord.end()));
+        }
+    }
+    return sound;
+}
+
+Damage textSizePastTheEnd() {
+    Bytes elf = fixtureBytes("calls.elf");
+    std::size_t size = sectionField(elf, ".text", shSize);
+    std::uint32_t toTheEnd =
+        static_cast<std::uint32_t>(elf.size() - u32At(elf, sectionField(elf, ".text", shOffset)));
+    // The section headers lie after the code, so the walk shows the size too.
+    return {withU32(elf, size, hugeSize), withU32(elf, size, toTheEnd), "00000608", "FFFFFFF0"};
+}
+
+Damage symbolNamePastTheEnd() {
+    Bytes elf = fixtureBytes("calls.elf");
+    std::size_t symbols = u32At(elf, sectionField(elf, ".symtab", shOffset));
+    return {withU32(elf, symbols + 16 * 2, 0xFFFFFF00),
+            withU32(elf, sectionField(elf, ".symtab", shSize), 16 * 2)};
+}
+
+// The string table moved to the end of the file, its last name (a function's)
+// losing the NUL that ends it.
+Damage stringTableWithoutFinalNul() {
+    Bytes elf = fixtureBytes("many.elf");
+    Bytes moved = elf;
+    std::size_t start = u32At(elf, sectionField(elf, ".strtab", shOffset));
+    std::size_t size = u32At(elf, sectionField(elf, ".strtab", shSize));
+    putU32(moved, sectionField(elf, ".strtab", shOffset), static_cast<std::uint32_t>(moved.size()));
+    moved.insert(moved.end(), elf.begin() + start, elf.begin() + start + size - 1);
+    return {moved, elf};
+}
+
+Damage secondTextAfterTheFirst() {
+    Bytes elf = fixtureBytes("calls.elf");
+    std::uint32_t textName = u32At(elf, sectionField(elf, ".text", shName));
+    return {withU32(elf, sectionField(elf, ".pdr", shName), textName), elf};
+}
+
+// Another section's header, renamed ".text", placed ahead of the real one.
+Damage secondTextBeforeTheFirst() {
+    Bytes elf = fixtureBytes("calls.elf");
+    std::size_t text = sectionHeader(elf, ".text");
+    std::size_t other = sectionHeader(elf, ".pdr");
+    Bytes swapped = elf;
+    std::copy_n(elf.begin() + other, sectionHeaderSize, swapped.begin() + text);
+    std::copy_n(elf.begin() + text, sectionHeaderSize, swapped.begin() + other);
+    putU32(swapped, text + shName, u32At(elf, text + shName));
+    Bytes reference = elf;
+    for (std::size_t field : {shAddr, shOffset, shSize}) {
+        putU32(reference, text + field, u32At(elf, other + field));
+    }
+    return {swapped, reference};
+}
+
+// Every entry of a long symbol table names one long name at one address.
+Damage manyFunctionsSharingALongName() {
+    Bytes elf = fixtureBytes("calls.elf");
+    std::size_t name = elf.size();
+    elf.insert(elf.end(), 1 << 16, 'x');
+    elf.push_back(0);
+    std::size_t count = 4096;
+    appendSymbols(elf, count, strtabRelative(elf, name), 0x9D000008,
+                  [](std::size_t) { return globalFunction; });
+    // The names of the first four fit twice the file; the fifth does not.
+    return {elf, withU32(elf, sectionField(elf, ".symtab", shSize), 16 * 4)};
+}
+
+// Symbols that are never listed, each naming a string that runs to the end of
+// a large file.
+Damage symbolsNamingTheRestOfTheFile() {
+    Bytes elf = fixtureBytes("calls.elf");
+    std::size_t count = 1 << 16;
+    std::size_t names = elf.size() + 16 * count;
+    appendSymbols(elf, count, strtabRelative(elf, names), 0x9D000008,
+                  [](std::size_t i) { return i % 2 ? globalFunction : localFunction; });
+    elf.insert(elf.end(), 4 << 20, '_');
+    return {elf, withU32(elf, sectionField(elf, ".symtab", shSize), 0)};
+}
+
+struct MalformedCase {
+    const char* name;
+    std::function<Damage()> damage;
+    int cliExit;            // 1: refused with one line on standard error
+    const char16_t* logged; // the start of the one extra log line, if any
+};
+
+const MalformedCase cases[] = {
+    {"EmptyFile", [] { return Damage{}; }, 1, nullptr},
+    {"TextFile",
+     [] {
+         std::string text = "int main(void) { return 0; }\n";
+         return Damage{{text.begin(), text.end()}, {}};
+     },
+     // Read as ELF, the text gives a code section far beyond its end.
+     1, u"'  The code section runs past the end"},
+    {"CutInsideTheSectionHeaders",
+     [] {
+         Bytes elf = fixtureBytes("calls.elf");
+         return Damage{cut(elf, sectionHeader(elf, 5) + 7), {}};
+     },
+     1, nullptr},
+    {"CutInsideText",
+     [] {
+         Bytes elf = fixtureBytes("calls.elf");
+         return Damage{cut(elf, u32At(elf, sectionField(elf, ".text", shOffset)) + 0x82), {}};
+     },
+     1, nullptr},
+    {"TextSizePastTheEnd", textSizePastTheEnd, 0, u"'  The code section runs past the end"},
+    {"SymtabSizePastTheEnd",
+     [] {
+         Bytes elf = fixtureBytes("calls.elf");
+         return Damage{withU32(elf, sectionField(elf, ".symtab", shSize), hugeSize), elf};
+     },
+     0, nullptr},
+    {"SectionCount65535",
+     [] {
+         Bytes elf = fixtureBytes("calls.elf");
+         return Damage{withU16(elf, 48, 0xFFFF), elf};
+     },
+     1, nullptr},
+    {"SectionHeadersPastTheEnd",
+     [] {
+         Bytes elf = fixtureBytes("calls.elf");
+         return Damage{withU32(elf, 32, static_cast<std::uint32_t>(elf.size() + 1000)), {}};
+     },
+     1, nullptr},
+    {"SymbolNamePastTheEndBeforeValidSymbols", symbolNamePastTheEnd, 0, nullptr},
+    {"StringTableWithoutFinalNulAtTheEnd", stringTableWithoutFinalNul, 0, nullptr},
+    {"SecondTextAfterTheFirst", secondTextAfterTheFirst, 0, nullptr},
+    {"SecondTextBeforeTheFirst", secondTextBeforeTheFirst, 0, nullptr},
+    {"ManyFunctionsSharingALongName", manyFunctionsSharingALongName, 0,
+     u"'  The symbol table is damaged"},
+    {"SymbolsNamingTheRestOfTheFile", symbolsNamingTheRestOfTheFile, 0, nullptr},
+};
+
+struct EngineOutcome {
+    Text document;
+    std::vector<Text> log;
+};
+
+EngineOutcome convert(ConversionMode mode, const Bytes& bytes) {
+    MemoryPorts memory(bytes);
+    RunReport report = runConversion(mode, true, {u"in.elf", u"out.bas", u"out"}, memory.ports);
+    EXPECT_TRUE(report.converted && report.fileWritten);
+    return {report.document, memory.log.lines};
+}
+
+std::vector<Text> withoutLinesStarting(std::vector<Text> lines, std::u16string_view start,
+                                       int& removed) {
+    removed = static_cast<int>(
+        std::erase_if(lines, [&](const Text& line) { return line.starts_with(start); }));
+    return lines;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void writeAll(const fs::path& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string contents(std::FILE* stream) {
+    std::rewind(stream);
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;) {
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+struct CliOutcome {
+    int exitCode;
+    std::string written;
+    std::string errors;
+};
+
+CliOutcome runCli(const fs::path& folder, const Bytes& input) {
+    fs::path in = folder / "in.elf";
+    fs::path out = folder / "out.bas";
+    writeAll(in, input);
+    writeAll(out, {'o', 'l', 'd'});
+    std::FILE* standardOut = std::tmpfile();
+    std::FILE* standardError = std::tmpfile();
+    CliEnvironment environment{"1700000000", standardOut, standardError};
+    int exitCode =
+        cliMain({"derirazazevu-cli", "merge", "-o", out.string(), in.string()}, environment);
+    CliOutcome outcome{exitCode, readAll(out), contents(standardError)};
+    std::fclose(standardOut);
+    std::fclose(standardError);
+    return outcome;
+}
+
+class MalformedFile : public ::testing::TestWithParam<MalformedCase> {
+  protected:
+    void SetUp() override {
+        // Each test its own folder: ctest runs the cases side by side.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->name()) + "-" + test->test_suite_name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder_ = fs::temp_directory_path() / ("dz-malformed-" + name);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    fs::path folder_;
+};
+
+TEST_P(MalformedFile, EngineConvertsWhatASoundFileWithTheSameContentGives) {
+    Damage damage = GetParam().damage();
+    for (ConversionMode mode : {ConversionMode::Join, ConversionMode::Merge}) {
+        EngineOutcome damaged = convert(mode, damage.input);
+        EngineOutcome sound = convert(mode, damage.reference);
+        EXPECT_EQ(damaged.document, expectedFrom(sound.document, damage));
+        const char16_t* logged = GetParam().logged;
+        int extraLines = 0;
+        std::vector<Text> soundLog;
+        for (const Text& line : sound.log) {
+            soundLog.push_back(expectedFrom(line, damage));
+        }
+        EXPECT_EQ(withoutLinesStarting(damaged.log, logged ? logged : u"\uFFFF", extraLines),
+                  soundLog);
+        EXPECT_EQ(extraLines, logged ? 1 : 0);
+    }
+}
+
+TEST_P(MalformedFile, CommandLineConvertsLikeTheSoundFileOrRefusesWithOneLine) {
+    Damage damage = GetParam().damage();
+    CliOutcome damaged = runCli(folder_, damage.input);
+    EXPECT_EQ(damaged.exitCode, GetParam().cliExit);
+    if (GetParam().cliExit == 0) {
+        CliOutcome sound = runCli(folder_, damage.reference);
+        ASSERT_EQ(sound.exitCode, 0);
+        EXPECT_EQ(damaged.written, expectedFrom(sound.written, damage));
+        EXPECT_EQ(damaged.errors, "");
+    } else {
+        EXPECT_EQ(damaged.written, "old");
+        EXPECT_EQ(std::count(damaged.errors.begin(), damaged.errors.end(), '\n'), 1)
+            << damaged.errors;
+        EXPECT_NE(damaged.errors.find("in.elf"), std::string::npos) << damaged.errors;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedFile, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace dz::testing
