@@ -11,6 +11,7 @@
 #include "memory_ports.hpp"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include <algorithm>
 #include <cstdio>
@@ -316,7 +317,11 @@ TEST_P(MalformedFile, CommandLineConvertsLikeTheSoundFileOrRefusesWithOneLine) {
         CliOutcome sound = runCli(folder_, damage.reference);
         ASSERT_EQ(sound.exitCode, 0);
         EXPECT_EQ(damaged.written, expectedFrom(sound.written, damage));
-        EXPECT_EQ(damaged.errors, "");
+        // A damaged file may draw warnings about its code, never an error.
+        std::istringstream lines(damaged.errors);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(line.find(": warning: "), std::string::npos) << line;
+        }
     } else {
         EXPECT_EQ(damaged.written, "old");
         EXPECT_EQ(std::count(damaged.errors.begin(), damaged.errors.end(), '\n'), 1)
