@@ -33,12 +33,17 @@ struct Section {
     std::uint32_t name, type, flags, address, offset, size, link, info, align, entrySize;
 };
 
+// The functions a call can reach: those in the code's first 1 MiB window,
+// whose calls the conversion rewrites.
+constexpr std::uint32_t windowFunctions = (1u << 20) / functionBytes;
+
 // Words that look like compiled code: stack adjustments, loads, stores, ALU
 // operations, and every 16th word a call to the start of another function.
 std::uint32_t codeWord(std::uint32_t index, std::uint32_t functions) {
     std::uint32_t mix = index * 2654435761u;
     if (index % 16 == 5) {
-        std::uint32_t target = textAddress + (mix >> 8) % functions * functionBytes;
+        std::uint32_t reachable = functions < windowFunctions ? functions : windowFunctions;
+        std::uint32_t target = textAddress + (mix >> 8) % reachable * functionBytes;
         return jal | (target >> 2 & 0x03FFFFFF);
     }
     constexpr std::uint32_t shapes[] = {0x27BD0000, 0x8FBF0000, 0xAFBF0000, 0x00851021, 0x24020000};

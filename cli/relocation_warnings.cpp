@@ -4,6 +4,7 @@
 #include "elf_overview.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace dz {
 
@@ -44,6 +45,7 @@ class Examination {
         }
         std::stable_sort(byAddress_.begin(), byAddress_.end(),
                          [](auto* a, auto* b) { return (a->address & ~1u) < (b->address & ~1u); });
+        findAddressedSections();
     }
 
     void fileKind() {
@@ -166,56 +168,85 @@ class Examination {
     void instruction(std::uint32_t address, std::uint32_t word) {
         std::uint32_t opcode = word >> 26;
         std::uint32_t target = ((address + 4) & 0xF0000000) | ((word & 0x03FFFFFF) << 2);
-        std::string at = hex8(address) + ownerName(address) + ": ";
+        // Built only for a warning: nearly every word draws none.
+        auto at = [&] { return hex8(address) + ownerName(address) + ": "; };
         if (opcode == jumpOpcode && (word >> 20) == 0x0B4) {
-            warn_(at + "j " + hex8(target) + named(target) +
+            warn_(at() + "j " + hex8(target) + named(target) +
                   " is an absolute jump that is not rewritten, typically a tail call; compile "
                   "with -fno-optimize-sibling-calls");
         } else if ((opcode == jumpOpcode || opcode == callOpcode) && !isWindowCall(word)) {
             std::string kind = opcode == callOpcode ? "jal " : "j ";
-            warn_(at + kind + hex8(target) + named(target) + " leaves the block: an absolute " +
+            warn_(at() + kind + hex8(target) + named(target) + " leaves the block: an absolute " +
                   (opcode == callOpcode ? "call" : "jump") +
                   " outside the code's own window is not rewritten");
         } else if (opcode == compressedCallOpcode) {
-            warn_(at + "jalx " + hex8(target) + named(target) +
+            warn_(at() + "jalx " + hex8(target) + named(target) +
                   " is an absolute call into MIPS16 or microMIPS code that is not rewritten");
         } else if (opcode == loadUpperOpcode) {
-            upperHalf(at, word & 0xFFFF);
+            const Aim& aim = aimOf(word & 0xFFFF);
+            if (!aim.sections.empty()) {
+                warn_(at() + "lui " + hex8(word & 0xFFFF).substr(4) +
+                      " loads the upper half of an address in " + aim.sections +
+                      ": absolute addressing, wrong once the block is moved" +
+                      (aim.data ? "; keep data in local variables" : "") +
+                      (aim.code ? "; call functions directly, not through their addresses" : ""));
+            }
         }
+    }
+
+    // The sections a lui with this upper half can aim at.
+    struct Aim {
+        std::string sections;
+        bool code = false;
+        bool data = false;
+    };
+
+    // A lui immediate has 65,536 values, so each is worked out once however
+    // many words carry it.
+    const Aim& aimOf(std::uint32_t upper) {
+        auto [found, fresh] = aims_.try_emplace(upper);
+        if (fresh) {
+            found->second = aimAt(upper);
+        }
+        return found->second;
     }
 
     // lui with %hi of an address: the low half added later is signed, so the
     // upper half reaches 32 KiB either side.
-    void upperHalf(const std::string& at, std::uint32_t upper) {
+    Aim aimAt(std::uint32_t upper) const {
         std::int64_t low = (std::int64_t{upper} << 16) - 0x8000;
         std::int64_t high = (std::int64_t{upper} << 16) + 0x8000;
-        std::string sections;
-        bool code = false;
-        bool data = false;
-        for (std::size_t k = 0; k < elf_.sections.size(); ++k) {
-            const SectionInfo& section = elf_.sections[k];
-            bool relevant = (k == elf_.textIndex && k != 0) || isDataSection(section.name);
-            if (relevant && section.size > 0 && section.address < high &&
-                std::int64_t{section.address} + section.size > low) {
-                sections += (sections.empty() ? "" : ", ") + section.name;
-                bool executable = (section.flags & executableFlag) != 0;
-                code = code || executable;
-                data = data || !executable;
+        Aim aim;
+        for (const SectionInfo* section : addressed_) {
+            if (section->address < high && std::int64_t{section->address} + section->size > low) {
+                aim.sections += (aim.sections.empty() ? "" : ", ") + section->name;
+                bool executable = (section->flags & executableFlag) != 0;
+                aim.code = aim.code || executable;
+                aim.data = aim.data || !executable;
             }
         }
-        if (sections.empty()) {
-            return;
+        return aim;
+    }
+
+    // The code and data sections, the targets of absolute addressing. A
+    // linked file has a handful; a damaged one may claim thousands.
+    void findAddressedSections() {
+        constexpr std::size_t most = 64;
+        for (std::size_t k = 0; k < elf_.sections.size() && addressed_.size() < most; ++k) {
+            const SectionInfo& section = elf_.sections[k];
+            bool relevant = (k == elf_.textIndex && k != 0) || isDataSection(section.name);
+            if (relevant && section.size > 0) {
+                addressed_.push_back(&section);
+            }
         }
-        warn_(at + "lui " + hex8(upper).substr(4) + " loads the upper half of an address in " +
-              sections + ": absolute addressing, wrong once the block is moved" +
-              (data ? "; keep data in local variables" : "") +
-              (code ? "; call functions directly, not through their addresses" : ""));
     }
 
     const ElfOverview& elf_;
     ConversionMode mode_;
     const WarningSink& warn_;
     std::vector<const FunctionSymbol*> byAddress_;
+    std::vector<const SectionInfo*> addressed_;
+    std::unordered_map<std::uint32_t, Aim> aims_;
 };
 
 } // namespace
