@@ -46,7 +46,9 @@ void buildFileDialog(FileDialogRecord& dialog, const FileDialogRequest& request,
     dialog.path.fill(L'\0');
     OPENFILENAMEW& record = dialog.record;
     record = OPENFILENAMEW{};
-    record.lStructSize = sizeof(OPENFILENAMEW);
+    // The record as it stood before the reserved fields were added: 136 bytes
+    // in a 64-bit process.
+    record.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     record.hwndOwner = owner;
     record.lpstrTitle = wide(dialog.title);
     record.lpstrFilter = wide(dialog.filter);
