@@ -123,7 +123,13 @@ bool isCsubSelected(const MainWindow& window) {
 void runMessageLoop(const MainWindow& window) {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Tab and Shift+Tab move between the controls.
+        // Tab and Shift+Tab move between the controls, out of the log too,
+        // which would otherwise take the Tab as text.
+        if (message.message == WM_KEYDOWN && message.wParam == VK_TAB &&
+            message.hwnd == window.log) {
+            SetFocus(GetNextDlgTabItem(window.hwnd, window.log, GetKeyState(VK_SHIFT) < 0));
+            continue;
+        }
         if (!IsDialogMessageW(window.hwnd, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);

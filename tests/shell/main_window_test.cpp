@@ -1,6 +1,7 @@
 #include "main_window.hpp"
 
 #include "wide_text.hpp"
+#include "window_harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,21 @@ TEST_F(MainWindowTest, CloseEndsTheLoopAndLeavesTheWindowToTheShutdown) {
     PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
     runMessageLoop(window);
     EXPECT_TRUE(IsWindow(window.hwnd));
+}
+
+HWND focusAfterTab(const MainWindow& window, HWND start) {
+    SetFocus(start);
+    PostMessageW(start, WM_KEYDOWN, VK_TAB, 1);
+    PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
+    runMessageLoop(window);
+    return GetFocus();
+}
+
+TEST_F(MainWindowTest, TabMovesTheFocusInTableOrder) {
+    HWND merge = GetDlgItem(window.hwnd, mergeId);
+    EXPECT_EQ(focusAfterTab(window, merge), GetDlgItem(window.hwnd, joinId));
+    EXPECT_EQ(focusAfterTab(window, window.log), merge);
+    EXPECT_EQ(testing::controlText(window.log), u""); // the Tab did not go into the log
 }
 
 } // namespace
