@@ -204,5 +204,15 @@ TEST_F(ShellTest, MissingInputIsLoggedAndNothingIsDelivered) {
     EXPECT_FALSE(fileExists(missing));
 }
 
+TEST_F(ShellTest, UnwritableDestinationIsLoggedAndTheClipboardStillGetsTheDocument) {
+    Text destination = folder.path(u"no such folder\\out.bas");
+    select(calls, destination);
+    press(mergeId);
+    std::vector<Text> lines = log();
+    EXPECT_TRUE(lines.back().starts_with(u"'  The file " + destination + u" was not written: "));
+    expectLogShowsDocument(clipboardText());
+    EXPECT_FALSE(fileExists(destination));
+}
+
 } // namespace
 } // namespace dz::shell
