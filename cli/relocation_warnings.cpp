@@ -125,11 +125,15 @@ class Examination {
         std::uint64_t inFile = elf_.textOffset < reader.fileLength()
                                    ? (reader.fileLength() - elf_.textOffset + 3) / 4
                                    : 0;
+        // Compressed code has its own encoding; most files have none, and then
+        // no word needs the function it lies in.
+        bool anyCompressed = std::any_of(byAddress_.begin(), byAddress_.end(),
+                                         [](auto* function) { return isCompressed(*function); });
         std::uint32_t address = elf_.textStart;
         for (std::uint64_t index = 0; index < std::min(words, inFile); ++index, address += 4) {
             std::uint32_t word = reader.readU32();
-            const FunctionSymbol* function = owner(address);
-            if (!function || !isCompressed(*function)) { // compressed code has its own encoding
+            const FunctionSymbol* function = anyCompressed ? owner(address) : nullptr;
+            if (!function || !isCompressed(*function)) {
                 instruction(address, word);
             }
         }

@@ -13,6 +13,10 @@ inline const wchar_t* wideChars(const Text& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
+inline Text fromWide(const wchar_t* text) {
+    return Text(reinterpret_cast<const char16_t*>(text));
+}
+
 // The system's message for a Win32 error code, without its trailing
 // line break and full stop, so it reads as part of a sentence.
 Text systemReason(DWORD error);

@@ -1,0 +1,40 @@
+#pragma once
+
+// The common open and save dialogs and the message box.
+
+#include "text.hpp"
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <array>
+
+namespace dz::platform {
+
+struct FileDialogRequest {
+    Text title;
+    Text filter; // "display|pattern|display|pattern"
+};
+
+// The foreground window when it belongs to this process, otherwise none.
+HWND dialogOwner();
+
+// The dialog record together with the buffers it points into.
+struct FileDialogRecord {
+    OPENFILENAMEW record{};
+    Text title;
+    Text filter; // pairs separated by NUL, closed by one more NUL
+    Text initialDir;
+    std::array<wchar_t, 260> path{};
+};
+
+void buildFileDialog(FileDialogRecord& dialog, const FileDialogRequest& request, HWND owner);
+
+// The chosen path; empty when the dialog was cancelled or failed.
+Text askOpenPath(const FileDialogRequest& request);
+Text askSavePath(const FileDialogRequest& request);
+
+void showMessage(TextView text, TextView title);
+
+} // namespace dz::platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <windows.h>
+
+namespace dz::shell {
+
+struct ControlPlace {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+HWND createPushButton(HWND parent, int id, const wchar_t* caption, ControlPlace place);
+
+// groupStart: the first radio button of its group.
+HWND createRadioButton(HWND parent, int id, const wchar_t* caption, ControlPlace place,
+                       bool groupStart);
+
+bool isChecked(HWND radioButton);
+
+} // namespace dz::shell

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shell_dialogs.hpp"
+
+namespace dz::shell {
+
+// The usage text: its lines joined by CR LF.
+Text helpText();
+
+void showHelp(const ShellDialogs& dialogs);
+
+} // namespace dz::shell

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ports.hpp"
+
+#include <windows.h>
+
+namespace dz::shell {
+
+// Creates the rich-edit control of the log, from RICHED20.DLL or, failing
+// that, RICHED32.DLL, with its text limit raised to the most it takes.
+HWND createLogControl(HWND parent, int id, int x, int y, int width, int height);
+
+// Courier New 10 pt for the display; null when it cannot be created.
+HFONT createLogFont();
+
+enum class EmptyFirstLine { none, pending, written };
+
+// The log in its rich-edit control. A conversion logs thousands of lines
+// while the window cannot repaint, so the lines of one operation are gathered
+// and inserted together by flush(); the control ends with the same text and
+// line breaks as when each line is inserted as it comes.
+class RichEditLog final : public LogView {
+  public:
+    explicit RichEditLog(HWND control = nullptr) : control_(control) {}
+    void attach(HWND control) { control_ = control; }
+    void clear() override;
+    void appendLine(TextView line) override;
+    void flush();
+
+  private:
+    bool holdsText() const;
+
+    HWND control_;
+    EmptyFirstLine emptyFirstLine_ = EmptyFirstLine::none;
+    Text pending_;
+};
+
+} // namespace dz::shell

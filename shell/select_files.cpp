@@ -1,0 +1,23 @@
+#include "select_files.hpp"
+
+namespace dz::shell {
+
+void selectFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log) {
+    log.clear();
+    selection.inputPath =
+        dialogs.askOpenPath({u".ELF file", u"ELF File|*.elf|All files (*.*)|*.*"});
+    if (selection.inputPath.empty()) {
+        return;
+    }
+    DestinationName destination =
+        nameDestination(dialogs.askSavePath({u".BAS file", u"BAS File|*.bas|All files (*.*)|*.*"}));
+    selection.outputPath = std::move(destination.outputPath);
+    selection.baseName = std::move(destination.baseName);
+    log.appendLine(u"'  processing " + selection.inputPath);
+    log.appendLine(u"'  saving to  " + selection.outputPath);
+    log.appendLine(u" ");
+    log.appendLine(u"'  Select Merge or Join to start processing");
+    log.appendLine(u" ");
+}
+
+} // namespace dz::shell

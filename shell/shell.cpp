@@ -1,0 +1,52 @@
+#include "shell.hpp"
+
+#include "conversion_run.hpp"
+#include "help_message.hpp"
+#include "select_files.hpp"
+
+namespace dz::shell {
+
+namespace {
+
+void convert(Shell& shell, ConversionMode mode) {
+    Ports ports{shell.input, shell.destination, &shell.clipboard, shell.clock, shell.log};
+    runConversion(mode, isCsubSelected(shell.window), shell.selection, ports);
+}
+
+} // namespace
+
+bool openShell(Shell& shell) {
+    if (!openMainWindow(shell.window)) {
+        return false;
+    }
+    shell.log.attach(shell.window.log);
+    shell.clipboard.setOwner(shell.window.hwnd);
+    shell.window.onButton = [&shell](int id) { pressButton(shell, id); };
+    return true;
+}
+
+void pressButton(Shell& shell, int buttonId) {
+    switch (buttonId) {
+    case mergeId:
+        convert(shell, ConversionMode::Merge);
+        break;
+    case joinId:
+        convert(shell, ConversionMode::Join);
+        break;
+    case newId:
+        selectFiles(shell.selection, shell.dialogs, shell.log);
+        break;
+    case helpId:
+        showHelp(shell.dialogs);
+        break;
+    default:
+        return;
+    }
+    shell.log.flush();
+}
+
+void closeShell(Shell& shell) {
+    closeMainWindow(shell.window);
+}
+
+} // namespace dz::shell

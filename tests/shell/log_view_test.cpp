@@ -1,0 +1,97 @@
+#include "log_view.hpp"
+#include "main_window.hpp"
+#include "window_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace dz::shell {
+namespace {
+
+using testing::controlText;
+
+// The log of a real main window, so that Wine's own rich-edit control is the
+// one tested.
+class LogViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(openMainWindow(window));
+        log.attach(window.log);
+    }
+    void TearDown() override { closeMainWindow(window); }
+
+    void typeIntoLog(const wchar_t* text) {
+        SetFocus(window.log);
+        for (const wchar_t* c = text; *c != L'\0'; ++c) {
+            SendMessageW(window.log, WM_CHAR, *c, 1);
+        }
+    }
+
+    MainWindow window;
+    RichEditLog log;
+};
+
+struct AppendCase {
+    std::vector<Text> lines;
+    Text shown; // the control's text, "\n" for each line break
+};
+
+// Each case is appended once flushing after every line and once flushing at
+// the end: gathering the lines must not change the result.
+TEST_F(LogViewTest, LinesStandWhereAppendingOneByOnePutsThem) {
+    const std::vector<AppendCase> cases = {
+        {{u"a", u"b"}, u"a\nb"},      {{u""}, u""},
+        {{u"", u"x"}, u"\nx"},        {{u"", u""}, u"\n"},
+        {{u"", u"", u"x"}, u"\n\nx"}, {{u" ", u"a"}, u" \na"},
+        {{u"a", u""}, u"a\n"},        {{u"a\nb", u"c"}, u"a\nb\nc"},
+    };
+    for (const AppendCase& example : cases) {
+        for (bool flushEachLine : {true, false}) {
+            log.clear();
+            for (const Text& line : example.lines) {
+                log.appendLine(line);
+                if (flushEachLine) {
+                    log.flush();
+                }
+            }
+            log.flush();
+            EXPECT_EQ(controlText(window.log), example.shown)
+                << "case " << toUtf8(example.shown) << (flushEachLine ? ", line by line" : "");
+        }
+    }
+}
+
+TEST_F(LogViewTest, ClearStartsAgainOnTheFirstLine) {
+    log.appendLine(u"");
+    log.appendLine(u"old");
+    log.flush();
+    log.clear();
+    log.appendLine(u"");
+    log.appendLine(u"x");
+    log.flush();
+    EXPECT_EQ(controlText(window.log), u"\nx");
+    log.clear();
+    log.appendLine(u"y");
+    log.flush();
+    EXPECT_EQ(controlText(window.log), u"y");
+}
+
+TEST_F(LogViewTest, TypedTextStaysAndTheNextLineStartsBelowIt) {
+    log.appendLine(u"first");
+    log.flush();
+    typeIntoLog(L" typed");
+    log.appendLine(u"next");
+    log.flush();
+    EXPECT_EQ(controlText(window.log), u"first typed\nnext");
+
+    log.clear();
+    typeIntoLog(L"only typed");
+    log.appendLine(u"");
+    log.appendLine(u"x");
+    log.flush();
+    EXPECT_EQ(controlText(window.log), u"only typed\n\nx");
+}
+
+} // namespace
+} // namespace dz::shell

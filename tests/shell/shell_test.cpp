@@ -1,0 +1,218 @@
+#include "shell.hpp"
+
+#include "window_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace dz::shell {
+namespace {
+
+using namespace testing;
+
+const Text calls = fixturePath("calls.elf");
+
+bool contains(const std::vector<Text>& lines, TextView line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        shell.dialogs = scripted.dialogs();
+        ASSERT_TRUE(openShell(shell));
+    }
+    void TearDown() override { closeShell(shell); }
+
+    void press(int id) { click(GetDlgItem(shell.window.hwnd, id)); }
+
+    void select(Text input, Text destination) {
+        scripted.openAnswers.push_back(std::move(input));
+        scripted.saveAnswers.push_back(std::move(destination));
+        press(newId);
+    }
+
+    std::vector<Text> log() const { return logLines(shell.window.log); }
+
+    // A run shows the delivered document in the log line for line, right after
+    // the empty line that ends the function list.
+    void expectLogShowsDocument(const Text& document) const {
+        std::vector<Text> lines = log();
+        std::vector<Text> expected = documentLines(document);
+        auto start = std::find(lines.begin(), lines.end(), u"");
+        ASSERT_NE(start, lines.end());
+        ++start;
+        ASSERT_GE(lines.end() - start, static_cast<std::ptrdiff_t>(expected.size()));
+        std::vector<std::string> shown, wanted;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            shown.push_back(toUtf8(start[static_cast<std::ptrdiff_t>(k)]));
+            wanted.push_back(toUtf8(expected[k]));
+        }
+        EXPECT_EQ(shown, wanted);
+    }
+
+    TemporaryFolder folder;
+    ScriptedDialogs scripted;
+    Shell shell;
+};
+
+TEST_F(ShellTest, SelectionAsksForBothFilesAndLogsFiveLines) {
+    Text destination = folder.path(u"out.bas");
+    select(calls, destination);
+    ASSERT_EQ(scripted.openRequests.size(), 1u);
+    EXPECT_EQ(scripted.openRequests[0].title, u".ELF file");
+    EXPECT_EQ(scripted.openRequests[0].filter, u"ELF File|*.elf|All files (*.*)|*.*");
+    ASSERT_EQ(scripted.saveRequests.size(), 1u);
+    EXPECT_EQ(scripted.saveRequests[0].title, u".BAS file");
+    EXPECT_EQ(scripted.saveRequests[0].filter, u"BAS File|*.bas|All files (*.*)|*.*");
+    EXPECT_EQ(log(),
+              (std::vector<Text>{u"'  processing " + calls, u"'  saving to  " + destination, u" ",
+                                 u"'  Select Merge or Join to start processing", u" "}));
+}
+
+struct DestinationCase {
+    Text chosen;     // relative to the test's folder
+    Text outputPath; // likewise
+    Text baseName;
+};
+
+TEST_F(ShellTest, DestinationGetsBasWhenItsNameHasNoDotAndNamesTheMergeBlock) {
+    folder.makeFolder(u"my.dir");
+    const std::vector<DestinationCase> cases = {
+        {u"prog", u"prog.bas", u"prog"},
+        {u"prog.txt", u"prog.txt", u"prog"},
+        {u"my.dir\\prog", u"my.dir\\prog.bas", u"prog"},
+        {u"a.b.bas", u"a.b.bas", u"a"},
+        {u".bas", u".bas", u""},
+    };
+    for (const DestinationCase& example : cases) {
+        SCOPED_TRACE(toUtf8(example.chosen));
+        Text outputPath = folder.path(example.outputPath);
+        select(calls, folder.path(example.chosen));
+        EXPECT_EQ(log().at(1), u"'  saving to  " + outputPath);
+        press(mergeId);
+        Text document = clipboardText();
+        std::vector<Text> lines = documentLines(document);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(lines[0].starts_with(u"'  File " + example.baseName + u".bas  written "));
+        EXPECT_TRUE(contains(lines, u"CSUB " + example.baseName));
+        EXPECT_EQ(fileBytes(outputPath), toUtf8(document));
+    }
+}
+
+TEST_F(ShellTest, CancelledSaveDialogConvertsToTheClipboardOnlyUnderTheNameTest) {
+    select(calls, u"");
+    EXPECT_EQ(log().at(1), u"'  saving to  ");
+    putClipboardMarker(u"marker");
+    press(mergeId);
+    Text document = clipboardText();
+    ASSERT_NE(document, u"marker");
+    std::vector<Text> lines = documentLines(document);
+    EXPECT_TRUE(lines.at(0).starts_with(u"'  File test.bas  written "));
+    EXPECT_TRUE(contains(lines, u"CSUB test"));
+    EXPECT_EQ(log().at(1), u"'  saving to  ");
+    expectLogShowsDocument(document);
+}
+
+TEST_F(ShellTest, CancelledOpenDialogEmptiesTheLogAndLeavesNothingToConvert) {
+    Text destination = folder.path(u"kept.bas");
+    select(calls, destination);
+    select(u"", u"unused");
+    EXPECT_TRUE(log().empty());
+    EXPECT_TRUE(shell.selection.inputPath.empty());
+    EXPECT_EQ(shell.selection.outputPath, destination);
+    EXPECT_EQ(shell.selection.baseName, u"kept");
+    EXPECT_EQ(scripted.saveRequests.size(), 1u);
+    putClipboardMarker(u"marker");
+    press(mergeId);
+    press(joinId);
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(clipboardText(), u"marker");
+    EXPECT_FALSE(fileExists(destination));
+}
+
+TEST_F(ShellTest, JoinThenMergeShowOnlyTheLastRunAndTheFileHoldsItsDocument) {
+    Text destination = folder.path(u"calls.bas");
+    select(calls, destination);
+    press(joinId);
+    std::vector<Text> joinLog = log();
+    EXPECT_EQ(joinLog.at(3), u"'  Using join Mode");
+    Text joined = clipboardText();
+    EXPECT_FALSE(contains(documentLines(joined), u"CSUB main"));
+    expectLogShowsDocument(joined);
+
+    press(mergeId);
+    std::vector<Text> lines = log();
+    EXPECT_EQ(std::vector<Text>(lines.begin(), lines.begin() + 6),
+              (std::vector<Text>{u"'  processing " + calls, u"'  saving to  " + destination, u" ",
+                                 u"'  Using merge Mode", u" ", u"'  Functions found:"}));
+    EXPECT_FALSE(contains(lines, u"'  Using join Mode"));
+    Text merged = clipboardText();
+    EXPECT_TRUE(contains(documentLines(merged), u"CSUB calls"));
+    expectLogShowsDocument(merged);
+    EXPECT_EQ(fileBytes(destination), toUtf8(merged));
+}
+
+TEST_F(ShellTest, EachRunReadsTheKeywordChoiceAfresh) {
+    select(calls, folder.path(u"calls.bas"));
+    click(GetDlgItem(shell.window.hwnd, cfunctionId));
+    press(joinId);
+    std::vector<Text> lines = documentLines(clipboardText());
+    EXPECT_TRUE(contains(lines, u"CFUNCTION add"));
+    EXPECT_TRUE(contains(lines, u"END CFUNCTION"));
+    EXPECT_FALSE(contains(lines, u"END CSUB"));
+
+    click(GetDlgItem(shell.window.hwnd, csubId));
+    press(joinId);
+    lines = documentLines(clipboardText());
+    EXPECT_TRUE(contains(lines, u"CSUB add"));
+    EXPECT_FALSE(contains(lines, u"END CFUNCTION"));
+}
+
+TEST_F(ShellTest, HelpShowsItsTextAndLeavesTheLogAlone) {
+    press(helpId); // before any selection
+    select(calls, folder.path(u"calls.bas"));
+    press(mergeId);
+    Text before = controlText(shell.window.log);
+    press(helpId);
+    EXPECT_EQ(controlText(shell.window.log), before);
+    ASSERT_EQ(scripted.messages.size(), 2u);
+    EXPECT_EQ(scripted.messages[0], scripted.messages[1]);
+    auto [text, title] = scripted.messages[1];
+    EXPECT_EQ(title, u"Help:");
+    std::vector<Text> lines = documentLines(text);
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_FALSE(text.ends_with(u"\n"));
+    EXPECT_EQ(lines[0], u"When choosing the name of the file for the Basic output, ");
+    for (std::size_t empty : {2, 10, 13, 15}) {
+        EXPECT_TRUE(lines[empty].empty()) << "line " << empty + 1;
+    }
+}
+
+TEST_F(ShellTest, MissingInputIsLoggedAndNothingIsDelivered) {
+    Text destination = folder.path(u"none.bas");
+    Text missing = folder.path(u"missing.elf");
+    select(missing, destination);
+    putClipboardMarker(u"marker");
+    press(mergeId);
+    std::vector<Text> lines = log();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_TRUE(lines[5].starts_with(u"'  Cannot read " + missing));
+    EXPECT_EQ(clipboardText(), u"marker");
+    EXPECT_FALSE(fileExists(destination));
+    EXPECT_FALSE(fileExists(missing));
+}
+
+TEST_F(ShellTest, UnwritableDestinationIsLoggedAndTheClipboardStillGetsTheDocument) {
+    Text destination = folder.path(u"no such folder\\out.bas");
+    select(calls, destination);
+    press(mergeId);
+    std::vector<Text> lines = log();
+    EXPECT_TRUE(lines.back().starts_with(u"'  The file " + destination + u" was not written: "));
+    expectLogShowsDocument(clipboardText());
+    EXPECT_FALSE(fileExists(destination));
+}
+
+} // namespace
+} // namespace dz::shell

@@ -1,0 +1,183 @@
+#include "window_harness.hpp"
+
+#include "win32_text.hpp"
+
+#include <richedit.h>
+
+#include <atomic>
+
+namespace dz::shell::testing {
+
+namespace {
+
+Text pop(std::deque<Text>& answers) {
+    if (answers.empty()) {
+        return {};
+    }
+    Text answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+void removeTree(const Text& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(platform::wideChars(folder + u"\\*"), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            Text name = platform::fromWide(entry.cFileName);
+            if (name == u"." || name == u"..") {
+                continue;
+            }
+            Text child = folder + u"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(child);
+            } else {
+                DeleteFileW(platform::wideChars(child));
+            }
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(platform::wideChars(folder));
+}
+
+} // namespace
+
+ShellDialogs ScriptedDialogs::dialogs() {
+    return {
+        [this](const platform::FileDialogRequest& request) {
+            openRequests.push_back(request);
+            return pop(openAnswers);
+        },
+        [this](const platform::FileDialogRequest& request) {
+            saveRequests.push_back(request);
+            return pop(saveAnswers);
+        },
+        [this](TextView text, TextView title) { messages.emplace_back(text, title); },
+    };
+}
+
+Text fixturePath(const char* name) {
+    Text path = fromUtf8(DZ_FIXTURES) + u"/" + fromUtf8(name);
+    for (char16_t& c : path) {
+        if (c == u'/') {
+            c = u'\\';
+        }
+    }
+    return path.starts_with(u"\\") ? u"Z:" + path : path;
+}
+
+TemporaryFolder::TemporaryFolder() {
+    static std::atomic<int> serial = 0;
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    root_ = platform::fromWide(base) + u"dz-shell-" +
+            widenLatin1(std::to_string(GetCurrentProcessId())) + u"-" +
+            widenLatin1(std::to_string(++serial));
+    CreateDirectoryW(platform::wideChars(root_), nullptr);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    removeTree(root_);
+}
+
+Text TemporaryFolder::path(TextView name) const {
+    return root_ + u"\\" + Text(name);
+}
+
+Text TemporaryFolder::makeFolder(TextView name) const {
+    Text folder = path(name);
+    CreateDirectoryW(platform::wideChars(folder), nullptr);
+    return folder;
+}
+
+Text controlText(HWND richEdit) {
+    GETTEXTLENGTHEX lengthRequest{GTL_NUMCHARS, 1200};
+    auto length =
+        SendMessageW(richEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthRequest), 0);
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+    GETTEXTEX request{};
+    request.cb = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    request.flags = GT_DEFAULT;
+    request.codepage = 1200;
+    SendMessageW(richEdit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request),
+                 reinterpret_cast<LPARAM>(buffer.data()));
+    Text text = platform::fromWide(buffer.data());
+    for (char16_t& c : text) {
+        if (c == u'\r') {
+            c = u'\n';
+        }
+    }
+    return text;
+}
+
+std::vector<Text> logLines(HWND richEdit) {
+    Text text = controlText(richEdit);
+    std::vector<Text> lines;
+    if (text.empty()) {
+        return lines;
+    }
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(u'\n', start)) != Text::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+Text clipboardText() {
+    Text text;
+    if (!OpenClipboard(nullptr)) {
+        return text;
+    }
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = platform::fromWide(chars);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void putClipboardMarker(TextView marker) {
+    platform::putClipboardText(nullptr, marker);
+}
+
+bool fileExists(const Text& path) {
+    return GetFileAttributesW(platform::wideChars(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string fileBytes(const Text& path) {
+    HANDLE file = CreateFileW(platform::wideChars(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    std::string bytes;
+    if (file == INVALID_HANDLE_VALUE) {
+        return bytes;
+    }
+    char chunk[65536];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
+        bytes.append(chunk, read);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+std::vector<Text> documentLines(TextView document) {
+    std::vector<Text> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = document.find(u"\r\n", start)) != TextView::npos;
+         start = end + 2) {
+        lines.emplace_back(document.substr(start, end - start));
+    }
+    if (start < document.size()) {
+        lines.emplace_back(document.substr(start));
+    }
+    return lines;
+}
+
+void click(HWND control) {
+    SendMessageW(control, BM_CLICK, 0, 0);
+}
+
+} // namespace dz::shell::testing

@@ -1,0 +1,57 @@
+#pragma once
+
+// Drives the real main window in-process: the dialogs answer from a script,
+// buttons are pressed with BM_CLICK, and the log, clipboard and files are read
+// back as the user would find them.
+
+#include "shell.hpp"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace dz::shell::testing {
+
+struct ScriptedDialogs {
+    std::deque<Text> openAnswers; // an empty answer: the dialog was cancelled
+    std::deque<Text> saveAnswers;
+    std::vector<platform::FileDialogRequest> openRequests;
+    std::vector<platform::FileDialogRequest> saveRequests;
+    std::vector<std::pair<Text, Text>> messages; // text, title
+
+    ShellDialogs dialogs();
+};
+
+// A fixture path in the form Wine's Windows side reads.
+Text fixturePath(const char* name);
+
+// A fresh folder under the temporary folder, removed with its files.
+class TemporaryFolder {
+  public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    Text path(TextView name) const;
+    Text makeFolder(TextView name) const;
+
+  private:
+    Text root_;
+};
+
+// The control's text with each paragraph break shown as "\n".
+Text controlText(HWND richEdit);
+std::vector<Text> logLines(HWND richEdit);
+
+Text clipboardText();
+void putClipboardMarker(TextView marker);
+
+bool fileExists(const Text& path);
+std::string fileBytes(const Text& path);
+
+// The document's lines, split at CR LF, without the final empty one.
+std::vector<Text> documentLines(TextView document);
+
+void click(HWND control);
+
+} // namespace dz::shell::testing
