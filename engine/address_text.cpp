@@ -1,5 +1,7 @@
 #include "address_text.hpp"
 
+#include <array>
+
 namespace dz {
 
 namespace {
@@ -61,10 +63,19 @@ Text byteText(std::uint8_t byte) {
 }
 
 void appendWordText(Text& out, std::uint32_t word) {
+    // Two digits a byte: the code walk shows every word of the section.
+    static constexpr auto byteDigits = [] {
+        std::array<std::array<char16_t, 2>, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            table[b] = {hexDigits[b >> 4], hexDigits[b & 0xF]};
+        }
+        return table;
+    }();
     char16_t digits[8];
-    for (int i = 7; i >= 0; --i) {
-        digits[i] = hexDigits[word & 0xF];
-        word >>= 4;
+    for (int i = 3; i >= 0; --i) {
+        digits[2 * i] = byteDigits[word & 0xFF][0];
+        digits[2 * i + 1] = byteDigits[word & 0xFF][1];
+        word >>= 8;
     }
     out.append(digits, 8);
 }

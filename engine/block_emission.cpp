@@ -60,11 +60,12 @@ class Walk {
         : settings_(settings), functions_(functions), document_(document), log_(log),
           line_(indent) {
         line_.reserve(indent.size() + wordsPerRow * 9);
+        dropsWords_ = dropsWordsOf(0);
     }
 
     void startFunction(std::size_t row) {
-        row_ = row;
         flush();
+        dropsWords_ = dropsWordsOf(row);
         TextView name = functions_[row].name;
         if (settings_.mode == ConversionMode::Merge) {
             if (!started_) {
@@ -85,8 +86,8 @@ class Walk {
     }
 
     void addWord(std::uint32_t word) {
-        if (settings_.mode == ConversionMode::Join && rowIsMain()) {
-            return; // main is a dummy in Join: its words are dropped
+        if (dropsWords_) {
+            return;
         }
         appendWordText(line_, word);
         line_ += u' ';
@@ -103,8 +104,12 @@ class Walk {
     }
 
   private:
-    // An empty table counts as a row not named "main".
-    bool rowIsMain() const { return row_ < functions_.size() && functions_[row_].name == u"main"; }
+    // main is a dummy in Join: its words are dropped. An empty table counts
+    // as a row not named "main".
+    bool dropsWordsOf(std::size_t row) const {
+        return settings_.mode == ConversionMode::Join && row < functions_.size() &&
+               functions_[row].name == u"main";
+    }
 
     void write(TextView line) { writeLine(document_, log_, line); }
 
@@ -122,7 +127,7 @@ class Walk {
     LogView& log_;
     Text line_;
     int pending_ = 0;
-    std::size_t row_ = 0;
+    bool dropsWords_ = false; // for the words of the row being walked
     bool started_ = false;
     bool headerWritten_ = false;
 };

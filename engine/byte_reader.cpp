@@ -15,13 +15,8 @@ std::uint16_t ByteReader::readU16() {
     return static_cast<std::uint16_t>(low | readU8() << 8);
 }
 
-std::uint32_t ByteReader::readU32() {
-    // The code walk reads every word through here; most lie well inside.
-    if (position_ < bytes_.size() && bytes_.size() - position_ >= 4) {
-        const std::uint8_t* b = bytes_.data() + position_;
-        position_ += 4;
-        return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-    }
+// Missing bytes past the end read as 0.
+std::uint32_t ByteReader::readU32NearTheEnd() {
     std::uint32_t value = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         value |= static_cast<std::uint32_t>(readU8()) << shift;

@@ -17,7 +17,15 @@ class ByteReader {
 
     std::uint8_t readU8();
     std::uint16_t readU16();
-    std::uint32_t readU32();
+    std::uint32_t readU32() {
+        // The code walk reads every word through here; most lie well inside.
+        if (position_ < bytes_.size() && bytes_.size() - position_ >= 4) {
+            const std::uint8_t* b = bytes_.data() + position_;
+            position_ += 4;
+            return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+        }
+        return readU32NearTheEnd();
+    }
     Text readWordText();
     Text readName();
     // Reads a name and tells whether it equals expected, reading no further
@@ -30,6 +38,7 @@ class ByteReader {
     std::uint64_t fileLength() const { return bytes_.size(); }
 
   private:
+    std::uint32_t readU32NearTheEnd();
     std::uint8_t byteAt(std::uint64_t offset) const {
         return offset < bytes_.size() ? bytes_[offset] : 0;
     }
