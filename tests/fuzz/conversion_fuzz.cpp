@@ -3,7 +3,7 @@
 // a small multiple of the input's size.
 
 #include "conversion_run.hpp"
-#include "memory_ports.hpp"
+#include "test_ports.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,16 +26,21 @@ void require(bool holds, const char* what) {
 }
 
 void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::size_t size) {
-    dz::testing::MemoryPorts memory({data, data + size});
+    dz::test::TestWorld world;
+    world.files.files[u"fuzz.elf"] = {data, data + size};
     dz::FileSelection selection{u"fuzz.elf", u"fuzz.bas", u"fuzz"};
-    dz::RunReport report = dz::runConversion(mode, csub, selection, memory.ports);
+    dz::RunReport report = dz::runConversion(mode, csub, selection, world.ports);
+    std::size_t logCharacters = 0;
+    for (const dz::Text& line : world.log.lines) {
+        logCharacters += line.size();
+    }
     std::size_t bound = charactersPerByte * size + fixedCharacters;
     const dz::Text& document = report.document;
     require(report.converted && report.fileWritten, "the run delivers its document");
     require(document.size() >= 2 && document.ends_with(u"\r\n"), "the document ends with CR LF");
     require(document.size() <= bound, "the document stays within a multiple of the input");
-    require(memory.log.characters <= bound, "the log stays within a multiple of the input");
-    require(memory.destination.files[selection.outputPath] == document,
+    require(logCharacters <= bound, "the log stays within a multiple of the input");
+    require(world.files.written[selection.outputPath] == document,
             "the destination holds the document");
 }
 

@@ -8,7 +8,7 @@
 #include "cli_main.hpp"
 #include "conversion_run.hpp"
 #include "elf_bytes.hpp"
-#include "memory_ports.hpp"
+#include "test_ports.hpp"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -222,10 +222,11 @@ struct EngineOutcome {
 };
 
 EngineOutcome convert(ConversionMode mode, const Bytes& bytes) {
-    MemoryPorts memory(bytes);
-    RunReport report = runConversion(mode, true, {u"in.elf", u"out.bas", u"out"}, memory.ports);
+    test::TestWorld world;
+    world.files.files[u"in.elf"] = bytes;
+    RunReport report = runConversion(mode, true, {u"in.elf", u"out.bas", u"out"}, world.ports);
     EXPECT_TRUE(report.converted && report.fileWritten);
-    return {report.document, memory.log.lines};
+    return {report.document, world.log.lines};
 }
 
 std::vector<Text> withoutLinesStarting(std::vector<Text> lines, std::u16string_view start,
