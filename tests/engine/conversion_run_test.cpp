@@ -125,7 +125,7 @@ TEST(ConversionRun, ACodeSectionRunningPastTheEndReadsOnlyTheWordsInTheFile) {
     // instead of inventing a gigabyte of zero words.
     std::vector<std::uint8_t> bytes = image.bytes;
     setSectionSize(bytes, 1, 0xFFFFFFF0); // section 1 is .text
-    bytes.push_back(0xAB); // a last word cut after its first byte
+    bytes.push_back(0xAB);                // a last word cut after its first byte
     TestWorld world;
     world.files.files[u"in.elf"] = bytes;
     RunReport report =
