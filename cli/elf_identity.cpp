@@ -1,5 +1,7 @@
 #include "elf_identity.hpp"
 
+#include "byte_reader.hpp"
+
 namespace dz {
 
 namespace {
@@ -8,21 +10,16 @@ constexpr std::size_t elf32HeaderSize = 52;
 constexpr std::uint8_t elfClass32 = 1;
 constexpr std::uint8_t elfDataLittleEndian = 1;
 
-std::uint64_t readU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return bytes[offset] | std::uint64_t{bytes[offset + 1]} << 8;
-}
-
-std::uint64_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return readU16(bytes, offset) | readU16(bytes, offset + 2) << 16;
-}
-
 // A file cut short (a build that stopped half way) loses the section headers
 // first, since they come last; converting it would deliver an empty block.
 bool sectionHeadersInside(std::span<const std::uint8_t> bytes) {
-    std::uint64_t offset = readU32(bytes, 32);
-    std::uint64_t entrySize = readU16(bytes, 46);
-    std::uint64_t count = readU16(bytes, 48);
-    return offset + entrySize * count <= bytes.size();
+    ByteReader reader(bytes);
+    reader.seek(32);
+    std::uint64_t offset = reader.readU32();
+    reader.seek(46);
+    std::uint64_t entrySize = reader.readU16();
+    std::uint64_t count = reader.readU16();
+    return offset + entrySize * count <= reader.fileLength();
 }
 
 } // namespace

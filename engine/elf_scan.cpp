@@ -64,11 +64,6 @@ std::uint64_t nameBudget(const ByteReader& reader) {
     return 2 * reader.fileLength();
 }
 
-Text decimalText(std::uint64_t value) {
-    std::string digits = std::to_string(value);
-    return Text(digits.begin(), digits.end());
-}
-
 void readSymbols(ByteReader& reader, ScanResult& scan, LogView& log) {
     ElfLayout& layout = scan.layout;
     std::uint64_t budget = nameBudget(reader);
@@ -97,7 +92,7 @@ void readSymbols(ByteReader& reader, ScanResult& scan, LogView& log) {
         if (name.size() > budget) {
             log.appendLine(u"'  The symbol table is damaged: its names add up to more than twice "
                            u"the file; the symbols from entry " +
-                           decimalText(b) + u" on were skipped");
+                           widenLatin1(std::to_string(b)) + u" on were skipped");
             break;
         }
         budget -= name.size();

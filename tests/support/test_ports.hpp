@@ -75,11 +75,6 @@ struct TestWorld {
     Ports ports{files, files, &clipboard, clock, log};
 };
 
-// ASCII test text as engine text.
-inline Text t(std::string_view ascii) {
-    return Text(ascii.begin(), ascii.end());
-}
-
 // Engine text for failure messages.
 inline std::string narrow(TextView text) {
     return std::string(text.begin(), text.end());
