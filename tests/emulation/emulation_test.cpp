@@ -2,6 +2,7 @@
 // other than the link address, the way the BASIC interpreter places them.
 
 #include "basic_blocks.hpp"
+#include "elf_bytes.hpp"
 #include "mips_machine.hpp"
 
 #include "byte_reader.hpp"
@@ -10,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace dz::emulation {
 namespace {
 
@@ -20,9 +18,7 @@ constexpr std::uint32_t linkAddress = 0x9D000000;
 constexpr std::uint32_t loadAddresses[] = {0x00123400, 0x80040000};
 
 std::vector<std::uint8_t> fixture(const std::string& name) {
-    std::ifstream file(std::string(DZ_FIXTURES) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(file) << name;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return test::fixtureBytes(name);
 }
 
 class SilentLog final : public LogView {

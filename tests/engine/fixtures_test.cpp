@@ -2,10 +2,9 @@
 // compiled them and the ELF files.
 
 #include "conversion_helpers.hpp"
+#include "elf_bytes.hpp"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 
 namespace dz {
 namespace {
@@ -13,9 +12,7 @@ namespace {
 using namespace test;
 
 ElfImage fixture(const std::string& name) {
-    std::ifstream file(std::string(DZ_FIXTURES) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(file) << name;
-    return {{std::istreambuf_iterator<char>(file), {}}, 0};
+    return {fixtureBytes(name), 0};
 }
 
 std::vector<Text> linesStartingWith(const std::vector<Text>& lines, TextView prefix) {

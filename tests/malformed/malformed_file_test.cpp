@@ -23,6 +23,8 @@
 namespace dz::testing {
 namespace {
 
+using namespace dz::test;
+
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t hugeSize = 0xFFFFFFF0;

@@ -1,22 +1,12 @@
 #include "elf_builder.hpp"
 
+#include "elf_bytes.hpp"
+
 namespace dz::test {
 
 namespace {
 
 constexpr std::uint32_t headerSize = 52;
-constexpr std::uint32_t sectionHeaderSize = 40;
-
-void putU16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-    out[at] = value & 0xFF;
-    out[at + 1] = value >> 8 & 0xFF;
-}
-
-void putU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out[at + i] = value >> (8 * i) & 0xFF;
-    }
-}
 
 void appendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.resize(out.size() + 4);
@@ -73,9 +63,9 @@ ElfImage buildElf(const std::vector<ElfSection>& sections) {
         std::size_t at = headers.size();
         headers.resize(at + sectionHeaderSize, 0);
         putU32(headers, at, addName(names, name));
-        putU32(headers, at + 12, address);
-        putU32(headers, at + 16, static_cast<std::uint32_t>(out.size()));
-        putU32(headers, at + 20, static_cast<std::uint32_t>(bytes.size()));
+        putU32(headers, at + shAddr, address);
+        putU32(headers, at + shOffset, static_cast<std::uint32_t>(out.size()));
+        putU32(headers, at + shSize, static_cast<std::uint32_t>(bytes.size()));
         if (name == ".text" && image.textOffset == 0) {
             image.textOffset = static_cast<std::uint32_t>(out.size());
         }
@@ -92,15 +82,14 @@ ElfImage buildElf(const std::vector<ElfSection>& sections) {
     }
     putU32(out, 32, static_cast<std::uint32_t>(out.size()));
     putU16(out, 46, sectionHeaderSize);
-    putU16(out, 48, static_cast<std::uint32_t>(headers.size() / sectionHeaderSize));
-    putU16(out, 50, static_cast<std::uint32_t>(shstrtabIndex));
+    putU16(out, 48, static_cast<std::uint16_t>(headers.size() / sectionHeaderSize));
+    putU16(out, 50, static_cast<std::uint16_t>(shstrtabIndex));
     out.insert(out.end(), headers.begin(), headers.end());
     return image;
 }
 
 void setSectionSize(std::vector<std::uint8_t>& bytes, std::uint32_t index, std::uint32_t size) {
-    std::uint32_t headers = bytes[32] | bytes[33] << 8 | bytes[34] << 16 | bytes[35] << 24;
-    putU32(bytes, headers + sectionHeaderSize * index + 20, size);
+    putU32(bytes, sectionHeader(bytes, index) + shSize, size);
 }
 
 ElfImage buildElf(std::uint32_t textAddress, const std::vector<std::uint32_t>& words,

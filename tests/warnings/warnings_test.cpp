@@ -1,12 +1,11 @@
 #include "cli_main.hpp"
+#include "elf_bytes.hpp"
 #include "relocation_warnings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace dz {
 namespace {
@@ -14,9 +13,7 @@ namespace {
 const std::string fixtures = DZ_FIXTURES;
 
 std::vector<std::uint8_t> fixture(const std::string& name) {
-    std::ifstream file(fixtures + "/" + name, std::ios::binary);
-    EXPECT_TRUE(file) << name;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return test::fixtureBytes(name);
 }
 
 std::vector<std::string> warningsFor(std::span<const std::uint8_t> bytes, ConversionMode mode) {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace dz::testing {
+namespace dz::test {
 
 Bytes fixtureBytes(std::string_view fileName) {
     std::string path = std::string(DZ_FIXTURES) + "/" + std::string(fileName);
@@ -71,4 +71,4 @@ std::size_t sectionField(const Bytes& elf, std::string_view name, std::size_t fi
     return sectionHeader(elf, name) + field;
 }
 
-} // namespace dz::testing
+} // namespace dz::test

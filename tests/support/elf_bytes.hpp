@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dz::testing {
+namespace dz::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -34,4 +34,4 @@ std::size_t sectionIndex(const Bytes& elf, std::string_view name);
 // The file offset of a field of the section with that name.
 std::size_t sectionField(const Bytes& elf, std::string_view name, std::size_t field);
 
-} // namespace dz::testing
+} // namespace dz::test
