@@ -1,5 +1,6 @@
 #include "cli_main.hpp"
 
+#include "captured_stream.hpp"
 #include "test_ports.hpp"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 
 namespace dz {
 namespace {
@@ -25,16 +27,6 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string streamText(std::FILE* stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    for (int c; (c = std::fgetc(stream)) != EOF;) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
-
 class Cli : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -43,35 +35,28 @@ class Cli : public ::testing::Test {
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        openStreams();
+        resetStreams();
         environment.sourceDateEpoch = "1457168823"; // 2016-03-05 09:07:03 UTC
     }
-    void TearDown() override {
-        closeStreams();
-        fs::remove_all(folder);
-    }
+    void TearDown() override { fs::remove_all(folder); }
 
-    void openStreams() {
-        environment.out = std::tmpfile();
-        environment.err = std::tmpfile();
-    }
-    void closeStreams() {
-        std::fclose(environment.out);
-        std::fclose(environment.err);
-    }
     void resetStreams() {
-        closeStreams();
-        openStreams();
+        standardOut = std::make_unique<test::CapturedStream>();
+        standardError = std::make_unique<test::CapturedStream>();
+        environment.out = standardOut->get();
+        environment.err = standardError->get();
     }
 
     int run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "derirazazevu-cli");
         return cliMain(arguments, environment);
     }
-    std::string out() { return streamText(environment.out); }
-    std::string err() { return streamText(environment.err); }
+    std::string out() { return standardOut->text(); }
+    std::string err() { return standardError->text(); }
 
     fs::path folder;
+    std::unique_ptr<test::CapturedStream> standardOut;
+    std::unique_ptr<test::CapturedStream> standardError;
     CliEnvironment environment;
 };
 

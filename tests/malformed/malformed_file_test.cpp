@@ -5,6 +5,7 @@
 // command line either does the same or refuses with one line, keeping the old
 // destination.
 
+#include "captured_stream.hpp"
 #include "cli_main.hpp"
 #include "conversion_run.hpp"
 #include "elf_bytes.hpp"
@@ -249,15 +250,6 @@ void writeAll(const fs::path& path, const Bytes& bytes) {
                static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string contents(std::FILE* stream) {
-    std::rewind(stream);
-    std::string text;
-    for (int c; (c = std::fgetc(stream)) != EOF;) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
-
 struct CliOutcome {
     int exitCode;
     std::string written;
@@ -269,15 +261,12 @@ CliOutcome runCli(const fs::path& folder, const Bytes& input) {
     fs::path out = folder / "out.bas";
     writeAll(in, input);
     writeAll(out, {'o', 'l', 'd'});
-    std::FILE* standardOut = std::tmpfile();
-    std::FILE* standardError = std::tmpfile();
-    CliEnvironment environment{"1700000000", standardOut, standardError};
+    CapturedStream standardOut;
+    CapturedStream standardError;
+    CliEnvironment environment{"1700000000", standardOut.get(), standardError.get()};
     int exitCode =
         cliMain({"derirazazevu-cli", "merge", "-o", out.string(), in.string()}, environment);
-    CliOutcome outcome{exitCode, readAll(out), contents(standardError)};
-    std::fclose(standardOut);
-    std::fclose(standardError);
-    return outcome;
+    return {exitCode, readAll(out), standardError.text()};
 }
 
 class MalformedFile : public ::testing::TestWithParam<MalformedCase> {

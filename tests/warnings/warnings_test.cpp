@@ -1,3 +1,4 @@
+#include "captured_stream.hpp"
 #include "cli_main.hpp"
 #include "elf_bytes.hpp"
 #include "relocation_warnings.hpp"
@@ -147,23 +148,15 @@ struct CliRun {
     std::string err;
 };
 
-std::string contents(std::FILE* stream) {
-    std::rewind(stream);
-    std::string text;
-    for (int c; (c = std::fgetc(stream)) != EOF;) {
-        text.push_back(static_cast<char>(c));
-    }
-    std::fclose(stream);
-    return text;
-}
-
 CliRun runCli(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "derirazazevu-cli");
-    CliEnvironment environment{"1700000000", std::tmpfile(), std::tmpfile()};
+    test::CapturedStream out;
+    test::CapturedStream err;
+    CliEnvironment environment{"1700000000", out.get(), err.get()};
     CliRun run;
     run.status = cliMain(arguments, environment);
-    run.out = contents(environment.out);
-    run.err = contents(environment.err);
+    run.out = out.text();
+    run.err = err.text();
     return run;
 }
 
