@@ -2,8 +2,11 @@
 // the scan alone, the emission of each mode alone, and a whole run.
 
 #include "block_emission.hpp"
+#include "code_addresses.hpp"
 #include "conversion_run.hpp"
 #include "elf_scan.hpp"
+#include "hex_text.hpp"
+#include "output_document.hpp"
 #include "synthetic_elf.hpp"
 
 #include <benchmark/benchmark.h>
@@ -54,9 +57,13 @@ class FixedClock final : public dz::Clock {
     dz::LocalTime now() override { return {2024, 1, 1, 0, 0, 0}; }
 };
 
+std::uint32_t textStart(const dz::ScanResult& scan) {
+    return static_cast<std::uint32_t>(dz::hexValue(scan.layout.textStart));
+}
+
 dz::BlockSettings settingsFor(dz::ConversionMode mode, const dz::ScanResult& scan) {
-    return {mode, dz::blockKeywords(true), u"bench",
-            dz::entryOffsetText(scan.layout.mainAddress, scan.layout.textStart)};
+    auto main = static_cast<std::uint32_t>(dz::hexValue(scan.layout.mainAddress));
+    return {mode, dz::blockKeywords(true), u"bench", dz::entryOffset(main, textStart(scan))};
 }
 
 void countBytes(benchmark::State& state) {
@@ -79,11 +86,11 @@ void emission(benchmark::State& state, dz::ConversionMode mode) {
     dz::ByteReader reader(elf);
     dz::ScanResult result = dz::scanElf(reader, log);
     dz::BlockSettings settings = settingsFor(mode, result);
+    dz::CodeWords code = dz::codeWords(result.layout, textStart(result), elf);
     for (auto _ : state) {
-        reader.seek(result.layout.textOffset);
-        dz::OutputDocument document;
-        dz::emitBlocks(settings, result, reader, document, log);
-        benchmark::DoNotOptimize(document.text.data());
+        dz::DocumentText document(log);
+        dz::emitBlocks(settings, result.functions, code, document);
+        benchmark::DoNotOptimize(document.text().data());
     }
     countBytes(state);
 }

@@ -1,7 +1,8 @@
 #include "relocation_warnings.hpp"
 
-#include "address_text.hpp"
 #include "elf_overview.hpp"
+#include "code_addresses.hpp"
+#include "hex_text.hpp"
 
 #include <algorithm>
 #include <unordered_map>

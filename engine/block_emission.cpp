@@ -1,15 +1,17 @@
 #include "block_emission.hpp"
 
-#include "address_text.hpp"
+#include "byte_reader.hpp"
+#include "code_addresses.hpp"
+#include "hex_text.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace dz {
 
 namespace {
 
-constexpr TextView indent = u"    ";
-constexpr int wordsPerRow = 8;
+constexpr TextView indent = rowIndent;
 
 // A row of the function table whose address is that of a word of the walk.
 struct FunctionStart {
@@ -34,32 +36,10 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
     return starts;
 }
 
-std::uint64_t wordsInSection(std::uint32_t textSize) {
-    return (std::uint64_t{textSize} + 3) / 4;
-}
-
-// Words that start inside the file; one that straddles its end reads zeros.
-std::uint64_t wordsInFile(std::uint64_t textOffset, std::uint64_t fileLength) {
-    return textOffset < fileLength ? (fileLength - textOffset + 3) / 4 : 0;
-}
-
-std::size_t documentEstimate(const BlockSettings& settings, const ScanResult& scan,
-                             const std::vector<FunctionStart>& starts, std::uint64_t wordCount) {
-    std::size_t size = 64 + 2 * (settings.keywords.open.size() + settings.baseName.size());
-    size += wordCount * 9 + (wordCount / wordsPerRow + 1) * (indent.size() + 2);
-    for (const FunctionStart& start : starts) {
-        size += 2 * scan.functions[start.row].name.size() + 48;
-    }
-    return size;
-}
-
 class Walk {
   public:
-    Walk(const BlockSettings& settings, const FunctionTable& functions, OutputDocument& document,
-         LogView& log)
-        : settings_(settings), functions_(functions), document_(document), log_(log),
-          line_(indent) {
-        line_.reserve(indent.size() + wordsPerRow * 9);
+    Walk(const BlockSettings& settings, const FunctionTable& functions, LineSink& lines)
+        : settings_(settings), functions_(functions), lines_(lines) {
         dropsWords_ = dropsWordsOf(0);
     }
 
@@ -70,7 +50,7 @@ class Walk {
         if (settings_.mode == ConversionMode::Merge) {
             if (!started_) {
                 write(settings_.keywords.open + settings_.baseName);
-                write(Text(indent) + settings_.entryOffset);
+                write(Text(indent) + wordText(settings_.entryOffset));
             }
             write(Text(indent) + u"'" + Text(name));
         } else if (name != u"main") {
@@ -89,8 +69,7 @@ class Walk {
         if (dropsWords_) {
             return;
         }
-        appendWordText(line_, word);
-        line_ += u' ';
+        row_[pending_] = word;
         if (++pending_ == wordsPerRow) {
             flush();
         }
@@ -99,8 +78,6 @@ class Walk {
     void finish() {
         flush();
         write(settings_.keywords.close);
-        log_.appendLine(u" ");
-        log_.appendLine(u" ");
     }
 
   private:
@@ -111,22 +88,20 @@ class Walk {
                functions_[row].name == u"main";
     }
 
-    void write(TextView line) { writeLine(document_, log_, line); }
+    void write(TextView line) { lines_.writeLine(line); }
 
     void flush() {
         if (pending_ > 0) {
-            write(line_);
-            line_.resize(indent.size());
+            lines_.writeRow(std::span(row_.data(), pending_));
             pending_ = 0;
         }
     }
 
     const BlockSettings& settings_;
     const FunctionTable& functions_;
-    OutputDocument& document_;
-    LogView& log_;
-    Text line_;
-    int pending_ = 0;
+    LineSink& lines_;
+    std::array<std::uint32_t, wordsPerRow> row_{};
+    std::size_t pending_ = 0;
     bool dropsWords_ = false; // for the words of the row being walked
     bool started_ = false;
     bool headerWritten_ = false;
@@ -141,29 +116,29 @@ BlockKeywords blockKeywords(bool csubSelected) {
     return {u"CFUNCTION ", u"END CFUNCTION"};
 }
 
-EmissionOutcome emitBlocks(const BlockSettings& settings, const ScanResult& scan,
-                           ByteReader& reader, OutputDocument& document, LogView& log) {
-    const ElfLayout& layout = scan.layout;
-    std::uint64_t sectionWords = wordsInSection(layout.textSize);
-    std::uint64_t wordCount =
-        std::min(sectionWords, wordsInFile(reader.position(), reader.fileLength()));
-    auto textStart = static_cast<std::uint32_t>(hexValue(layout.textStart));
-    std::vector<FunctionStart> starts = functionStarts(scan.functions, textStart, wordCount);
-    document.text.reserve(document.text.size() +
-                          documentEstimate(settings, scan, starts, wordCount));
+CodeWords codeWords(const ElfLayout& layout, std::uint32_t start,
+                    std::span<const std::uint8_t> file) {
+    std::uint64_t offset = std::min<std::uint64_t>(layout.textOffset, file.size());
+    std::uint64_t wholeWords = (std::uint64_t{layout.textSize} + 3) / 4 * 4;
+    return {start, file.subspan(offset, std::min(wholeWords, file.size() - offset))};
+}
 
-    Walk walk(settings, scan.functions, document, log);
+void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
+                const CodeWords& code, LineSink& lines) {
+    std::uint64_t wordCount = (code.bytes.size() + 3) / 4;
+    std::vector<FunctionStart> starts = functionStarts(functions, code.start, wordCount);
+    ByteReader reader(code.bytes);
+    Walk walk(settings, functions, lines);
     auto nextStart = starts.begin();
-    std::uint32_t current = textStart;
+    std::uint32_t current = code.start;
     for (std::uint64_t index = 0; index < wordCount; ++index) {
         for (; nextStart != starts.end() && nextStart->wordIndex == index; ++nextStart) {
             walk.startFunction(nextStart->row);
         }
-        walk.addWord(relocatedWord(reader.readU32(), current, textStart));
+        walk.addWord(relocatedWord(reader.readU32(), current, code.start));
         current += 4;
     }
     walk.finish();
-    return {std::uint64_t{layout.textOffset} + layout.textSize > reader.fileLength()};
 }
 
 } // namespace dz

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "byte_reader.hpp"
 #include "elf_scan.hpp"
-#include "output_document.hpp"
 #include "ports.hpp"
+
+#include <cstdint>
+#include <span>
 
 namespace dz {
 
@@ -20,18 +21,22 @@ struct BlockSettings {
     ConversionMode mode = ConversionMode::Merge;
     BlockKeywords keywords;
     Text baseName;
-    Text entryOffset; // the EntryOffsetText of main
+    std::uint32_t entryOffset = 0; // the Merge block's offset word
 };
 
-struct EmissionOutcome {
-    // The code section reaches beyond the end of the file; no word was read
-    // from there.
-    bool ranPastEnd = false;
+// The code section's words as the file holds them.
+struct CodeWords {
+    std::uint32_t start = 0;             // the address of the first word
+    std::span<const std::uint8_t> bytes; // a last word cut short reads zeros
 };
 
-// Walks the code section from the reader's position (the run has seeked to
-// .text) and writes the blocks into the document and the log.
-EmissionOutcome emitBlocks(const BlockSettings& settings, const ScanResult& scan,
-                           ByteReader& reader, OutputDocument& document, LogView& log);
+// The section's bytes in the file: its size rounded up to whole words, cut
+// at the end of the file.
+CodeWords codeWords(const ElfLayout& layout, std::uint32_t start,
+                    std::span<const std::uint8_t> file);
+
+// Walks the code's words and writes the blocks into the lines.
+void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
+                const CodeWords& code, LineSink& lines);
 
 } // namespace dz

@@ -1,6 +1,6 @@
 #include "byte_reader.hpp"
 
-#include "address_text.hpp"
+#include "hex_text.hpp"
 
 #include <cstring>
 

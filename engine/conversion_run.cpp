@@ -1,8 +1,9 @@
 #include "conversion_run.hpp"
 
-#include "address_text.hpp"
 #include "byte_reader.hpp"
+#include "code_addresses.hpp"
 #include "elf_scan.hpp"
+#include "hex_text.hpp"
 #include "output_document.hpp"
 
 namespace dz {
@@ -18,18 +19,21 @@ void logOpening(ConversionMode mode, const FileSelection& selection, LogView& lo
     log.appendLine(u" ");
 }
 
-OutputDocument convert(const BlockSettings& base, const InputBytes& input, Ports& ports,
-                       bool& ranPastEnd) {
+// Scans the input and writes the dated document into the lines; tells
+// whether the code section runs past the end of the file.
+bool convert(const BlockSettings& base, const InputBytes& input, Ports& ports, LineSink& lines) {
     ByteReader reader(input.bytes);
     ScanResult scan = scanElf(reader, ports.log);
     ports.log.appendLine(u"");
+    auto textStart = static_cast<std::uint32_t>(hexValue(scan.layout.textStart));
     BlockSettings settings = base;
-    settings.entryOffset = entryOffsetText(scan.layout.mainAddress, scan.layout.textStart);
-    reader.seek(scan.layout.textOffset);
-    OutputDocument document;
-    startDocument(document, settings.baseName, ports.clock.now(), ports.log);
-    ranPastEnd = emitBlocks(settings, scan, reader, document, ports.log).ranPastEnd;
-    return document;
+    settings.entryOffset =
+        entryOffset(static_cast<std::uint32_t>(hexValue(scan.layout.mainAddress)), textStart);
+    startDocument(lines, settings.baseName, ports.clock.now());
+    emitBlocks(settings, scan.functions, codeWords(scan.layout, textStart, input.bytes), lines);
+    ports.log.appendLine(u" ");
+    ports.log.appendLine(u" ");
+    return std::uint64_t{scan.layout.textOffset} + scan.layout.textSize > input.bytes.size();
 }
 
 } // namespace
@@ -49,15 +53,15 @@ RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelect
         report.failure = std::move(input.failure);
         return report;
     }
-    bool ranPastEnd = false;
-    OutputDocument document = convert(settings, input, ports, ranPastEnd);
+    DocumentText document(ports.log);
+    bool ranPastEnd = convert(settings, input, ports, document);
     input = {}; // free the input before the document is encoded for delivery
     if (ranPastEnd) {
         ports.log.appendLine(u"'  The code section runs past the end of the file; "
                              u"only the words inside the file were converted");
     }
     DeliveryOutcome delivery =
-        deliver(document, selection.outputPath, ports.destination, ports.clipboard);
+        deliver(document.text(), selection.outputPath, ports.destination, ports.clipboard);
     if (!selection.outputPath.empty() && !delivery.fileWritten) {
         ports.log.appendLine(u"'  The file " + selection.outputPath + u" was not written: " +
                              delivery.failure);
@@ -65,7 +69,7 @@ RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelect
     }
     report.converted = true;
     report.fileWritten = delivery.fileWritten;
-    report.document = std::move(document.text);
+    report.document = document.take();
     return report;
 }
 

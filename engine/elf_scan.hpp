@@ -1,13 +1,15 @@
 #pragma once
 
-#include "address_text.hpp"
 #include "byte_reader.hpp"
+#include "hex_text.hpp"
 #include "ports.hpp"
 
 #include <cstdint>
 #include <vector>
 
 namespace dz {
+
+using AddressText = Text; // eight uppercase hexadecimal digits
 
 // The header and section values the scan keeps for the rest of a run.
 struct ElfLayout {

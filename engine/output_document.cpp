@@ -1,5 +1,7 @@
 #include "output_document.hpp"
 
+#include "hex_text.hpp"
+
 #include <string>
 
 namespace dz {
@@ -23,10 +25,15 @@ Text monthAbbreviation(int month) {
 
 } // namespace
 
-void writeLine(OutputDocument& document, LogView& log, TextView line) {
-    log.appendLine(line);
-    document.text += u"\r\n";
-    document.text += line;
+void DocumentText::writeLine(TextView line) {
+    log_.appendLine(line);
+    text_ += line;
+    text_ += u"\r\n";
+}
+
+void DocumentText::writeRow(std::span<const std::uint32_t> words) {
+    char16_t row[longestRow];
+    writeLine(TextView(row, putRow(row, words)));
 }
 
 Text dateLine(TextView baseName, const LocalTime& time) {
@@ -38,25 +45,21 @@ Text dateLine(TextView baseName, const LocalTime& time) {
     return line;
 }
 
-void startDocument(OutputDocument& document, TextView baseName, const LocalTime& time,
-                   LogView& log) {
-    Text line = dateLine(baseName, time);
-    log.appendLine(line);
-    log.appendLine(u"'");
-    document.text = line + u"\r\n'";
+void startDocument(LineSink& lines, TextView baseName, const LocalTime& time) {
+    lines.writeLine(dateLine(baseName, time));
+    lines.writeLine(u"'");
 }
 
-DeliveryOutcome deliver(OutputDocument& document, const Text& outputPath, Destination& destination,
+DeliveryOutcome deliver(TextView document, const Text& outputPath, Destination& destination,
                         Clipboard* clipboard) {
     DeliveryOutcome outcome;
-    document.text += u"\r\n";
     if (!outputPath.empty()) {
-        WriteOutcome write = destination.replaceWith(outputPath, document.text);
+        WriteOutcome write = destination.replaceWith(outputPath, document);
         outcome.fileWritten = write.written;
         outcome.failure = std::move(write.failure);
     }
     if (clipboard != nullptr) {
-        clipboard->putText(document.text);
+        clipboard->putText(document);
     }
     return outcome;
 }

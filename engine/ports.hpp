@@ -6,6 +6,7 @@
 #include "text.hpp"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace dz {
@@ -15,6 +16,16 @@ class LogView {
     virtual ~LogView() = default;
     virtual void clear() = 0;
     virtual void appendLine(TextView line) = 0;
+};
+
+// Where the lines of a document go, as they are made. Each sink makes the
+// text of a row of code words in its own form.
+class LineSink {
+  public:
+    virtual ~LineSink() = default;
+    virtual void writeLine(TextView line) = 0;
+    // One to eight words: the indent, then each word's eight digits and a blank.
+    virtual void writeRow(std::span<const std::uint32_t> words) = 0;
 };
 
 struct InputBytes {

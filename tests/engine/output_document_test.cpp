@@ -23,25 +23,30 @@ TEST(OutputDocument, MonthsAreEnglishAbbreviations) {
     }
 }
 
-TEST(OutputDocument, StartLogsBothLinesAndDeliveryEndsWithCrLf) {
+TEST(OutputDocument, EveryLineEndsWithCrLfAndGoesToTheLog) {
+    test::RecordingLog log;
+    DocumentText document(log);
+    startDocument(document, u"test", {2016, 3, 5, 9, 7, 3});
+    const std::uint32_t words[] = {0x27BDFFF8, 0x0411FFF8};
+    document.writeRow(words);
+    document.writeLine(u"END CSUB");
+    EXPECT_EQ(document.text(), u"'  File test.bas  written 05-Mar-2016  09:07:03\r\n'\r\n"
+                               u"    27BDFFF8 0411FFF8 \r\nEND CSUB\r\n");
+    EXPECT_EQ(log.lines, (std::vector<Text>{u"'  File test.bas  written 05-Mar-2016  09:07:03",
+                                            u"'", u"    27BDFFF8 0411FFF8 ", u"END CSUB"}));
+}
+
+TEST(OutputDocument, DeliveryWritesTheDestinationAndTheClipboard) {
     test::TestWorld world;
-    OutputDocument document;
-    startDocument(document, u"test", {2016, 3, 5, 9, 7, 3}, world.log);
-    writeLine(document, world.log, u"END CSUB");
-    DeliveryOutcome outcome = deliver(document, u"out.bas", world.files, &world.clipboard);
-    const Text expected = u"'  File test.bas  written 05-Mar-2016  09:07:03\r\n'\r\nEND CSUB\r\n";
+    DeliveryOutcome outcome = deliver(u"'\r\n", u"out.bas", world.files, &world.clipboard);
     EXPECT_TRUE(outcome.fileWritten);
-    EXPECT_EQ(world.files.written[u"out.bas"], expected);
-    EXPECT_EQ(world.clipboard.text, expected);
-    EXPECT_EQ(
-        world.log.lines,
-        (std::vector<Text>{u"'  File test.bas  written 05-Mar-2016  09:07:03", u"'", u"END CSUB"}));
+    EXPECT_EQ(world.files.written[u"out.bas"], u"'\r\n");
+    EXPECT_EQ(world.clipboard.text, u"'\r\n");
 }
 
 TEST(OutputDocument, NoDestinationStillFillsTheClipboard) {
     test::TestWorld world;
-    OutputDocument document{u"'"};
-    DeliveryOutcome outcome = deliver(document, u"", world.files, &world.clipboard);
+    DeliveryOutcome outcome = deliver(u"'\r\n", u"", world.files, &world.clipboard);
     EXPECT_FALSE(outcome.fileWritten);
     EXPECT_TRUE(world.files.written.empty());
     EXPECT_EQ(world.clipboard.text, u"'\r\n");

@@ -1,0 +1,29 @@
+#pragma once
+
+// Addresses and code words as numbers: distances inside the code's window,
+// the targets of absolute calls (JAL) into it, and their rewriting into
+// relative branch-and-link words (BAL). The window is the low 20 bits, five
+// hexadecimal digits, of an address.
+
+#include <cstdint>
+
+namespace dz {
+
+// A JAL whose target lies in the code's own window: its text begins "0F4".
+constexpr bool isWindowCall(std::uint32_t word) {
+    return (word >> 20) == 0x0F4;
+}
+
+// The distance from b to a in words, from their low five digits; truncates
+// toward zero.
+std::int64_t wordDistance(std::uint32_t a, std::uint32_t b);
+std::uint32_t jalTarget(std::uint32_t word, std::uint32_t textStart);
+std::uint32_t balWord(std::int64_t distance);
+// The word as emitted: a window call at address current becomes a BAL.
+std::uint32_t relocatedWord(std::uint32_t word, std::uint32_t current, std::uint32_t textStart);
+// The Merge block's offset word: main's distance in words from the start of
+// the code, as 32 bits (negative when main lies before it). No main counts
+// as address 0.
+std::uint32_t entryOffset(std::uint32_t mainAddress, std::uint32_t textStart);
+
+} // namespace dz
