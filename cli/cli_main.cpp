@@ -116,8 +116,8 @@ int convert(const CliOptions& options, const CliEnvironment& environment) {
     if (selection.outputPath.empty()) {
         return writeDocument(environment.out, report.document) ? success : failure;
     }
-    if (!report.fileWritten) {
-        complain(environment, selection.outputPath, u"not written: " + report.failure);
+    if (!report.outcome.ok()) {
+        complain(environment, selection.outputPath, u"not written: " + report.outcome.reason());
         return failure;
     }
     return success;

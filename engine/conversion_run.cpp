@@ -21,7 +21,8 @@ void logOpening(ConversionMode mode, const FileSelection& selection, LogView& lo
 
 // Scans the input and writes the dated document into the lines; tells
 // whether the code section runs past the end of the file.
-bool convert(const BlockSettings& base, const InputBytes& input, Ports& ports, LineSink& lines) {
+bool convert(const BlockSettings& base, const InputBytes& input, const RunPorts& ports,
+             LineSink& lines) {
     ByteReader reader(input.bytes);
     ScanResult scan = scanElf(reader, ports.log);
     ports.log.appendLine(u"");
@@ -38,38 +39,35 @@ bool convert(const BlockSettings& base, const InputBytes& input, Ports& ports, L
 
 } // namespace
 
-RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelection& selection,
-                        Ports& ports) {
-    RunReport report;
-    BlockSettings settings{mode, blockKeywords(csubSelected), selection.baseName, {}};
+Outcome convertInto(ConversionMode mode, bool csubSelected, const FileSelection& selection,
+                    const RunPorts& ports, DocumentOutput& output) {
     if (selection.inputPath.empty()) {
-        return report;
+        return Outcome::success();
     }
+    BlockSettings settings{mode, blockKeywords(csubSelected), selection.baseName, {}};
     InputBytes input = ports.input.readInput(selection.inputPath);
     logOpening(mode, selection, ports.log);
     if (!input.opened) {
         ports.log.appendLine(u"'  Cannot read " + selection.inputPath + u": " + input.failure +
                              u"; nothing was written or copied");
-        report.failure = std::move(input.failure);
-        return report;
+        return Outcome::failure(std::move(input.failure));
     }
-    DocumentText document(ports.log);
-    bool ranPastEnd = convert(settings, input, ports, document);
-    input = {}; // free the input before the document is encoded for delivery
+    bool ranPastEnd = convert(settings, input, ports, output);
+    input = {}; // free the input before the document is delivered
     if (ranPastEnd) {
         ports.log.appendLine(u"'  The code section runs past the end of the file; "
                              u"only the words inside the file were converted");
     }
-    DeliveryOutcome delivery =
-        deliver(document.text(), selection.outputPath, ports.destination, ports.clipboard);
-    if (!selection.outputPath.empty() && !delivery.fileWritten) {
-        ports.log.appendLine(u"'  The file " + selection.outputPath + u" was not written: " +
-                             delivery.failure);
-        report.failure = std::move(delivery.failure);
-    }
-    report.converted = true;
-    report.fileWritten = delivery.fileWritten;
-    report.document = document.take();
+    return output.deliver();
+}
+
+RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelection& selection,
+                        Ports& ports) {
+    WholeDocument output(ports.log, selection.outputPath, ports.destination, ports.clipboard);
+    RunReport report;
+    report.outcome =
+        convertInto(mode, csubSelected, selection, {ports.input, ports.clock, ports.log}, output);
+    report.document = output.take();
     return report;
 }
 

@@ -6,15 +6,26 @@
 
 namespace dz {
 
-struct RunReport {
-    bool converted = false;   // the input was read and the document built
-    bool fileWritten = false; // the destination holds the document
-    Text document;
-    Text failure; // why the input was not read or the destination not written
+// What a run reads and tells, whatever becomes of its document.
+struct RunPorts {
+    InputFiles& input;
+    Clock& clock;
+    LogView& log;
 };
 
-// One complete Join or Merge conversion: log, document, destination file and
-// clipboard. Returns at once when no input is selected.
+// One complete Join or Merge conversion: the log, and the document written
+// into output as it is made, then delivered. Returns at once, with success,
+// when no input is selected.
+Outcome convertInto(ConversionMode mode, bool csubSelected, const FileSelection& selection,
+                    const RunPorts& ports, DocumentOutput& output);
+
+struct RunReport {
+    Outcome outcome = Outcome::success();
+    Text document; // empty when the input was not converted
+};
+
+// The window's conversion: the document held whole, then the destination
+// file and the clipboard.
 RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelection& selection,
                         Ports& ports);
 

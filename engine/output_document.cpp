@@ -50,16 +50,24 @@ void startDocument(LineSink& lines, TextView baseName, const LocalTime& time) {
     lines.writeLine(u"'");
 }
 
-DeliveryOutcome deliver(TextView document, const Text& outputPath, Destination& destination,
-                        Clipboard* clipboard) {
-    DeliveryOutcome outcome;
-    if (!outputPath.empty()) {
-        WriteOutcome write = destination.replaceWith(outputPath, document);
-        outcome.fileWritten = write.written;
-        outcome.failure = std::move(write.failure);
+Text notWrittenLine(TextView path, TextView reason) {
+    return u"'  The file " + Text(path) + u" was not written: " + Text(reason);
+}
+
+Outcome WholeDocument::deliver() {
+    Outcome outcome = Outcome::success();
+    if (!outputPath_.empty()) {
+        WriteOutcome write = destination_.replaceWith(outputPath_, text());
+        if (!write.written) {
+            log_.appendLine(notWrittenLine(outputPath_, write.failure));
+            outcome = Outcome::failure(std::move(write.failure));
+        }
     }
-    if (clipboard != nullptr) {
-        clipboard->putText(document);
+    if (clipboard_ != nullptr && !clipboard_->putText(text())) {
+        log_.appendLine(u"'  The clipboard did not take the document");
+        if (outcome.ok()) {
+            outcome = Outcome::failure(u"the clipboard did not take the document");
+        }
     }
     return outcome;
 }

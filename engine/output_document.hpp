@@ -25,14 +25,30 @@ Text dateLine(TextView baseName, const LocalTime& time);
 // Writes the date line and the "'" line.
 void startDocument(LineSink& lines, TextView baseName, const LocalTime& time);
 
-struct DeliveryOutcome {
-    bool fileWritten = false;
-    Text failure; // why the destination was not written
-};
+// The log line of a destination that was not written.
+Text notWrittenLine(TextView path, TextView reason);
 
-// Replaces the destination with the document (when a path is given) and puts
-// it on the clipboard (when there is one).
-DeliveryOutcome deliver(TextView document, const Text& outputPath, Destination& destination,
-                        Clipboard* clipboard);
+// The window's way out: the document held whole, then the destination (when
+// a path is given) replaced with it and the clipboard (when there is one)
+// filled. A failure of either is logged; the file's comes first.
+class WholeDocument final : public DocumentOutput {
+  public:
+    WholeDocument(LogView& log, Text outputPath, Destination& destination, Clipboard* clipboard)
+        : document_(log), log_(log), outputPath_(std::move(outputPath)), destination_(destination),
+          clipboard_(clipboard) {}
+    void writeLine(TextView line) override { document_.writeLine(line); }
+    void writeRow(std::span<const std::uint32_t> words) override { document_.writeRow(words); }
+    Outcome deliver() override;
+
+    const Text& text() const { return document_.text(); }
+    Text take() { return document_.take(); }
+
+  private:
+    DocumentText document_;
+    LogView& log_;
+    Text outputPath_;
+    Destination& destination_;
+    Clipboard* clipboard_;
+};
 
 } // namespace dz

@@ -3,6 +3,7 @@
 // What the engine needs from the world. Each platform implements these; tests
 // and the command line drive the engine through them without a window.
 
+#include "outcome.hpp"
 #include "text.hpp"
 
 #include <cstdint>
@@ -26,6 +27,13 @@ class LineSink {
     virtual void writeLine(TextView line) = 0;
     // One to eight words: the indent, then each word's eight digits and a blank.
     virtual void writeRow(std::span<const std::uint32_t> words) = 0;
+};
+
+// Where a run's document goes: its lines as they are made, then, after the
+// last one, the delivery, which logs what failed.
+class DocumentOutput : public LineSink {
+  public:
+    virtual Outcome deliver() = 0;
 };
 
 struct InputBytes {

@@ -49,7 +49,7 @@ std::vector<BasicBlock> convert(const std::string& name, ConversionMode mode) {
     SilentLog log;
     Ports ports{input, destination, nullptr, clock, log};
     RunReport report = runConversion(mode, true, {fromUtf8(name), u"", u"test"}, ports);
-    EXPECT_TRUE(report.converted) << name;
+    EXPECT_TRUE(report.outcome.ok()) << name;
     return readBlocks(report.document);
 }
 

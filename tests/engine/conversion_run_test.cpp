@@ -75,7 +75,8 @@ TEST(ConversionRun, AnEmptyInputPathDoesNothing) {
     run.selection.inputPath.clear();
     run.world.log.appendLine(u"kept");
     RunReport report = run.convert(ConversionMode::Merge);
-    EXPECT_FALSE(report.converted);
+    EXPECT_TRUE(report.outcome.ok());
+    EXPECT_TRUE(report.document.empty());
     EXPECT_EQ(run.world.log.lines, std::vector<Text>{u"kept"});
     EXPECT_TRUE(run.world.files.written.empty());
     EXPECT_FALSE(run.world.clipboard.text);
@@ -89,7 +90,7 @@ TEST(ConversionRun, NoDestinationNamesTestAndFillsOnlyTheClipboard) {
     EXPECT_EQ(run.world.log.lines[10], u"'  File test.bas  written 05-Mar-2016  09:07:03");
     EXPECT_TRUE(run.world.files.written.empty());
     EXPECT_EQ(run.world.clipboard.text, report.document);
-    EXPECT_FALSE(report.fileWritten);
+    EXPECT_TRUE(report.outcome.ok());
 }
 
 TEST(ConversionRun, AnUnreadableInputDeliversNothing) {
@@ -98,7 +99,8 @@ TEST(ConversionRun, AnUnreadableInputDeliversNothing) {
     run.world.files.written[u"out.bas"] = u"good old document";
     run.world.clipboard.text = u"clipboard before";
     RunReport report = run.convert(ConversionMode::Merge);
-    EXPECT_FALSE(report.converted);
+    EXPECT_EQ(report.outcome.reason(), u"No such file or directory");
+    EXPECT_TRUE(report.document.empty());
     EXPECT_EQ(run.world.files.written[u"out.bas"], u"good old document");
     EXPECT_EQ(run.world.clipboard.text, u"clipboard before");
     ASSERT_EQ(run.world.log.lines.size(), 6u);
@@ -112,8 +114,7 @@ TEST(ConversionRun, AnUnwritableDestinationIsLoggedAndTheClipboardStillFilled) {
     SelectedFiles run;
     run.world.files.unwritable = u"out.bas";
     RunReport report = run.convert(ConversionMode::Join);
-    EXPECT_FALSE(report.fileWritten);
-    EXPECT_EQ(report.failure, u"Permission denied");
+    EXPECT_EQ(report.outcome.reason(), u"Permission denied");
     EXPECT_EQ(run.world.clipboard.text, report.document);
     EXPECT_EQ(run.world.log.lines.back(),
               u"'  The file out.bas was not written: Permission denied");

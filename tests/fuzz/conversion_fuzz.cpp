@@ -36,7 +36,7 @@ void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::
     }
     std::size_t bound = charactersPerByte * size + fixedCharacters;
     const dz::Text& document = report.document;
-    require(report.converted && report.fileWritten, "the run delivers its document");
+    require(report.outcome.ok(), "the run delivers its document");
     require(document.size() >= 2 && document.ends_with(u"\r\n"), "the document ends with CR LF");
     require(document.size() <= bound, "the document stays within a multiple of the input");
     require(logCharacters <= bound, "the log stays within a multiple of the input");

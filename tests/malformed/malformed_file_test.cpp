@@ -228,7 +228,7 @@ EngineOutcome convert(ConversionMode mode, const Bytes& bytes) {
     test::TestWorld world;
     world.files.files[u"in.elf"] = bytes;
     RunReport report = runConversion(mode, true, {u"in.elf", u"out.bas", u"out"}, world.ports);
-    EXPECT_TRUE(report.converted && report.fileWritten);
+    EXPECT_TRUE(report.outcome.ok());
     return {report.document, world.log.lines};
 }
 

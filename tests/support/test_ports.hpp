@@ -51,10 +51,14 @@ class MemoryFiles final : public InputFiles, public Destination {
 class MemoryClipboard final : public Clipboard {
   public:
     bool putText(TextView document) override {
+        if (refuses) {
+            return false;
+        }
         text = Text(document);
         return true;
     }
     std::optional<Text> text;
+    bool refuses = false;
 };
 
 class StoppedClock final : public Clock {

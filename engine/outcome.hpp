@@ -1,0 +1,25 @@
+#pragma once
+
+#include "text.hpp"
+
+#include <optional>
+#include <utility>
+
+namespace dz {
+
+// What a step came to: success, or why it failed, worded for the user.
+class Outcome {
+  public:
+    static Outcome success() { return Outcome(); }
+    static Outcome failure(Text reason) { return Outcome(std::move(reason)); }
+
+    bool ok() const { return !reason_.has_value(); }
+    const Text& reason() const { return *reason_; }
+
+  private:
+    Outcome() = default;
+    explicit Outcome(Text reason) : reason_(std::move(reason)) {}
+    std::optional<Text> reason_;
+};
+
+} // namespace dz
