@@ -1,0 +1,82 @@
+#include "encoded_document.hpp"
+
+#include "output_document.hpp"
+#include "test_ports.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace dz {
+namespace {
+
+using test::RecordingLog;
+
+// Rows enough to fill the buffer a few times, text lines between them (one
+// with a name above 127, one longer than the buffer) and rows of every length.
+void writeSampleLines(LineSink& lines) {
+    lines.writeLine(u"'  File test.bas  written 05-Mar-2016  09:07:03");
+    lines.writeLine(u"CSUB caf\u00E9");
+    std::vector<std::uint32_t> words;
+    for (std::uint32_t i = 0; i < 8 * 3000; ++i) {
+        words.push_back(i * 0x9E3779B9u);
+    }
+    for (std::size_t at = 0; at < words.size(); at += 8) {
+        lines.writeRow(std::span(words).subspan(at, 1 + at / 8 % 8));
+        if (at % 4000 == 0) {
+            lines.writeLine(u"    'f" + Text(at / 8 % 50, u'x'));
+        }
+    }
+    lines.writeLine(Text(70000, u'n'));
+    lines.writeLine(u"END CSUB");
+}
+
+struct Written {
+    std::vector<std::string> pieces;
+    std::string bytes() const {
+        std::string all;
+        for (const std::string& piece : pieces) {
+            all += piece;
+        }
+        return all;
+    }
+};
+
+EncodedDocument documentInto(Written& written, Outcome finish, LogView* echo) {
+    return EncodedDocument(
+        [&written](std::string_view bytes) { written.pieces.emplace_back(bytes); },
+        [finish] { return finish; }, u"out.bas", echo);
+}
+
+TEST(EncodedDocument, GivesTheWholeDocumentsBytesInPiecesAndEchoesItsLines) {
+    RecordingLog wholeLog;
+    DocumentText whole(wholeLog);
+    writeSampleLines(whole);
+    Written written;
+    RecordingLog echo;
+    EncodedDocument encoded = documentInto(written, Outcome::success(), &echo);
+    writeSampleLines(encoded);
+    EXPECT_TRUE(encoded.deliver().ok());
+    EXPECT_EQ(written.bytes(), narrowLatin1(whole.text()));
+    EXPECT_GT(written.pieces.size(), 3u);
+    for (const std::string& piece : written.pieces) {
+        // Only a line longer than the buffer goes on its own.
+        EXPECT_TRUE(piece.size() <= 1 << 16 || piece == std::string(70000, 'n') + "\r\n");
+    }
+    EXPECT_EQ(echo.lines, wholeLog.lines);
+}
+
+TEST(EncodedDocument, AFailedDestinationIsLoggedOnlyWhenEchoing) {
+    Written written;
+    RecordingLog echo;
+    EncodedDocument echoed = documentInto(written, Outcome::failure(u"No space left"), &echo);
+    echoed.writeLine(u"'");
+    EXPECT_EQ(echoed.deliver().reason(), u"No space left");
+    EXPECT_EQ(echo.lines,
+              (std::vector<Text>{u"'", u"'  The file out.bas was not written: No space left"}));
+    EncodedDocument silent = documentInto(written, Outcome::failure(u"No space left"), nullptr);
+    EXPECT_EQ(silent.deliver().reason(), u"No space left");
+}
+
+} // namespace
+} // namespace dz
