@@ -89,6 +89,7 @@ void emission(benchmark::State& state, dz::ConversionMode mode) {
     dz::CodeWords code = dz::codeWords(result.layout, textStart(result), elf);
     for (auto _ : state) {
         dz::DocumentText document(log);
+        document.reserve(dz::documentEstimate(settings, result.functions, code));
         dz::emitBlocks(settings, result.functions, code, document);
         benchmark::DoNotOptimize(document.text().data());
     }

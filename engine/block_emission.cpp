@@ -109,6 +109,17 @@ class Walk {
 
 } // namespace
 
+std::size_t documentEstimate(const BlockSettings& settings, const FunctionTable& functions,
+                             const CodeWords& code) {
+    std::size_t words = (code.bytes.size() + 3) / 4;
+    std::size_t size = 128 + 2 * (settings.keywords.open.size() + settings.baseName.size());
+    size += words * 9 + (words / wordsPerRow + 1) * (indent.size() + 2);
+    for (const FunctionEntry& function : functions) {
+        size += 2 * function.name.size() + 48;
+    }
+    return size;
+}
+
 BlockKeywords blockKeywords(bool csubSelected) {
     if (csubSelected) {
         return {u"CSUB ", u"END CSUB"};

@@ -35,6 +35,10 @@ struct CodeWords {
 CodeWords codeWords(const ElfLayout& layout, std::uint32_t start,
                     std::span<const std::uint8_t> file);
 
+// About how many characters the blocks take.
+std::size_t documentEstimate(const BlockSettings& settings, const FunctionTable& functions,
+                             const CodeWords& code);
+
 // Walks the code's words and writes the blocks into the lines.
 void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
                 const CodeWords& code, LineSink& lines);

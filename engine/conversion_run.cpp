@@ -19,10 +19,10 @@ void logOpening(ConversionMode mode, const FileSelection& selection, LogView& lo
     log.appendLine(u" ");
 }
 
-// Scans the input and writes the dated document into the lines; tells
+// Scans the input and writes the dated document into the output; tells
 // whether the code section runs past the end of the file.
 bool convert(const BlockSettings& base, const InputBytes& input, const RunPorts& ports,
-             LineSink& lines) {
+             DocumentOutput& output) {
     ByteReader reader(input.bytes);
     ScanResult scan = scanElf(reader, ports.log);
     ports.log.appendLine(u"");
@@ -30,8 +30,10 @@ bool convert(const BlockSettings& base, const InputBytes& input, const RunPorts&
     BlockSettings settings = base;
     settings.entryOffset =
         entryOffset(static_cast<std::uint32_t>(hexValue(scan.layout.mainAddress)), textStart);
-    startDocument(lines, settings.baseName, ports.clock.now());
-    emitBlocks(settings, scan.functions, codeWords(scan.layout, textStart, input.bytes), lines);
+    CodeWords code = codeWords(scan.layout, textStart, input.bytes);
+    output.expect(documentEstimate(settings, scan.functions, code));
+    startDocument(output, settings.baseName, ports.clock.now());
+    emitBlocks(settings, scan.functions, code, output);
     ports.log.appendLine(u" ");
     ports.log.appendLine(u" ");
     return std::uint64_t{scan.layout.textOffset} + scan.layout.textSize > input.bytes.size();

@@ -12,6 +12,7 @@ class DocumentText final : public LineSink {
     void writeLine(TextView line) override;
     void writeRow(std::span<const std::uint32_t> words) override;
 
+    void reserve(std::size_t characters) { text_.reserve(characters); }
     const Text& text() const { return text_; }
     Text take() { return std::move(text_); }
 
@@ -36,6 +37,7 @@ class WholeDocument final : public DocumentOutput {
     WholeDocument(LogView& log, Text outputPath, Destination& destination, Clipboard* clipboard)
         : document_(log), log_(log), outputPath_(std::move(outputPath)), destination_(destination),
           clipboard_(clipboard) {}
+    void expect(std::size_t characters) override { document_.reserve(characters); }
     void writeLine(TextView line) override { document_.writeLine(line); }
     void writeRow(std::span<const std::uint32_t> words) override { document_.writeRow(words); }
     Outcome deliver() override;

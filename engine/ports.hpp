@@ -33,6 +33,8 @@ class LineSink {
 // last one, the delivery, which logs what failed.
 class DocumentOutput : public LineSink {
   public:
+    // Before the first line: about how many characters the document takes.
+    virtual void expect(std::size_t characters) = 0;
     virtual Outcome deliver() = 0;
 };
 
