@@ -115,6 +115,19 @@ TEST_F(MainWindowTest, CloseEndsTheLoopAndLeavesTheWindowToTheShutdown) {
     EXPECT_TRUE(IsWindow(window.hwnd()));
 }
 
+TEST(MainWindowLifetime, TheWindowAndItsControlsGoWithTheObject) {
+    HWND hwnd = nullptr;
+    HWND log = nullptr;
+    {
+        MainWindow window;
+        ASSERT_TRUE(window.isOpen());
+        hwnd = window.hwnd();
+        log = window.log();
+    }
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(IsWindow(log));
+}
+
 HWND focusAfterTab(const MainWindow& window, HWND start) {
     SetFocus(start);
     PostMessageW(start, WM_KEYDOWN, VK_TAB, 1);
