@@ -4,6 +4,8 @@
 
 #include <richedit.h>
 
+#include <algorithm>
+
 namespace dz::shell::testing {
 
 namespace {
@@ -35,12 +37,8 @@ ShellDialogs ScriptedDialogs::dialogs() {
 
 Text fixturePath(const char* name) {
     Text path = fromUtf8(DZ_FIXTURES) + u"/" + fromUtf8(name);
-    for (char16_t& c : path) {
-        if (c == u'/') {
-            c = u'\\';
-        }
-    }
-    return path.starts_with(u"\\") ? u"Z:" + path : path;
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+    return path;
 }
 
 Text controlText(HWND richEdit) {
