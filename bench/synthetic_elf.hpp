@@ -11,6 +11,4 @@ namespace dz::bench {
 
 std::vector<std::uint8_t> syntheticElf(std::uint32_t codeBytes);
 
-inline constexpr std::uint32_t syntheticTextOffset = 64;
-
 } // namespace dz::bench

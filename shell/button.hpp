@@ -1,15 +1,10 @@
 #pragma once
 
+#include "control_layout.hpp"
+
 #include <windows.h>
 
 namespace dz::shell {
-
-struct ControlPlace {
-    int x;
-    int y;
-    int width;
-    int height;
-};
 
 HWND createPushButton(HWND parent, int id, const wchar_t* caption, ControlPlace place);
 

@@ -23,12 +23,13 @@ LRESULT endOfText(HWND control) {
 
 } // namespace
 
-HWND createLogControl(HWND parent, int id, int x, int y, int width, int height) {
+HWND createLogControl(HWND parent, int id, ControlPlace place) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                   ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL;
-    HWND control = CreateWindowExW(
-        WS_EX_CLIENTEDGE, richEditClass(), L"", style, x, y, width, height, parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    HWND control = CreateWindowExW(WS_EX_CLIENTEDGE, richEditClass(), L"", style, place.x, place.y,
+                                   place.width, place.height, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   GetModuleHandleW(nullptr), nullptr);
     if (control != nullptr) {
         SendMessageW(control, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control_layout.hpp"
 #include "ports.hpp"
 
 #include <windows.h>
@@ -8,7 +9,7 @@ namespace dz::shell {
 
 // Creates the rich-edit control of the log, from RICHED20.DLL or, failing
 // that, RICHED32.DLL, with its text limit raised to the most it takes.
-HWND createLogControl(HWND parent, int id, int x, int y, int width, int height);
+HWND createLogControl(HWND parent, int id, ControlPlace place);
 
 // Courier New 10 pt for the display; null when it cannot be created.
 HFONT createLogFont();
@@ -22,7 +23,6 @@ enum class EmptyFirstLine { none, pending, written };
 class RichEditLog final : public LogView {
   public:
     explicit RichEditLog(HWND control = nullptr) : control_(control) {}
-    void attach(HWND control) { control_ = control; }
     void clear() override;
     void appendLine(TextView line) override;
     void flush();

@@ -11,8 +11,6 @@ namespace {
 
 constexpr wchar_t windowClass[] = L"DeriraZazevuMainWindow";
 constexpr DWORD windowStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-constexpr int clientWidth = 780;
-constexpr int clientHeight = 640;
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -30,7 +28,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         }
         return 0;
     case WM_CLOSE:
-        // The shutdown destroys the window once the loop has ended.
+        // The MainWindow destroys the window when it goes, after the loop.
         PostQuitMessage(0);
         return 0;
     default:
@@ -60,64 +58,62 @@ int centred(int screen, int outer) {
     return (screen - std::min(screen, outer)) / 2;
 }
 
-void createControls(MainWindow& window) {
-    HWND parent = window.hwnd;
-    window.log = createLogControl(parent, logId, 5, 35, 760, 600);
-    HWND controls[] = {
-        window.log,
-        createPushButton(parent, mergeId, L"Merge", {5, 5, 120, 25}),
-        createPushButton(parent, joinId, L"Join", {130, 5, 120, 25}),
-        createPushButton(parent, newId, L"New", {260, 5, 120, 25}),
-        createPushButton(parent, helpId, L"Help", {390, 5, 120, 25}),
-        window.csub = createRadioButton(parent, csubId, L"CSUB", {540, 5, 80, 20}, true),
-        createRadioButton(parent, cfunctionId, L"CFUNCTION", {620, 5, 80, 20}, false),
-    };
-    auto guiFont = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
-    for (HWND control : controls) {
-        SendMessageW(control, WM_SETFONT, guiFont, FALSE);
+HWND createControl(HWND parent, const ControlLayout& control) {
+    switch (control.kind) {
+    case ControlKind::log:
+        return createLogControl(parent, control.id, control.place);
+    case ControlKind::pushButton:
+        return createPushButton(parent, control.id, control.caption, control.place);
+    case ControlKind::firstRadioButton:
+    case ControlKind::radioButton:
+        return createRadioButton(parent, control.id, control.caption, control.place,
+                                 control.kind == ControlKind::firstRadioButton);
     }
+    return nullptr;
+}
+
+// The controls in tab order, in the dialog font; returns the log.
+HWND createControls(HWND parent) {
+    auto guiFont = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+    HWND log = nullptr;
+    for (const ControlLayout& control : controlLayout) {
+        HWND created = createControl(parent, control);
+        SendMessageW(created, WM_SETFONT, guiFont, FALSE);
+        if (control.id == logId) {
+            log = created;
+        }
+    }
+    return log;
 }
 
 } // namespace
 
-bool openMainWindow(MainWindow& window) {
+MainWindow::MainWindow() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     registerWindowClass(instance);
     RECT outer{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&outer, windowStyle, FALSE, 0);
     int width = outer.right - outer.left;
     int height = outer.bottom - outer.top;
-    window.hwnd =
-        CreateWindowExW(0, windowClass, L"DeriraZazevu", windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                        width, height, nullptr, nullptr, instance, &window);
-    if (window.hwnd == nullptr) {
-        return false;
+    hwnd_.reset(CreateWindowExW(0, windowClass, L"DeriraZazevu", windowStyle, CW_USEDEFAULT,
+                                CW_USEDEFAULT, width, height, nullptr, nullptr, instance, this));
+    if (hwnd_ == nullptr) {
+        return;
     }
-    MoveWindow(window.hwnd, centred(GetSystemMetrics(SM_CXSCREEN), width),
+    HWND hwnd = hwnd_.get();
+    MoveWindow(hwnd, centred(GetSystemMetrics(SM_CXSCREEN), width),
                centred(GetSystemMetrics(SM_CYSCREEN), height), width, height, FALSE);
-    ShowWindow(window.hwnd, SW_SHOWNORMAL);
-    createControls(window);
-    SendMessageW(window.csub, BM_SETCHECK, BST_CHECKED, 0);
-    window.logFont = createLogFont();
-    if (window.logFont != nullptr) {
-        SendMessageW(window.log, WM_SETFONT, reinterpret_cast<WPARAM>(window.logFont), FALSE);
-    }
-    return true;
-}
-
-void closeMainWindow(MainWindow& window) {
-    if (window.hwnd != nullptr) {
-        DestroyWindow(window.hwnd);
-        window.hwnd = nullptr;
-    }
-    if (window.logFont != nullptr) {
-        DeleteObject(window.logFont);
-        window.logFont = nullptr;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    log_ = createControls(hwnd);
+    SendMessageW(GetDlgItem(hwnd, csubId), BM_SETCHECK, BST_CHECKED, 0);
+    logFont_.reset(createLogFont());
+    if (logFont_ != nullptr) {
+        SendMessageW(log_, WM_SETFONT, reinterpret_cast<WPARAM>(logFont_.get()), FALSE);
     }
 }
 
 bool isCsubSelected(const MainWindow& window) {
-    return isChecked(window.csub);
+    return isChecked(GetDlgItem(window.hwnd(), csubId));
 }
 
 void runMessageLoop(const MainWindow& window) {
@@ -126,11 +122,11 @@ void runMessageLoop(const MainWindow& window) {
         // Tab and Shift+Tab move between the controls, out of the log too,
         // which would otherwise take the Tab as text.
         if (message.message == WM_KEYDOWN && message.wParam == VK_TAB &&
-            message.hwnd == window.log) {
-            SetFocus(GetNextDlgTabItem(window.hwnd, window.log, GetKeyState(VK_SHIFT) < 0));
+            message.hwnd == window.log()) {
+            SetFocus(GetNextDlgTabItem(window.hwnd(), window.log(), GetKeyState(VK_SHIFT) < 0));
             continue;
         }
-        if (!IsDialogMessageW(window.hwnd, &message)) {
+        if (!IsDialogMessageW(window.hwnd(), &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

@@ -1,35 +1,35 @@
 #pragma once
 
+#include "control_layout.hpp"
+#include "owned_handles.hpp"
+
 #include <windows.h>
 
 #include <functional>
 
 namespace dz::shell {
 
-enum ControlId : int {
-    logId = 1,
-    mergeId = 5,
-    joinId = 6,
-    newId = 7,
-    helpId = 8,
-    csubId = 9,
-    cfunctionId = 10,
-};
+// The program's window with the controls of controlLayout, centred on the screen, shown,
+// "CSUB" selected. It destroys the window, and then the log's font, when it
+// goes. It stays where it is: the window procedure holds its address.
+class MainWindow {
+  public:
+    MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
-struct MainWindow {
-    HWND hwnd = nullptr;
-    HWND log = nullptr;
-    HWND csub = nullptr;
-    HFONT logFont = nullptr;
+    // False when the window could not be created.
+    bool isOpen() const { return hwnd_ != nullptr; }
+    HWND hwnd() const { return hwnd_.get(); }
+    HWND log() const { return log_; }
+
     std::function<void(int buttonId)> onButton; // a click on a push button
+
+  private:
+    OwnedFont logFont_; // outlives the window, whose log uses it
+    OwnedWindow hwnd_;
+    HWND log_ = nullptr; // a child: destroyed with the window
 };
-
-// Creates the window centred on the screen with its seven controls, "CSUB"
-// selected, and shows it. The window must stay where it is while open. False
-// when the window cannot be created.
-bool openMainWindow(MainWindow& window);
-
-void closeMainWindow(MainWindow& window);
 
 bool isCsubSelected(const MainWindow& window);
 

@@ -15,14 +15,8 @@ void convert(Shell& shell, ConversionMode mode) {
 
 } // namespace
 
-bool openShell(Shell& shell) {
-    if (!openMainWindow(shell.window)) {
-        return false;
-    }
-    shell.log.attach(shell.window.log);
-    shell.clipboard.setOwner(shell.window.hwnd);
-    shell.window.onButton = [&shell](int id) { pressButton(shell, id); };
-    return true;
+Shell::Shell() {
+    window.onButton = [this](int id) { pressButton(*this, id); };
 }
 
 void pressButton(Shell& shell, int buttonId) {
@@ -43,10 +37,6 @@ void pressButton(Shell& shell, int buttonId) {
         return;
     }
     shell.log.flush();
-}
-
-void closeShell(Shell& shell) {
-    closeMainWindow(shell.window);
 }
 
 } // namespace dz::shell

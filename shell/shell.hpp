@@ -11,25 +11,28 @@
 
 namespace dz::shell {
 
+// Opens the main window and binds its buttons; the window goes with the shell,
+// which stays where it is: the buttons hold its address.
 struct Shell {
+    Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // False when the main window could not be created.
+    bool isOpen() const { return window.isOpen(); }
+
     ShellDialogs dialogs = systemDialogs();
     FileSelection selection;
     MainWindow window;
-    RichEditLog log;
+    RichEditLog log{window.log()};
     platform::FileInput input;
     platform::FileDestination destination;
     platform::LocalClock clock;
-    platform::WindowClipboard clipboard;
+    platform::WindowClipboard clipboard{window.hwnd()};
 };
-
-// Opens the main window and binds its buttons. The shell must stay where it
-// is until closeShell.
-bool openShell(Shell& shell);
 
 // What a click on the button with this id does: "Merge", "Join", "New" or
 // "Help".
 void pressButton(Shell& shell, int buttonId);
-
-void closeShell(Shell& shell);
 
 } // namespace dz::shell

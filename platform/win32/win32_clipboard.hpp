@@ -14,7 +14,6 @@ bool putClipboardText(HWND owner, TextView text);
 class WindowClipboard final : public Clipboard {
   public:
     explicit WindowClipboard(HWND owner = nullptr) : owner_(owner) {}
-    void setOwner(HWND owner) { owner_ = owner; }
     bool putText(TextView document) override { return putClipboardText(owner_, document); }
 
   private:

@@ -1,14 +1,13 @@
 #include "cli_main.hpp"
 
 #include "captured_stream.hpp"
+#include "scratch_folder.hpp"
 #include "test_ports.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 
 namespace dz {
@@ -18,27 +17,15 @@ namespace fs = std::filesystem;
 
 const std::string fixtures = DZ_FIXTURES;
 
-std::string contentOf(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::readBytes;
+using test::writeBytes;
 
 class Cli : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("dz-cli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         resetStreams();
         environment.sourceDateEpoch = "1457168823"; // 2016-03-05 09:07:03 UTC
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     void resetStreams() {
         standardOut = std::make_unique<test::CapturedStream>();
@@ -54,7 +41,8 @@ class Cli : public ::testing::Test {
     std::string out() { return standardOut->text(); }
     std::string err() { return standardError->text(); }
 
-    fs::path folder;
+    test::ScratchFolder scratch;
+    fs::path folder = scratch.path();
     std::unique_ptr<test::CapturedStream> standardOut;
     std::unique_ptr<test::CapturedStream> standardError;
     CliEnvironment environment;
@@ -70,7 +58,7 @@ TEST_F(Cli, WritesTheDocumentToStandardOutputOrToTheFile) {
 
     fs::path destination = folder / "prog";
     ASSERT_EQ(run({"merge", "-o", destination.string(), fixtures + "/leaves.elf"}), 0);
-    std::string written = contentOf(folder / "prog.bas");
+    std::string written = readBytes(folder / "prog.bas");
     EXPECT_EQ(written.substr(0, 16), "'  File prog.bas");
     EXPECT_EQ(written.substr(written.find("\r\nCSUB")),
               document.substr(document.find("\r\nCSUB")).replace(2, 9, "CSUB prog"));
@@ -83,7 +71,7 @@ TEST_F(Cli, NameAndKeywordOptions) {
     ASSERT_EQ(run({"join", "--cfunction", "-n", "blink", "--output", destination.string(),
                    fixtures + "/leaves.elf"}),
               0);
-    std::string written = contentOf(destination);
+    std::string written = readBytes(destination);
     EXPECT_TRUE(written.starts_with(
         "'  File blink.bas  written 05-Mar-2016  09:07:03\r\n'\r\nCFUNCTION seven\r\n"));
     EXPECT_TRUE(written.ends_with("\r\nEND CFUNCTION\r\n"));
@@ -100,12 +88,12 @@ TEST_F(Cli, VerboseLogsToStandardError) {
 
 TEST_F(Cli, AMissingOrForeignInputFailsAndLeavesTheDestinationAlone) {
     fs::path destination = folder / "keep.bas";
-    writeFile(destination, "good document");
-    writeFile(folder / "notes.txt", "just some text\n");
-    writeFile(folder / "elf64", std::string("\x7F"
-                                            "ELF\x02\x01\x01",
-                                            7) +
-                                    std::string(64, '\0'));
+    writeBytes(destination, "good document");
+    writeBytes(folder / "notes.txt", "just some text\n");
+    writeBytes(folder / "elf64", std::string("\x7F"
+                                             "ELF\x02\x01\x01",
+                                             7) +
+                                     std::string(64, '\0'));
     // The system words its own reasons; the converter words the others.
     const std::pair<std::string, std::string> cases[] = {
         {(folder / "missing.elf").string(), ""},
@@ -122,7 +110,7 @@ TEST_F(Cli, AMissingOrForeignInputFailsAndLeavesTheDestinationAlone) {
         EXPECT_GT(message.size(), prefix.size() + 1);
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
         resetStreams();
-        EXPECT_EQ(contentOf(destination), "good document");
+        EXPECT_EQ(readBytes(destination), "good document");
     }
     EXPECT_EQ(out(), "");
 }

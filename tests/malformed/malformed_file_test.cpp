@@ -9,6 +9,7 @@
 #include "cli_main.hpp"
 #include "conversion_run.hpp"
 #include "elf_bytes.hpp"
+#include "scratch_folder.hpp"
 #include "test_ports.hpp"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace dz::testing {
 namespace {
@@ -239,17 +238,6 @@ std::vector<Text> withoutLinesStarting(std::vector<Text> lines, std::u16string_v
     return lines;
 }
 
-std::string readAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void writeAll(const fs::path& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
 struct CliOutcome {
     int exitCode;
     std::string written;
@@ -259,28 +247,19 @@ struct CliOutcome {
 CliOutcome runCli(const fs::path& folder, const Bytes& input) {
     fs::path in = folder / "in.elf";
     fs::path out = folder / "out.bas";
-    writeAll(in, input);
-    writeAll(out, {'o', 'l', 'd'});
+    writeBytes(in, input);
+    writeBytes(out, "old");
     CapturedStream standardOut;
     CapturedStream standardError;
     CliEnvironment environment{"1700000000", standardOut.get(), standardError.get()};
     int exitCode =
         cliMain({"derirazazevu-cli", "merge", "-o", out.string(), in.string()}, environment);
-    return {exitCode, readAll(out), standardError.text()};
+    return {exitCode, readBytes(out), standardError.text()};
 }
 
 class MalformedFile : public ::testing::TestWithParam<MalformedCase> {
   protected:
-    void SetUp() override {
-        // Each test its own folder: ctest runs the cases side by side.
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->name()) + "-" + test->test_suite_name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = fs::temp_directory_path() / ("dz-malformed-" + name);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    fs::path folder_;
+    ScratchFolder folder_; // each test its own: ctest runs the cases side by side
 };
 
 TEST_P(MalformedFile, EngineConvertsWhatASoundFileWithTheSameContentGives) {
@@ -303,10 +282,10 @@ TEST_P(MalformedFile, EngineConvertsWhatASoundFileWithTheSameContentGives) {
 
 TEST_P(MalformedFile, CommandLineConvertsLikeTheSoundFileOrRefusesWithOneLine) {
     Damage damage = GetParam().damage();
-    CliOutcome damaged = runCli(folder_, damage.input);
+    CliOutcome damaged = runCli(folder_.path(), damage.input);
     EXPECT_EQ(damaged.exitCode, GetParam().cliExit);
     if (GetParam().cliExit == 0) {
-        CliOutcome sound = runCli(folder_, damage.reference);
+        CliOutcome sound = runCli(folder_.path(), damage.reference);
         ASSERT_EQ(sound.exitCode, 0);
         EXPECT_EQ(damaged.written, expectedFrom(sound.written, damage));
         // A damaged file may draw warnings about its code, never an error.

@@ -15,21 +15,17 @@ using testing::controlText;
 // one tested.
 class LogViewTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(openMainWindow(window));
-        log.attach(window.log);
-    }
-    void TearDown() override { closeMainWindow(window); }
+    void SetUp() override { ASSERT_TRUE(window.isOpen()); }
 
     void typeIntoLog(const wchar_t* text) {
-        SetFocus(window.log);
+        SetFocus(window.log());
         for (const wchar_t* c = text; *c != L'\0'; ++c) {
-            SendMessageW(window.log, WM_CHAR, *c, 1);
+            SendMessageW(window.log(), WM_CHAR, *c, 1);
         }
     }
 
     MainWindow window;
-    RichEditLog log;
+    RichEditLog log{window.log()};
 };
 
 struct AppendCase {
@@ -56,7 +52,7 @@ TEST_F(LogViewTest, LinesStandWhereAppendingOneByOnePutsThem) {
                 }
             }
             log.flush();
-            EXPECT_EQ(controlText(window.log), example.shown)
+            EXPECT_EQ(controlText(window.log()), example.shown)
                 << "case " << toUtf8(example.shown) << (flushEachLine ? ", line by line" : "");
         }
     }
@@ -70,11 +66,11 @@ TEST_F(LogViewTest, ClearStartsAgainOnTheFirstLine) {
     log.appendLine(u"");
     log.appendLine(u"x");
     log.flush();
-    EXPECT_EQ(controlText(window.log), u"\nx");
+    EXPECT_EQ(controlText(window.log()), u"\nx");
     log.clear();
     log.appendLine(u"y");
     log.flush();
-    EXPECT_EQ(controlText(window.log), u"y");
+    EXPECT_EQ(controlText(window.log()), u"y");
 }
 
 TEST_F(LogViewTest, TypedTextStaysAndTheNextLineStartsBelowIt) {
@@ -83,14 +79,14 @@ TEST_F(LogViewTest, TypedTextStaysAndTheNextLineStartsBelowIt) {
     typeIntoLog(L" typed");
     log.appendLine(u"next");
     log.flush();
-    EXPECT_EQ(controlText(window.log), u"first typed\nnext");
+    EXPECT_EQ(controlText(window.log()), u"first typed\nnext");
 
     log.clear();
     typeIntoLog(L"only typed");
     log.appendLine(u"");
     log.appendLine(u"x");
     log.flush();
-    EXPECT_EQ(controlText(window.log), u"only typed\n\nx");
+    EXPECT_EQ(controlText(window.log()), u"only typed\n\nx");
 }
 
 } // namespace

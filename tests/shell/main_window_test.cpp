@@ -12,7 +12,7 @@
 namespace dz::shell {
 namespace {
 
-struct ControlLayout {
+struct ExpectedControl {
     int id;
     const wchar_t* caption; // null: not checked
     RECT place;             // left, top, right, bottom in client coordinates
@@ -22,7 +22,7 @@ struct ControlLayout {
 
 constexpr DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
-const std::vector<ControlLayout> layout = {
+const std::vector<ExpectedControl> layout = {
     // Wine's rich edit sets its scroll bar styles only while the text needs them.
     {logId,
      nullptr,
@@ -52,29 +52,28 @@ RECT clientPlace(HWND control) {
 
 class MainWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(openMainWindow(window)); }
-    void TearDown() override { closeMainWindow(window); }
+    void SetUp() override { ASSERT_TRUE(window.isOpen()); }
     MainWindow window;
 };
 
 TEST_F(MainWindowTest, WindowHasItsTitleStyleAndClientSize) {
-    EXPECT_EQ(windowText(window.hwnd), u"DeriraZazevu");
-    auto style = static_cast<DWORD>(GetWindowLongPtrW(window.hwnd, GWL_STYLE));
+    EXPECT_EQ(windowText(window.hwnd()), u"DeriraZazevu");
+    auto style = static_cast<DWORD>(GetWindowLongPtrW(window.hwnd(), GWL_STYLE));
     EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME),
               DWORD{WS_CAPTION | WS_SYSMENU | WS_THICKFRAME});
     EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0u);
-    EXPECT_EQ(GetWindowLongPtrW(window.hwnd, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE, 0);
+    EXPECT_EQ(GetWindowLongPtrW(window.hwnd(), GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE, 0);
     RECT client;
-    GetClientRect(window.hwnd, &client);
+    GetClientRect(window.hwnd(), &client);
     EXPECT_EQ(client.right, 780);
     EXPECT_EQ(client.bottom, 640);
-    EXPECT_TRUE(IsWindowVisible(window.hwnd));
+    EXPECT_TRUE(IsWindowVisible(window.hwnd()));
 }
 
 TEST_F(MainWindowTest, ControlsStandInTabOrderWithTheirPlacesStylesAndFonts) {
-    HWND control = GetWindow(window.hwnd, GW_CHILD);
+    HWND control = GetWindow(window.hwnd(), GW_CHILD);
     auto guiFont = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
-    for (const ControlLayout& expected : layout) {
+    for (const ExpectedControl& expected : layout) {
         ASSERT_NE(control, nullptr) << "control " << expected.id << " is missing";
         SCOPED_TRACE("control " + std::to_string(expected.id));
         EXPECT_EQ(GetDlgCtrlID(control), expected.id);
@@ -97,37 +96,51 @@ TEST_F(MainWindowTest, ControlsStandInTabOrderWithTheirPlacesStylesAndFonts) {
 
 TEST_F(MainWindowTest, CsubStartsSelectedAndTheLogShowsCourierNew) {
     EXPECT_TRUE(isCsubSelected(window));
-    EXPECT_EQ(SendMessageW(GetDlgItem(window.hwnd, cfunctionId), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(SendMessageW(GetDlgItem(window.hwnd(), cfunctionId), BM_GETCHECK, 0, 0),
+              BST_UNCHECKED);
     CHARFORMAT2W format{};
     format.cbSize = sizeof(format);
-    SendMessageW(window.log, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(window.log(), EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
     EXPECT_EQ(platform::fromWide(format.szFaceName), u"Courier New");
     EXPECT_EQ(format.dwEffects & CFE_BOLD, 0u);
     wchar_t className[32] = {};
-    GetClassNameW(window.log, className, 32);
+    GetClassNameW(window.log(), className, 32);
     EXPECT_EQ(platform::fromWide(className), u"RichEdit20W");
-    EXPECT_GT(SendMessageW(window.log, EM_GETLIMITTEXT, 0, 0), 0x7FFF0000);
+    EXPECT_GT(SendMessageW(window.log(), EM_GETLIMITTEXT, 0, 0), 0x7FFF0000);
 }
 
 TEST_F(MainWindowTest, CloseEndsTheLoopAndLeavesTheWindowToTheShutdown) {
-    PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
+    PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
     runMessageLoop(window);
-    EXPECT_TRUE(IsWindow(window.hwnd));
+    EXPECT_TRUE(IsWindow(window.hwnd()));
+}
+
+TEST(MainWindowLifetime, TheWindowAndItsControlsGoWithTheObject) {
+    HWND hwnd = nullptr;
+    HWND log = nullptr;
+    {
+        MainWindow window;
+        ASSERT_TRUE(window.isOpen());
+        hwnd = window.hwnd();
+        log = window.log();
+    }
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(IsWindow(log));
 }
 
 HWND focusAfterTab(const MainWindow& window, HWND start) {
     SetFocus(start);
     PostMessageW(start, WM_KEYDOWN, VK_TAB, 1);
-    PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
+    PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
     runMessageLoop(window);
     return GetFocus();
 }
 
 TEST_F(MainWindowTest, TabMovesTheFocusInTableOrder) {
-    HWND merge = GetDlgItem(window.hwnd, mergeId);
-    EXPECT_EQ(focusAfterTab(window, merge), GetDlgItem(window.hwnd, joinId));
-    EXPECT_EQ(focusAfterTab(window, window.log), merge);
-    EXPECT_EQ(testing::controlText(window.log), u""); // the Tab did not go into the log
+    HWND merge = GetDlgItem(window.hwnd(), mergeId);
+    EXPECT_EQ(focusAfterTab(window, merge), GetDlgItem(window.hwnd(), joinId));
+    EXPECT_EQ(focusAfterTab(window, window.log()), merge);
+    EXPECT_EQ(testing::controlText(window.log()), u""); // the Tab did not go into the log
 }
 
 } // namespace

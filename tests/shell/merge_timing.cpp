@@ -2,12 +2,12 @@
 // to the filled log, file and clipboard, and for comparison the same log lines
 // inserted into the control one at a time. Prints the figures; asserts nothing.
 
-#include "large_elf.hpp"
+#include "elf_builder.hpp"
+#include "scratch_folder.hpp"
 #include "window_harness.hpp"
 
-#include "win32_text.hpp"
-
 #include <cstdio>
+#include <string>
 
 using namespace dz;
 using namespace dz::shell;
@@ -22,49 +22,54 @@ double milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
            static_cast<double>(frequency.QuadPart);
 }
 
-bool writeFile(const Text& path, const std::vector<std::uint8_t>& bytes) {
-    HANDLE file = CreateFileW(platform::wideChars(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              0, nullptr);
-    DWORD written = 0;
-    bool ok = file != INVALID_HANDLE_VALUE &&
-              WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
-    CloseHandle(file);
-    return ok;
+// A code section of codeBytes (a multiple of 4096) at 9D000000 holding
+// functions of 1024 words, the last one "main", each calling the one before it
+// with an absolute jal.
+std::vector<std::uint8_t> largeElf(std::uint32_t codeBytes) {
+    constexpr std::uint32_t textAddress = 0x9D000000;
+    constexpr std::uint32_t functionBytes = 4096;
+    std::uint32_t functions = codeBytes / functionBytes;
+    std::vector<std::uint32_t> words;
+    std::vector<test::ElfSymbol> symbols;
+    for (std::uint32_t f = 0; f < functions; ++f) {
+        std::uint32_t callee = textAddress + (f == 0 ? 0 : f - 1) * functionBytes;
+        for (std::uint32_t w = 0; w < functionBytes / 4; ++w) {
+            words.push_back(w % 16 == 3 ? 0x0C000000 | (callee >> 2 & 0x03FFFFFF) : 0x24840000 + w);
+        }
+        symbols.push_back({f + 1 == functions ? "main" : "f" + std::to_string(f),
+                           textAddress + f * functionBytes});
+    }
+    return test::buildElf(textAddress, words, symbols).bytes;
 }
 
 } // namespace
 
 int main() {
-    TemporaryFolder folder;
-    Text input = folder.path(u"large.elf");
-    Text destination = folder.path(u"large.bas");
-    if (!writeFile(input, largeElf(256 * 1024))) {
-        std::fprintf(stderr, "merge_timing: cannot write %s\n", toUtf8(input).c_str());
-        return 1;
-    }
+    test::ScratchFolder folder;
+    Text input = folder.text(u"large.elf");
+    Text destination = folder.text(u"large.bas");
+    test::writeBytes(input, largeElf(256 * 1024));
     ScriptedDialogs scripted;
     scripted.openAnswers.push_back(input);
     scripted.saveAnswers.push_back(destination);
     Shell shell;
     shell.dialogs = scripted.dialogs();
-    if (!openShell(shell)) {
+    if (!shell.isOpen()) {
         std::fprintf(stderr, "merge_timing: the main window cannot be created\n");
         return 1;
     }
-    click(GetDlgItem(shell.window.hwnd, newId));
+    click(GetDlgItem(shell.window.hwnd(), newId));
 
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    click(GetDlgItem(shell.window.hwnd, mergeId));
+    click(GetDlgItem(shell.window.hwnd(), mergeId));
     QueryPerformanceCounter(&end);
-    std::vector<Text> lines = logLines(shell.window.log);
-    std::string file = testing::fileBytes(destination);
+    std::vector<Text> lines = logLines(shell.window.log());
+    std::string file = test::readBytes(destination);
     Text clipboard = clipboardText();
     std::printf("Merge of a 256 KiB code section: %.0f ms (%zu log lines, %zu file bytes, %zu "
                 "clipboard characters)\n",
                 milliseconds(start, end), lines.size(), file.size(), clipboard.size());
 
-    closeShell(shell);
     return file.empty() || clipboard.empty() ? 1 : 0;
 }

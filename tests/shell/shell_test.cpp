@@ -1,10 +1,12 @@
 #include "shell.hpp"
 
+#include "scratch_folder.hpp"
 #include "window_harness.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace dz::shell {
 namespace {
@@ -21,11 +23,10 @@ class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override {
         shell.dialogs = scripted.dialogs();
-        ASSERT_TRUE(openShell(shell));
+        ASSERT_TRUE(shell.isOpen());
     }
-    void TearDown() override { closeShell(shell); }
 
-    void press(int id) { click(GetDlgItem(shell.window.hwnd, id)); }
+    void press(int id) { click(GetDlgItem(shell.window.hwnd(), id)); }
 
     void select(Text input, Text destination) {
         scripted.openAnswers.push_back(std::move(input));
@@ -33,7 +34,7 @@ class ShellTest : public ::testing::Test {
         press(newId);
     }
 
-    std::vector<Text> log() const { return logLines(shell.window.log); }
+    std::vector<Text> log() const { return logLines(shell.window.log()); }
 
     // A run shows the delivered document in the log line for line, right after
     // the empty line that ends the function list.
@@ -52,13 +53,13 @@ class ShellTest : public ::testing::Test {
         EXPECT_EQ(shown, wanted);
     }
 
-    TemporaryFolder folder;
+    test::ScratchFolder folder;
     ScriptedDialogs scripted;
     Shell shell;
 };
 
 TEST_F(ShellTest, SelectionAsksForBothFilesAndLogsFiveLines) {
-    Text destination = folder.path(u"out.bas");
+    Text destination = folder.text(u"out.bas");
     select(calls, destination);
     ASSERT_EQ(scripted.openRequests.size(), 1u);
     EXPECT_EQ(scripted.openRequests[0].title, u".ELF file");
@@ -78,7 +79,7 @@ struct DestinationCase {
 };
 
 TEST_F(ShellTest, DestinationGetsBasWhenItsNameHasNoDotAndNamesTheMergeBlock) {
-    folder.makeFolder(u"my.dir");
+    std::filesystem::create_directory(folder.path() / "my.dir");
     const std::vector<DestinationCase> cases = {
         {u"prog", u"prog.bas", u"prog"},
         {u"prog.txt", u"prog.txt", u"prog"},
@@ -88,8 +89,8 @@ TEST_F(ShellTest, DestinationGetsBasWhenItsNameHasNoDotAndNamesTheMergeBlock) {
     };
     for (const DestinationCase& example : cases) {
         SCOPED_TRACE(toUtf8(example.chosen));
-        Text outputPath = folder.path(example.outputPath);
-        select(calls, folder.path(example.chosen));
+        Text outputPath = folder.text(example.outputPath);
+        select(calls, folder.text(example.chosen));
         EXPECT_EQ(log().at(1), u"'  saving to  " + outputPath);
         press(mergeId);
         Text document = clipboardText();
@@ -97,7 +98,7 @@ TEST_F(ShellTest, DestinationGetsBasWhenItsNameHasNoDotAndNamesTheMergeBlock) {
         ASSERT_GE(lines.size(), 2u);
         EXPECT_TRUE(lines[0].starts_with(u"'  File " + example.baseName + u".bas  written "));
         EXPECT_TRUE(contains(lines, u"CSUB " + example.baseName));
-        EXPECT_EQ(fileBytes(outputPath), toUtf8(document));
+        EXPECT_EQ(test::readBytes(outputPath), toUtf8(document));
     }
 }
 
@@ -116,7 +117,7 @@ TEST_F(ShellTest, CancelledSaveDialogConvertsToTheClipboardOnlyUnderTheNameTest)
 }
 
 TEST_F(ShellTest, CancelledOpenDialogEmptiesTheLogAndLeavesNothingToConvert) {
-    Text destination = folder.path(u"kept.bas");
+    Text destination = folder.text(u"kept.bas");
     select(calls, destination);
     select(u"", u"unused");
     EXPECT_TRUE(log().empty());
@@ -129,11 +130,11 @@ TEST_F(ShellTest, CancelledOpenDialogEmptiesTheLogAndLeavesNothingToConvert) {
     press(joinId);
     EXPECT_TRUE(log().empty());
     EXPECT_EQ(clipboardText(), u"marker");
-    EXPECT_FALSE(fileExists(destination));
+    EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
 TEST_F(ShellTest, JoinThenMergeShowOnlyTheLastRunAndTheFileHoldsItsDocument) {
-    Text destination = folder.path(u"calls.bas");
+    Text destination = folder.text(u"calls.bas");
     select(calls, destination);
     press(joinId);
     std::vector<Text> joinLog = log();
@@ -151,19 +152,19 @@ TEST_F(ShellTest, JoinThenMergeShowOnlyTheLastRunAndTheFileHoldsItsDocument) {
     Text merged = clipboardText();
     EXPECT_TRUE(contains(documentLines(merged), u"CSUB calls"));
     expectLogShowsDocument(merged);
-    EXPECT_EQ(fileBytes(destination), toUtf8(merged));
+    EXPECT_EQ(test::readBytes(destination), toUtf8(merged));
 }
 
 TEST_F(ShellTest, EachRunReadsTheKeywordChoiceAfresh) {
-    select(calls, folder.path(u"calls.bas"));
-    click(GetDlgItem(shell.window.hwnd, cfunctionId));
+    select(calls, folder.text(u"calls.bas"));
+    click(GetDlgItem(shell.window.hwnd(), cfunctionId));
     press(joinId);
     std::vector<Text> lines = documentLines(clipboardText());
     EXPECT_TRUE(contains(lines, u"CFUNCTION add"));
     EXPECT_TRUE(contains(lines, u"END CFUNCTION"));
     EXPECT_FALSE(contains(lines, u"END CSUB"));
 
-    click(GetDlgItem(shell.window.hwnd, csubId));
+    click(GetDlgItem(shell.window.hwnd(), csubId));
     press(joinId);
     lines = documentLines(clipboardText());
     EXPECT_TRUE(contains(lines, u"CSUB add"));
@@ -172,11 +173,11 @@ TEST_F(ShellTest, EachRunReadsTheKeywordChoiceAfresh) {
 
 TEST_F(ShellTest, HelpShowsItsTextAndLeavesTheLogAlone) {
     press(helpId); // before any selection
-    select(calls, folder.path(u"calls.bas"));
+    select(calls, folder.text(u"calls.bas"));
     press(mergeId);
-    Text before = controlText(shell.window.log);
+    Text before = controlText(shell.window.log());
     press(helpId);
-    EXPECT_EQ(controlText(shell.window.log), before);
+    EXPECT_EQ(controlText(shell.window.log()), before);
     ASSERT_EQ(scripted.messages.size(), 2u);
     EXPECT_EQ(scripted.messages[0], scripted.messages[1]);
     auto [text, title] = scripted.messages[1];
@@ -191,8 +192,8 @@ TEST_F(ShellTest, HelpShowsItsTextAndLeavesTheLogAlone) {
 }
 
 TEST_F(ShellTest, MissingInputIsLoggedAndNothingIsDelivered) {
-    Text destination = folder.path(u"none.bas");
-    Text missing = folder.path(u"missing.elf");
+    Text destination = folder.text(u"none.bas");
+    Text missing = folder.text(u"missing.elf");
     select(missing, destination);
     putClipboardMarker(u"marker");
     press(mergeId);
@@ -200,18 +201,18 @@ TEST_F(ShellTest, MissingInputIsLoggedAndNothingIsDelivered) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_TRUE(lines[5].starts_with(u"'  Cannot read " + missing));
     EXPECT_EQ(clipboardText(), u"marker");
-    EXPECT_FALSE(fileExists(destination));
-    EXPECT_FALSE(fileExists(missing));
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(ShellTest, UnwritableDestinationIsLoggedAndTheClipboardStillGetsTheDocument) {
-    Text destination = folder.path(u"no such folder\\out.bas");
+    Text destination = folder.text(u"no such folder\\out.bas");
     select(calls, destination);
     press(mergeId);
     std::vector<Text> lines = log();
     EXPECT_TRUE(lines.back().starts_with(u"'  The file " + destination + u" was not written: "));
     expectLogShowsDocument(clipboardText());
-    EXPECT_FALSE(fileExists(destination));
+    EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <richedit.h>
 
-#include <atomic>
+#include <algorithm>
 
 namespace dz::shell::testing {
 
@@ -17,27 +17,6 @@ Text pop(std::deque<Text>& answers) {
     Text answer = std::move(answers.front());
     answers.pop_front();
     return answer;
-}
-
-void removeTree(const Text& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(platform::wideChars(folder + u"\\*"), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            Text name = platform::fromWide(entry.cFileName);
-            if (name == u"." || name == u"..") {
-                continue;
-            }
-            Text child = folder + u"\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeTree(child);
-            } else {
-                DeleteFileW(platform::wideChars(child));
-            }
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryW(platform::wideChars(folder));
 }
 
 } // namespace
@@ -58,36 +37,8 @@ ShellDialogs ScriptedDialogs::dialogs() {
 
 Text fixturePath(const char* name) {
     Text path = fromUtf8(DZ_FIXTURES) + u"/" + fromUtf8(name);
-    for (char16_t& c : path) {
-        if (c == u'/') {
-            c = u'\\';
-        }
-    }
-    return path.starts_with(u"\\") ? u"Z:" + path : path;
-}
-
-TemporaryFolder::TemporaryFolder() {
-    static std::atomic<int> serial = 0;
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    root_ = platform::fromWide(base) + u"dz-shell-" +
-            widenLatin1(std::to_string(GetCurrentProcessId())) + u"-" +
-            widenLatin1(std::to_string(++serial));
-    CreateDirectoryW(platform::wideChars(root_), nullptr);
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    removeTree(root_);
-}
-
-Text TemporaryFolder::path(TextView name) const {
-    return root_ + u"\\" + Text(name);
-}
-
-Text TemporaryFolder::makeFolder(TextView name) const {
-    Text folder = path(name);
-    CreateDirectoryW(platform::wideChars(folder), nullptr);
-    return folder;
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+    return path;
 }
 
 Text controlText(HWND richEdit) {
@@ -141,26 +92,6 @@ Text clipboardText() {
 
 void putClipboardMarker(TextView marker) {
     platform::putClipboardText(nullptr, marker);
-}
-
-bool fileExists(const Text& path) {
-    return GetFileAttributesW(platform::wideChars(path)) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string fileBytes(const Text& path) {
-    HANDLE file = CreateFileW(platform::wideChars(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    std::string bytes;
-    if (file == INVALID_HANDLE_VALUE) {
-        return bytes;
-    }
-    char chunk[65536];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
-        bytes.append(chunk, read);
-    }
-    CloseHandle(file);
-    return bytes;
 }
 
 std::vector<Text> documentLines(TextView document) {

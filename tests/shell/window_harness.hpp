@@ -7,7 +7,6 @@
 #include "shell.hpp"
 
 #include <deque>
-#include <string>
 #include <vector>
 
 namespace dz::shell::testing {
@@ -25,29 +24,12 @@ struct ScriptedDialogs {
 // A fixture path in the form Wine's Windows side reads.
 Text fixturePath(const char* name);
 
-// A fresh folder under the temporary folder, removed with its files.
-class TemporaryFolder {
-  public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    Text path(TextView name) const;
-    Text makeFolder(TextView name) const;
-
-  private:
-    Text root_;
-};
-
 // The control's text with each paragraph break shown as "\n".
 Text controlText(HWND richEdit);
 std::vector<Text> logLines(HWND richEdit);
 
 Text clipboardText();
 void putClipboardMarker(TextView marker);
-
-bool fileExists(const Text& path);
-std::string fileBytes(const Text& path);
 
 // The document's lines, split at CR LF, without the final empty one.
 std::vector<Text> documentLines(TextView document);

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "scratch_folder.hpp"
+
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace dz::test {
 
 // A stream for the command line to write into, read back by the test. It is
-// a named file in the temporary folder: Windows' tmpfile puts its files in
+// a named file in a scratch folder: Windows' tmpfile puts its files in
 // the root of the drive under names that test processes running side by side
 // can both take, and then returns no stream.
 class CapturedStream {
@@ -22,7 +23,7 @@ class CapturedStream {
     std::string text() const;
 
   private:
-    std::filesystem::path path_;
+    ScratchFolder folder_;
     std::FILE* file_ = nullptr;
 };
 

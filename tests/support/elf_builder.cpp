@@ -2,11 +2,40 @@
 
 #include "elf_bytes.hpp"
 
+#include <algorithm>
+
 namespace dz::test {
 
 namespace {
 
 constexpr std::uint32_t headerSize = 52;
+
+// Section header fields beside the name, address, offset and size.
+constexpr std::size_t shType = 4;
+constexpr std::size_t shFlags = 8;
+constexpr std::size_t shLink = 24;
+constexpr std::size_t shEntrySize = 36;
+
+struct SectionKind {
+    std::uint32_t type;
+    std::uint32_t flags;
+    std::uint32_t entrySize;
+};
+
+// What a linker marks the well-known sections as, so that other tools (objcopy)
+// read the file too; other names stay untyped.
+SectionKind sectionKind(const std::string& name) {
+    if (name == ".text") {
+        return {1, 6, 0}; // program bits, allocated and executable
+    }
+    if (name == ".symtab") {
+        return {2, 0, 16};
+    }
+    if (name == ".strtab" || name == ".shstrtab") {
+        return {3, 0, 0};
+    }
+    return {0, 0, 0};
+}
 
 void appendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.resize(out.size() + 4);
@@ -58,6 +87,10 @@ ElfImage buildElf(const std::vector<ElfSection>& sections) {
 
     std::vector<std::uint8_t> names(1, 0);
     std::vector<std::uint8_t> headers(sectionHeaderSize, 0); // the null section
+    // A symbol table's names are in the first ".strtab", if any.
+    auto strtab = std::find_if(sections.begin(), sections.end(),
+                               [](const ElfSection& section) { return section.name == ".strtab"; });
+    auto strtabIndex = static_cast<std::uint32_t>(strtab - sections.begin() + 1);
     auto addSection = [&](const std::string& name, std::uint32_t address,
                           const std::vector<std::uint8_t>& bytes) {
         std::size_t at = headers.size();
@@ -66,6 +99,13 @@ ElfImage buildElf(const std::vector<ElfSection>& sections) {
         putU32(headers, at + shAddr, address);
         putU32(headers, at + shOffset, static_cast<std::uint32_t>(out.size()));
         putU32(headers, at + shSize, static_cast<std::uint32_t>(bytes.size()));
+        SectionKind kind = sectionKind(name);
+        putU32(headers, at + shType, kind.type);
+        putU32(headers, at + shFlags, kind.flags);
+        putU32(headers, at + shEntrySize, kind.entrySize);
+        if (name == ".symtab" && strtab != sections.end()) {
+            putU32(headers, at + shLink, strtabIndex);
+        }
         if (name == ".text" && image.textOffset == 0) {
             image.textOffset = static_cast<std::uint32_t>(out.size());
         }

@@ -1,18 +1,19 @@
 #include "elf_bytes.hpp"
 
-#include <fstream>
-#include <iterator>
+#include "scratch_folder.hpp"
+
+#include <filesystem>
 #include <stdexcept>
 
 namespace dz::test {
 
 Bytes fixtureBytes(std::string_view fileName) {
-    std::string path = std::string(DZ_FIXTURES) + "/" + std::string(fileName);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot read fixture " + path);
+    std::filesystem::path path = std::filesystem::path(DZ_FIXTURES) / fileName;
+    if (!std::filesystem::is_regular_file(path)) {
+        throw std::runtime_error("cannot read fixture " + path.string());
     }
-    return {std::istreambuf_iterator<char>(file), {}};
+    std::string bytes = readBytes(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::uint32_t u32At(const Bytes& bytes, std::size_t offset) {

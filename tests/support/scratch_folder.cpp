@@ -10,10 +10,11 @@ namespace dz::test {
 namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder() {
-    std::random_device seed;
+    static std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path_ = fs::temp_directory_path() / ("dz-platform-" + std::to_string(seed()));
-        if (fs::create_directory(path_)) {
+        path_ = fs::temp_directory_path() / ("dz-test-" + std::to_string(random()));
+        std::error_code error;
+        if (fs::create_directory(path_, error)) {
             return;
         }
     }
@@ -41,9 +42,16 @@ std::string readBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void writeBytes(const fs::path& path, const std::string& bytes) {
+void writeBytes(const fs::path& path, std::string_view bytes) {
     std::ofstream file(path, std::ios::binary);
-    file << bytes;
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file.flush()) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    writeBytes(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 } // namespace dz::test

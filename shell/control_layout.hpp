@@ -1,0 +1,54 @@
+#pragma once
+
+// Where the main window's controls stand: the one table the window is built
+// from and that `DeriraZazevu.exe --layout` reports.
+
+#include <string>
+
+namespace dz::shell {
+
+enum ControlId : int {
+    logId = 1,
+    mergeId = 5,
+    joinId = 6,
+    newId = 7,
+    helpId = 8,
+    csubId = 9,
+    cfunctionId = 10,
+};
+
+struct ControlPlace {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+enum class ControlKind { log, pushButton, firstRadioButton, radioButton };
+
+struct ControlLayout {
+    ControlId id;
+    ControlKind kind;
+    const wchar_t* caption;
+    ControlPlace place; // in client coordinates
+};
+
+inline constexpr int clientWidth = 780;
+inline constexpr int clientHeight = 640;
+
+// In tab order.
+inline constexpr ControlLayout controlLayout[] = {
+    {logId, ControlKind::log, L"", {5, 35, 760, 600}},
+    {mergeId, ControlKind::pushButton, L"Merge", {5, 5, 120, 25}},
+    {joinId, ControlKind::pushButton, L"Join", {130, 5, 120, 25}},
+    {newId, ControlKind::pushButton, L"New", {260, 5, 120, 25}},
+    {helpId, ControlKind::pushButton, L"Help", {390, 5, 120, 25}},
+    {csubId, ControlKind::firstRadioButton, L"CSUB", {540, 5, 80, 20}},
+    {cfunctionId, ControlKind::radioButton, L"CFUNCTION", {620, 5, 80, 20}},
+};
+
+// "client WIDTH HEIGHT", then a line "ID X Y WIDTH HEIGHT CAPTION" per
+// control, each ending in LF: for scripts that click the controls.
+std::string layoutReport();
+
+} // namespace dz::shell
