@@ -5,7 +5,6 @@
 #include "code_addresses.hpp"
 #include "conversion_run.hpp"
 #include "elf_scan.hpp"
-#include "hex_text.hpp"
 #include "output_document.hpp"
 #include "synthetic_elf.hpp"
 
@@ -57,13 +56,9 @@ class FixedClock final : public dz::Clock {
     dz::LocalTime now() override { return {2024, 1, 1, 0, 0, 0}; }
 };
 
-std::uint32_t textStart(const dz::ScanResult& scan) {
-    return static_cast<std::uint32_t>(dz::hexValue(scan.layout.textStart));
-}
-
 dz::BlockSettings settingsFor(dz::ConversionMode mode, const dz::ScanResult& scan) {
-    auto main = static_cast<std::uint32_t>(dz::hexValue(scan.layout.mainAddress));
-    return {mode, dz::blockKeywords(true), u"bench", dz::entryOffset(main, textStart(scan))};
+    return {mode, dz::blockKeywords(true), u"bench",
+            dz::entryOffset(scan.layout.mainAddress.value_or(0), scan.layout.textStart)};
 }
 
 void countBytes(benchmark::State& state) {
@@ -86,7 +81,7 @@ void emission(benchmark::State& state, dz::ConversionMode mode) {
     dz::ByteReader reader(elf);
     dz::ScanResult result = dz::scanElf(reader, log);
     dz::BlockSettings settings = settingsFor(mode, result);
-    dz::CodeWords code = dz::codeWords(result.layout, textStart(result), elf);
+    dz::CodeWords code = dz::codeWords(result.layout, elf);
     for (auto _ : state) {
         dz::DocumentText document(log);
         document.reserve(dz::documentEstimate(settings, result.functions, code));

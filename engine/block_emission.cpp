@@ -24,8 +24,8 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
                                           std::uint64_t wordCount) {
     std::vector<FunctionStart> starts;
     for (std::size_t row = 0; row < functions.size(); ++row) {
-        auto address = static_cast<std::uint32_t>(hexValue(functions[row].address));
-        std::uint32_t offset = address - textStart; // the walk's addresses wrap the same way
+        std::uint32_t offset =
+            functions[row].address - textStart; // the walk's addresses wrap the same way
         if (offset % 4 == 0 && offset / 4 < wordCount) {
             starts.push_back({offset / 4, row});
         }
@@ -127,11 +127,10 @@ BlockKeywords blockKeywords(bool csubSelected) {
     return {u"CFUNCTION ", u"END CFUNCTION"};
 }
 
-CodeWords codeWords(const ElfLayout& layout, std::uint32_t start,
-                    std::span<const std::uint8_t> file) {
+CodeWords codeWords(const ElfLayout& layout, std::span<const std::uint8_t> file) {
     std::uint64_t offset = std::min<std::uint64_t>(layout.textOffset, file.size());
     std::uint64_t wholeWords = (std::uint64_t{layout.textSize} + 3) / 4 * 4;
-    return {start, file.subspan(offset, std::min(wholeWords, file.size() - offset))};
+    return {layout.textStart, file.subspan(offset, std::min(wholeWords, file.size() - offset))};
 }
 
 void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,

@@ -32,8 +32,7 @@ struct CodeWords {
 
 // The section's bytes in the file: its size rounded up to whole words, cut
 // at the end of the file.
-CodeWords codeWords(const ElfLayout& layout, std::uint32_t start,
-                    std::span<const std::uint8_t> file);
+CodeWords codeWords(const ElfLayout& layout, std::span<const std::uint8_t> file);
 
 // About how many characters the blocks take.
 std::size_t documentEstimate(const BlockSettings& settings, const FunctionTable& functions,

@@ -1,7 +1,5 @@
 #include "byte_reader.hpp"
 
-#include "hex_text.hpp"
-
 #include <cstring>
 
 namespace dz {
@@ -22,10 +20,6 @@ std::uint32_t ByteReader::readU32NearTheEnd() {
         value |= static_cast<std::uint32_t>(readU8()) << shift;
     }
     return value;
-}
-
-Text ByteReader::readWordText() {
-    return wordText(readU32());
 }
 
 Text ByteReader::readName() {

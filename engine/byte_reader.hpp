@@ -26,7 +26,6 @@ class ByteReader {
         }
         return readU32NearTheEnd();
     }
-    Text readWordText();
     Text readName();
     // Reads a name and tells whether it equals expected, reading no further
     // than needed to decide.

@@ -3,7 +3,6 @@
 #include "byte_reader.hpp"
 #include "code_addresses.hpp"
 #include "elf_scan.hpp"
-#include "hex_text.hpp"
 #include "output_document.hpp"
 
 namespace dz {
@@ -26,11 +25,9 @@ bool convert(const BlockSettings& base, const InputBytes& input, const RunPorts&
     ByteReader reader(input.bytes);
     ScanResult scan = scanElf(reader, ports.log);
     ports.log.appendLine(u"");
-    auto textStart = static_cast<std::uint32_t>(hexValue(scan.layout.textStart));
     BlockSettings settings = base;
-    settings.entryOffset =
-        entryOffset(static_cast<std::uint32_t>(hexValue(scan.layout.mainAddress)), textStart);
-    CodeWords code = codeWords(scan.layout, textStart, input.bytes);
+    settings.entryOffset = entryOffset(scan.layout.mainAddress.value_or(0), scan.layout.textStart);
+    CodeWords code = codeWords(scan.layout, input.bytes);
     output.expect(documentEstimate(settings, scan.functions, code));
     startDocument(output, settings.baseName, ports.clock.now());
     emitBlocks(settings, scan.functions, code, output);

@@ -1,5 +1,7 @@
 #include "elf_scan.hpp"
 
+#include "hex_text.hpp"
+
 #include <string>
 
 namespace dz {
@@ -47,7 +49,7 @@ void findSections(ByteReader& reader, ElfLayout& layout) {
 
 void readSections(ByteReader& reader, ElfLayout& layout) {
     reader.seek(sectionHeader(layout, layout.textIndex) + 12);
-    layout.textStart = reader.readWordText();
+    layout.textStart = reader.readU32();
     layout.textOffset = reader.readU32();
     layout.textSize = reader.readU32();
     reader.seek(sectionHeader(layout, layout.symtabIndex) + 16);
@@ -75,7 +77,7 @@ void readSymbols(ByteReader& reader, ScanResult& scan, LogView& log) {
         }
         reader.seek(entry);
         std::uint64_t nameOffset = layout.strtabOffset + std::uint64_t{reader.readU32()};
-        AddressText value = reader.readWordText();
+        std::uint32_t value = reader.readU32();
         reader.skip(4);
         std::uint8_t info = reader.readU8();
         if (reader.fileLength() < nameOffset) {
@@ -96,11 +98,11 @@ void readSymbols(ByteReader& reader, ScanResult& scan, LogView& log) {
             break;
         }
         budget -= name.size();
-        log.appendLine(u"'  " + value + u"  " + name);
+        log.appendLine(u"'  " + wordText(value) + u"  " + name);
         if (name == u"main") {
             layout.mainAddress = value;
         }
-        scan.functions.push_back({std::move(value), std::move(name)});
+        scan.functions.push_back({value, std::move(name)});
     }
 }
 

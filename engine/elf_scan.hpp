@@ -1,15 +1,13 @@
 #pragma once
 
 #include "byte_reader.hpp"
-#include "hex_text.hpp"
 #include "ports.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace dz {
-
-using AddressText = Text; // eight uppercase hexadecimal digits
 
 // The header and section values the scan keeps for the rest of a run.
 struct ElfLayout {
@@ -21,17 +19,17 @@ struct ElfLayout {
     std::uint32_t textIndex = 0; // 0: not found
     std::uint32_t symtabIndex = 0;
     std::uint32_t strtabIndex = 0;
-    AddressText textStart;
+    std::uint32_t textStart = 0;
     std::uint32_t textOffset = 0;
     std::uint32_t textSize = 0;
     std::uint32_t symtabOffset = 0;
     std::uint32_t symbolCount = 0;
     std::uint32_t strtabOffset = 0;
-    AddressText mainAddress; // empty when there is no "main"
+    std::optional<std::uint32_t> mainAddress; // of the last symbol named "main"
 };
 
 struct FunctionEntry {
-    AddressText address;
+    std::uint32_t address = 0;
     Text name;
 };
 

@@ -57,7 +57,4 @@ template <typename Char> Char* putRow(Char* out, std::span<const std::uint32_t> 
 
 Text wordText(std::uint32_t word);
 
-// The value of the leading hexadecimal digits of text (either case).
-std::uint64_t hexValue(TextView text);
-
 } // namespace dz

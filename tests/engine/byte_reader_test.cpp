@@ -8,7 +8,7 @@ namespace {
 TEST(ByteReader, ReadsLittleEndianAndZerosPastTheEnd) {
     const std::uint8_t bytes[] = {0x00, 0x00, 0xBD, 0x27, 0x34, 0x12, 0xFF};
     ByteReader reader(bytes);
-    EXPECT_EQ(reader.readWordText(), u"27BD0000");
+    EXPECT_EQ(reader.readU32(), 0x27BD0000u);
     EXPECT_EQ(reader.readU16(), 0x1234);
     EXPECT_EQ(reader.readU32(), 0xFFu); // straddles the end: missing bytes are 0
     EXPECT_EQ(reader.readU32(), 0u);

@@ -103,8 +103,8 @@ TEST(HexText, RowsHaveTheIndentAndABlankAfterEachWord) {
                          u"00C0FFEE ";
     EXPECT_EQ(TextView(wide, putRow(wide, std::span(words))), all);
     EXPECT_EQ(std::string_view(narrow, putRow(narrow, std::span(words, 1))), "    27BD0000 ");
-    EXPECT_EQ(hexValue(u"9d00zz"), 0x9D00u);
-    EXPECT_EQ(hexValue(u""), 0u);
+    EXPECT_EQ(oracle::hexValue(u"9d00zz"), 0x9D00u);
+    EXPECT_EQ(oracle::hexValue(u""), 0u);
 }
 
 } // namespace

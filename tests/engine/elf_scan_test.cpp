@@ -36,8 +36,8 @@ TEST(ElfScan, ListsGlobalFunctionsInSymbolTableOrder) {
                                             u"'  9D000000  alpha"}));
     ASSERT_EQ(result.functions.size(), 3u);
     EXPECT_EQ(result.functions[1].name, u"main");
-    EXPECT_EQ(result.layout.mainAddress, u"9D000008");
-    EXPECT_EQ(result.layout.textStart, u"9D000000");
+    EXPECT_EQ(result.layout.mainAddress, 0x9D000008u);
+    EXPECT_EQ(result.layout.textStart, 0x9D000000u);
     EXPECT_EQ(result.layout.textOffset, image.textOffset);
     EXPECT_EQ(result.layout.textSize, 16u);
 }
@@ -53,7 +53,7 @@ TEST(ElfScan, TheFirstSectionOfEachNameWins) {
     RecordingLog log;
     ScanResult result = scan(image.bytes, log);
     EXPECT_EQ(result.layout.textIndex, 1u);
-    EXPECT_EQ(result.layout.textStart, u"9D000000");
+    EXPECT_EQ(result.layout.textStart, 0x9D000000u);
     EXPECT_EQ(result.layout.textSize, 4u);
     EXPECT_EQ(result.functions.size(), 1u);
 }
@@ -80,7 +80,7 @@ TEST(ElfScan, ForeignOrEmptyFilesGiveAnEmptyTable) {
         ScanResult result = scan(bytes, log);
         EXPECT_TRUE(result.functions.empty());
         EXPECT_EQ(result.layout.textSize, 0u);
-        EXPECT_EQ(result.layout.mainAddress, u"");
+        EXPECT_FALSE(result.layout.mainAddress);
         EXPECT_EQ(log.lines.size(), 2u);
     }
 }
