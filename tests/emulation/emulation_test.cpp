@@ -181,7 +181,7 @@ TEST(Emulation, CodeWithAbsoluteCallsFailsAwayFromTheLinkAddress) {
 }
 
 // Join blocks loaded one after another in the order of the code, or apart
-// (each block starting at 0x010 into pages of its own).
+// (more than a page between one block's end and the next one's start).
 struct JoinPlacement {
     std::string fixture;
     bool adjacent;
