@@ -58,7 +58,7 @@ class FixedClock final : public dz::Clock {
 
 dz::BlockSettings settingsFor(dz::ConversionMode mode, const dz::ScanResult& scan) {
     return {mode, dz::blockKeywords(true), u"bench",
-            dz::entryOffset(scan.layout.mainAddress.value_or(0), scan.layout.textStart)};
+            dz::entryOffset(scan.layout.mainAddress, scan.layout.textStart)};
 }
 
 void countBytes(benchmark::State& state) {

@@ -28,8 +28,12 @@ std::uint32_t relocatedWord(std::uint32_t word, std::uint32_t current, std::uint
     return balWord(wordDistance(current, jalTarget(word, textStart)));
 }
 
-std::uint32_t entryOffset(std::uint32_t mainAddress, std::uint32_t textStart) {
-    return static_cast<std::uint32_t>(wordDistance(mainAddress, textStart));
+std::uint32_t entryOffset(std::optional<std::uint32_t> mainAddress, std::uint32_t textStart) {
+    if (!mainAddress) {
+        return 0;
+    }
+    auto bytes = static_cast<std::int32_t>(*mainAddress - textStart);
+    return static_cast<std::uint32_t>(bytes / 4);
 }
 
 } // namespace dz

@@ -6,6 +6,7 @@
 // hexadecimal digits, of an address.
 
 #include <cstdint>
+#include <optional>
 
 namespace dz {
 
@@ -21,9 +22,9 @@ std::uint32_t jalTarget(std::uint32_t word, std::uint32_t textStart);
 std::uint32_t balWord(std::int64_t distance);
 // The word as emitted: a window call at address current becomes a BAL.
 std::uint32_t relocatedWord(std::uint32_t word, std::uint32_t current, std::uint32_t textStart);
-// The Merge block's offset word: main's distance in words from the start of
-// the code, as 32 bits (negative when main lies before it). No main counts
-// as address 0.
-std::uint32_t entryOffset(std::uint32_t mainAddress, std::uint32_t textStart);
+// The Merge block's offset word: the full 32-bit distance in words from the
+// start of the code to main, negative (two's complement) when main lies
+// before it, truncated toward zero; 0 without main.
+std::uint32_t entryOffset(std::optional<std::uint32_t> mainAddress, std::uint32_t textStart);
 
 } // namespace dz

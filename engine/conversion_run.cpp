@@ -26,7 +26,7 @@ bool convert(const BlockSettings& base, const InputBytes& input, const RunPorts&
     ScanResult scan = scanElf(reader, ports.log);
     ports.log.appendLine(u"");
     BlockSettings settings = base;
-    settings.entryOffset = entryOffset(scan.layout.mainAddress.value_or(0), scan.layout.textStart);
+    settings.entryOffset = entryOffset(scan.layout.mainAddress, scan.layout.textStart);
     CodeWords code = codeWords(scan.layout, input.bytes);
     output.expect(documentEstimate(settings, scan.functions, code));
     startDocument(output, settings.baseName, ports.clock.now());

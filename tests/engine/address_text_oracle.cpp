@@ -80,7 +80,19 @@ WordText balWord(std::int64_t distance) {
 }
 
 Text entryOffsetText(TextView mainAddress, TextView textStart) {
-    return last(u"00000000" + hexText(wordDistance(mainAddress, textStart)), 8);
+    if (mainAddress.empty()) {
+        return u"00000000";
+    }
+    // The distance in bytes, taken the short way round the 32-bit addresses.
+    constexpr std::int64_t wrap = std::int64_t{1} << 32;
+    std::int64_t bytes = static_cast<std::int64_t>(hexValue(mainAddress)) -
+                         static_cast<std::int64_t>(hexValue(textStart));
+    if (bytes >= wrap / 2) {
+        bytes -= wrap;
+    } else if (bytes < -wrap / 2) {
+        bytes += wrap;
+    }
+    return last(u"00000000" + hexText(bytes / 4), 8);
 }
 
 } // namespace dz::oracle

@@ -23,7 +23,8 @@ AddressText addressPlusFour(TextView address);
 std::int64_t wordDistance(TextView a, TextView b);
 AddressText jalTarget(TextView word, TextView textStart);
 WordText balWord(std::int64_t distance);
-// An empty main address stands for no main.
+// The full distance in words from the start of the code to main, truncated
+// toward zero, as eight digits; 00000000 when mainAddress is empty (no main).
 Text entryOffsetText(TextView mainAddress, TextView textStart);
 
 } // namespace dz::oracle

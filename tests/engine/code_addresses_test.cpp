@@ -49,11 +49,24 @@ TEST(AddressTextOracle, BalWordCountsFromTheDelaySlot) {
     EXPECT_EQ(oracle::balWord(0x1FFFF), u"04110000");
 }
 
-TEST(AddressTextOracle, EntryOffsetTextIsEightDigitsEvenWhenNegative) {
-    EXPECT_EQ(oracle::entryOffsetText(u"9D000040", u"9D000000"), u"00000010");
-    EXPECT_EQ(oracle::entryOffsetText(u"9D000000", u"9D000040"), u"FFFFFFF0");
-    EXPECT_EQ(oracle::entryOffsetText(u"", u"9D000000"), u"00000000");
-    EXPECT_EQ(oracle::entryOffsetText(u"", u"9D000010"), u"FFFFFFFC");
+TEST(AddressTextOracle, EntryOffsetIsTheFullDistanceInWords) {
+    struct Case {
+        TextView main, start, offset;
+    };
+    const Case cases[] = {
+        {u"9D000040", u"9D000000", u"00000010"},
+        {u"9D000000", u"9D000040", u"FFFFFFF0"}, // eight digits even when negative
+        {u"9D100004", u"9D0FFFC0", u"00000011"}, // across a 1 MiB boundary
+        {u"9D140000", u"9D000000", u"00050000"}, // more than 1 MiB into the code
+        {u"00000010", u"FFFFFFF0", u"00000008"}, // across the top of the address space
+        {u"9D000006", u"9D000000", u"00000001"}, // truncates toward zero
+        {u"", u"9D000000", u"00000000"},         // no main
+        {u"", u"9D000010", u"00000000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(oracle::entryOffsetText(c.main, c.start), c.offset)
+            << test::narrow(c.main) << " from " << test::narrow(c.start);
+    }
 }
 
 // Words and addresses where digits carry, wrap or reach the window's edges.
@@ -87,7 +100,7 @@ TEST(CodeAddresses, NumericFormsGiveTheOraclesCharacters) {
                                  : aText;
             EXPECT_EQ(wordText(relocatedWord(a, b, 0x9D000000)), relocated);
         }
-        EXPECT_EQ(wordText(entryOffset(0, a)), oracle::entryOffsetText(u"", aText));
+        EXPECT_EQ(wordText(entryOffset(std::nullopt, a)), oracle::entryOffsetText(u"", aText));
     }
     for (std::int64_t distance : {-262144, -65536, -16, -1, 0, 1, 8, 0x1FFFF, 262143}) {
         EXPECT_EQ(wordText(balWord(distance)), oracle::balWord(distance)) << distance;
