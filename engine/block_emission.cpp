@@ -65,13 +65,19 @@ class Walk {
         started_ = true;
     }
 
-    void addWord(std::uint32_t word) {
+    // The next count words of the code, which the reader is at; current is
+    // the address of the first.
+    void addWords(ByteReader& reader, std::uint64_t count, std::uint32_t current,
+                  std::uint32_t textStart) {
         if (dropsWords_) {
+            reader.skip(count * 4);
             return;
         }
-        row_[pending_] = word;
-        if (++pending_ == wordsPerRow) {
-            flush();
+        for (std::uint64_t i = 0; i < count; ++i, current += 4) {
+            row_[pending_] = relocatedWord(reader.readU32(), current, textStart);
+            if (++pending_ == wordsPerRow) {
+                flush();
+            }
         }
     }
 
@@ -139,14 +145,17 @@ void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
     std::vector<FunctionStart> starts = functionStarts(functions, code.start, wordCount);
     ByteReader reader(code.bytes);
     Walk walk(settings, functions, lines);
-    auto nextStart = starts.begin();
-    std::uint32_t current = code.start;
-    for (std::uint64_t index = 0; index < wordCount; ++index) {
-        for (; nextStart != starts.end() && nextStart->wordIndex == index; ++nextStart) {
-            walk.startFunction(nextStart->row);
+    std::uint64_t index = 0;
+    for (auto next = starts.begin();; ++next) {
+        std::uint64_t end = next == starts.end() ? wordCount : next->wordIndex;
+        // The walk's addresses wrap at 32 bits, as the table's do.
+        walk.addWords(reader, end - index, code.start + static_cast<std::uint32_t>(index * 4),
+                      code.start);
+        index = end;
+        if (next == starts.end()) {
+            break;
         }
-        walk.addWord(relocatedWord(reader.readU32(), current, code.start));
-        current += 4;
+        walk.startFunction(next->row);
     }
     walk.finish();
 }

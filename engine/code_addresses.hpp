@@ -10,6 +10,8 @@
 
 namespace dz {
 
+inline constexpr std::uint32_t windowMask = 0xFFFFF; // the low 20 bits: five digits
+
 // A JAL whose target lies in the code's own window: its text begins "0F4".
 constexpr bool isWindowCall(std::uint32_t word) {
     return (word >> 20) == 0x0F4;
@@ -17,11 +19,29 @@ constexpr bool isWindowCall(std::uint32_t word) {
 
 // The distance from b to a in words, from their low five digits; truncates
 // toward zero.
-std::int64_t wordDistance(std::uint32_t a, std::uint32_t b);
-std::uint32_t jalTarget(std::uint32_t word, std::uint32_t textStart);
-std::uint32_t balWord(std::int64_t distance);
-// The word as emitted: a window call at address current becomes a BAL.
-std::uint32_t relocatedWord(std::uint32_t word, std::uint32_t current, std::uint32_t textStart);
+constexpr std::int64_t wordDistance(std::uint32_t a, std::uint32_t b) {
+    return (static_cast<std::int64_t>(a & windowMask) - static_cast<std::int64_t>(b & windowMask)) /
+           4;
+}
+
+constexpr std::uint32_t jalTarget(std::uint32_t word, std::uint32_t textStart) {
+    return (textStart & ~windowMask) | ((word << 2) & windowMask);
+}
+
+constexpr std::uint32_t balWord(std::int64_t distance) {
+    return 0x04110000 | static_cast<std::uint32_t>((0x1FFFF - distance) & 0xFFFF);
+}
+
+// The word as emitted: a window call at address current becomes a BAL. The
+// code walk asks this of every word.
+constexpr std::uint32_t relocatedWord(std::uint32_t word, std::uint32_t current,
+                                      std::uint32_t textStart) {
+    if (!isWindowCall(word)) {
+        return word;
+    }
+    return balWord(wordDistance(current, jalTarget(word, textStart)));
+}
+
 // The Merge block's offset word: the full 32-bit distance in words from the
 // start of the code to main, negative (two's complement) when main lies
 // before it, truncated toward zero; 0 without main.
