@@ -4,6 +4,7 @@
 #include "hex_text.hpp"
 #include "output_document.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dz {
@@ -36,6 +37,16 @@ void EncodedDocument::flush() {
 void EncodedDocument::writeLine(TextView line) {
     if (echo_ != nullptr) {
         echo_->appendLine(line);
+    }
+    // ASCII is the same in every 8-bit encoding of files; nearly every line
+    // is ASCII, and this spares it the encoder's string.
+    bool ascii = std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; });
+    if (ascii && line.size() + lineBreak.size() <= bufferSize) {
+        char* at = std::transform(line.begin(), line.end(), room(line.size() + lineBreak.size()),
+                                  [](char16_t c) { return static_cast<char>(c); });
+        std::memcpy(at, lineBreak.data(), lineBreak.size());
+        used_ += line.size() + lineBreak.size();
+        return;
     }
     std::string bytes = platform::fileBytes(line);
     bytes += lineBreak;

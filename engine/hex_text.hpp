@@ -6,25 +6,23 @@
 
 #include "text.hpp"
 
-#include <array>
 #include <cstdint>
 #include <span>
 
 namespace dz {
 
-namespace hex_detail {
-
-// Two digits a byte: a row's text is made for every eight words of the code.
-inline constexpr auto byteDigits = [] {
-    constexpr char digits[] = "0123456789ABCDEF";
-    std::array<std::array<char, 2>, 256> table{};
-    for (int b = 0; b < 256; ++b) {
-        table[b] = {digits[b >> 4], digits[b & 0xF]};
-    }
-    return table;
-}();
-
-} // namespace hex_detail
+// The word's eight digits as ASCII bytes, the first digit in the highest
+// byte: each nibble spread into a byte of its own, then '0' added, and 7
+// more where the nibble is 10 or more. No table: a row's text is made for
+// every eight words of the code.
+constexpr std::uint64_t digitBytes(std::uint32_t word) {
+    std::uint64_t x = word;
+    x = (x & 0xFFFF0000) << 16 | (x & 0x0000FFFF);
+    x = (x & 0x0000FF000000FF00) << 8 | (x & 0x000000FF000000FF);
+    x = (x & 0x00F000F000F000F0) << 4 | (x & 0x000F000F000F000F);
+    std::uint64_t letters = ((x + 0x0606060606060606) >> 4) & 0x0101010101010101;
+    return x + 0x3030303030303030 + letters * 7;
+}
 
 inline constexpr std::size_t wordsPerRow = 8;
 inline constexpr TextView rowIndent = u"    ";
@@ -33,11 +31,9 @@ inline constexpr std::size_t longestRow = 4 + wordsPerRow * 9;
 
 // Writes the word's eight digits at out and returns the end.
 template <typename Char> Char* putWordDigits(Char* out, std::uint32_t word) {
-    for (int i = 3; i >= 0; --i) {
-        const auto& pair = hex_detail::byteDigits[word & 0xFF];
-        out[2 * i] = static_cast<Char>(pair[0]);
-        out[2 * i + 1] = static_cast<Char>(pair[1]);
-        word >>= 8;
+    std::uint64_t digits = digitBytes(word);
+    for (int i = 0; i < 8; ++i) {
+        out[i] = static_cast<Char>((digits >> (56 - 8 * i)) & 0xFF);
     }
     return out + 8;
 }

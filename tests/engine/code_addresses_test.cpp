@@ -107,6 +107,15 @@ TEST(CodeAddresses, NumericFormsGiveTheOraclesCharacters) {
     }
 }
 
+TEST(HexText, EveryDigitInEveryPlace) {
+    for (std::uint32_t digit = 0; digit < 16; ++digit) {
+        for (int place = 0; place < 8; ++place) {
+            std::uint32_t word = digit << (4 * place) | (15 - digit) << (4 * ((place + 3) % 8));
+            EXPECT_EQ(wordText(word), oracle::wordText(word)) << std::hex << word;
+        }
+    }
+}
+
 TEST(HexText, RowsHaveTheIndentAndABlankAfterEachWord) {
     const std::uint32_t words[] = {0x27BD0000, 0x0411FFF8, 0x00000000, 0xFFFFFFFF,
                                    0x0000000A, 0x12345678, 0x9ABCDEF0, 0x00C0FFEE};
