@@ -1,10 +1,13 @@
 // Throughput of the engine on synthetic code sections from 64 KiB to 16 MiB:
-// the scan alone, the emission of each mode alone, and a whole run.
+// the scan alone, the emission of each mode alone, a whole run as the window
+// makes it (the document held whole) and one as the command line makes it
+// (the document encoded as it is made, the bytes discarded).
 
 #include "block_emission.hpp"
 #include "code_addresses.hpp"
 #include "conversion_run.hpp"
 #include "elf_scan.hpp"
+#include "encoded_document.hpp"
 #include "output_document.hpp"
 #include "synthetic_elf.hpp"
 
@@ -106,6 +109,26 @@ void wholeRun(benchmark::State& state, dz::ConversionMode mode) {
     countBytes(state);
 }
 
+void streamedRun(benchmark::State& state, dz::ConversionMode mode) {
+    const Bytes& elf = elfWithCode(state.range(0));
+    BytesInput input(elf);
+    FixedClock clock;
+    CountingLog log;
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        dz::EncodedDocument output(
+            [&bytes](std::string_view piece) {
+                benchmark::DoNotOptimize(piece.data());
+                bytes += piece.size();
+            },
+            [] { return dz::Outcome::success(); }, u"out.bas", nullptr);
+        benchmark::DoNotOptimize(dz::convertInto(mode, true, {u"in.elf", u"out.bas", u"out"},
+                                                 {input, clock, log}, output));
+        benchmark::DoNotOptimize(bytes);
+    }
+    countBytes(state);
+}
+
 void codeSizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond);
 }
@@ -115,6 +138,8 @@ BENCHMARK_CAPTURE(emission, join, dz::ConversionMode::Join)->Apply(codeSizes);
 BENCHMARK_CAPTURE(emission, merge, dz::ConversionMode::Merge)->Apply(codeSizes);
 BENCHMARK_CAPTURE(wholeRun, join, dz::ConversionMode::Join)->Apply(codeSizes);
 BENCHMARK_CAPTURE(wholeRun, merge, dz::ConversionMode::Merge)->Apply(codeSizes);
+BENCHMARK_CAPTURE(streamedRun, join, dz::ConversionMode::Join)->Apply(codeSizes);
+BENCHMARK_CAPTURE(streamedRun, merge, dz::ConversionMode::Merge)->Apply(codeSizes);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 namespace dz {
 
@@ -49,17 +50,17 @@ class Walk {
         TextView name = functions_[row].name;
         if (settings_.mode == ConversionMode::Merge) {
             if (!started_) {
-                write(settings_.keywords.open + settings_.baseName);
-                write(Text(indent) + wordText(settings_.entryOffset));
+                write({settings_.keywords.open, settings_.baseName});
+                write({indent, wordText(settings_.entryOffset)});
             }
-            write(Text(indent) + u"'" + Text(name));
+            write({indent, u"'", name});
         } else if (name != u"main") {
             if (headerWritten_) {
-                write(settings_.keywords.close);
-                write(u"'");
+                write({settings_.keywords.close});
+                write({u"'"});
             }
-            write(settings_.keywords.open + Text(name));
-            write(Text(indent) + u"00000000");
+            write({settings_.keywords.open, name});
+            write({indent, u"00000000"});
             headerWritten_ = true;
         }
         started_ = true;
@@ -83,7 +84,7 @@ class Walk {
 
     void finish() {
         flush();
-        write(settings_.keywords.close);
+        write({settings_.keywords.close});
     }
 
   private:
@@ -94,7 +95,15 @@ class Walk {
                functions_[row].name == u"main";
     }
 
-    void write(TextView line) { lines_.writeLine(line); }
+    // A line of these pieces, made in one buffer: a program may have a
+    // hundred thousand functions.
+    void write(std::initializer_list<TextView> pieces) {
+        line_.clear();
+        for (TextView piece : pieces) {
+            line_ += piece;
+        }
+        lines_.writeLine(line_);
+    }
 
     void flush() {
         if (pending_ > 0) {
@@ -106,6 +115,7 @@ class Walk {
     const BlockSettings& settings_;
     const FunctionTable& functions_;
     LineSink& lines_;
+    Text line_;
     std::array<std::uint32_t, wordsPerRow> row_{};
     std::size_t pending_ = 0;
     bool dropsWords_ = false; // for the words of the row being walked
