@@ -1,7 +1,7 @@
 #include "captured_stream.hpp"
 #include "cli_main.hpp"
 #include "elf_bytes.hpp"
-#include "relocation_warnings.hpp"
+#include "examination.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,9 @@ std::vector<std::uint8_t> fixture(const std::string& name) {
 
 std::vector<std::string> warningsFor(std::span<const std::uint8_t> bytes, ConversionMode mode) {
     std::vector<std::string> lines;
-    relocationWarnings(bytes, mode, [&](const std::string& line) { lines.push_back(line); });
+    for (const Finding& finding : examine(bytes, mode, u"prog")) {
+        lines.push_back(narrowLatin1(finding.text));
+    }
     return lines;
 }
 
@@ -41,13 +43,27 @@ const std::string notInOutput = " bytes that are not in the output; avoid global
 const std::string absolute = ": absolute addressing, wrong once the block is moved";
 const std::string keepData = "; keep data in local variables";
 const std::string callDirectly = "; call functions directly, not through their addresses";
-const std::string noMain = "9D000000: no function main: the entry offset falls back to the "
-                           "start of the code";
+std::string fromBlock(const std::string& caller) {
+    return " from the block " + caller;
+}
+std::string intoBlock(const std::string& callee) {
+    return " calls into the block " + callee +
+           ": Join places each block on its own, so the branch goes astray; Merge keeps such "
+           "calls working";
+}
+const std::string noMain = "9D000000: no function main: the offset word is 00000000, so the "
+                           "block is entered at its first word";
 
 TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
     const Case cases[] = {
         {"chain.elf", merge, {}},
-        {"chain.elf", join, {}},
+        {"chain.elf",
+         join,
+         {"9D000018 (twice): jal 9D000000 (add)" + fromBlock("twice") + intoBlock("add"),
+          "9D00007C (sumsq): jal 9D000008 (square)" + fromBlock("sumsq") + intoBlock("add"),
+          "9D000088 (sumsq): jal 9D000008 (square)" + fromBlock("sumsq") + intoBlock("add"),
+          "9D0000B0 (apply): jal 9D000000 (add)" + fromBlock("apply") + intoBlock("add"),
+          "9D0000B8 (apply): jal 9D000010 (twice)" + fromBlock("apply") + intoBlock("twice")}},
         {"leaves.elf", merge, {}},
         {"leaves.elf", join, {}},
         {"many.elf", merge, {}},
@@ -95,7 +111,13 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
          join,
          {"9D000000 (square): 2 words of code stand before the first function, add, outside "
           "every block; begin the code with a global function (not static or weak, no leading "
-          "\"_\")"}},
+          "\"_\")",
+          "9D000018 (twice): jal 9D000008 (add)" + fromBlock("twice") + intoBlock("add"),
+          "9D00007C (_helper): jal 9D000000 (square)" + fromBlock("fact") +
+              " calls code before the first function, which is outside every block, so the "
+              "branch goes astray; begin the code with a global function",
+          "9D00009C (apply): jal 9D000008 (add)" + fromBlock("apply") + intoBlock("add"),
+          "9D0000A4 (apply): jal 9D000010 (twice)" + fromBlock("apply") + intoBlock("twice")}},
         {"notmips.elf", merge, {"e_machine is 3, not 8: the file is not MIPS code"}},
         {"notext.elf", merge, {"no .text section: there is no code to convert"}},
         {"stripped.elf",
@@ -176,7 +198,7 @@ TEST(CliWarnings, GoToStandardErrorAndChangeNothingElseUnlessStrict) {
 }
 
 TEST(CliWarnings, StrictExitStatusFollowsTheWarningsAndFailuresStillWin) {
-    std::string clean = fixtures + "/chain.elf";
+    std::string clean = fixtures + "/leaves.elf";
     CliRun quiet = runCli({"join", "--strict", clean});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
