@@ -1,7 +1,9 @@
 #include "captured_stream.hpp"
 #include "cli_main.hpp"
+#include "elf_builder.hpp"
 #include "elf_bytes.hpp"
 #include "examination.hpp"
+#include "finding_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,158 @@ TEST(RelocationWarnings, CutAndCorruptFilesAreExaminedSafely) {
     EXPECT_FALSE(warningsFor(corrupt, merge).empty()); // no sections found by name
     std::vector<std::uint8_t> garbage(4096, 0x0F);     // every word a lui, every count huge
     warningsFor(garbage, merge);
+}
+
+constexpr std::uint32_t base = 0x9D000000;
+constexpr std::uint32_t returnWord = 0x03E00008; // jr ra
+
+std::uint32_t jal(std::uint32_t target) {
+    return 0x0C000000 | ((target >> 2) & 0x03FFFFFF);
+}
+
+std::uint32_t word(std::uint32_t index) {
+    return base + 4 * index;
+}
+
+struct BuiltCase {
+    const char* what;
+    ConversionMode mode;
+    std::uint32_t textAddress;
+    std::vector<std::uint32_t> words;
+    std::vector<test::ElfSymbol> symbols;
+    std::vector<std::string> warnings;
+};
+
+// Calls at the edge of a BAL's reach: 32,767 words forward from the word after
+// the delay slot, 32,768 back.
+std::vector<std::uint32_t> edgeCalls() {
+    std::vector<std::uint32_t> words(32770, 0);
+    words[0] = jal(word(32769)); // branch offset 32768: too far
+    words[1] = jal(word(32769)); // 32767: reaches
+    words[32767] = jal(word(0)); // -32768: reaches
+    words[32768] = jal(word(0)); // -32769: too far
+    words[32769] = returnWord;
+    return words;
+}
+
+const std::string farFix = " words away, beyond the 32767 a BAL reaches; keep the code under 128 "
+                           "KiB, or place callers near their callees";
+const std::string intoMain = " calls main, whose words Join leaves out, so the branch goes astray; "
+                             "Merge keeps such calls working";
+
+TEST(Findings, RewrittenCallsMustLandInsideTextWithinReachAndInTheirBlock) {
+    const BuiltCase cases[] = {
+        {"edges of reach",
+         merge,
+         base,
+         edgeCalls(),
+         {{"f", word(0)}, {"main", word(32769)}},
+         {"9D000000 (f): jal 9D020004 (main) is rewritten as a BAL, but its target is 32769" +
+              farFix,
+          "9D020000 (f): jal 9D000000 (f) is rewritten as a BAL, but its target is 32768" +
+              farFix}},
+        {"edges of reach, Join",
+         join,
+         base,
+         edgeCalls(),
+         {{"f", word(0)}, {"main", word(32769)}},
+         {"9D000000 (f): jal 9D020004 (main) is rewritten as a BAL, but its target is 32769" +
+              farFix,
+          "9D000004 (f): jal 9D020004 (main) from the block f" + intoMain,
+          "9D020000 (f): jal 9D000000 (f) is rewritten as a BAL, but its target is 32768" +
+              farFix}},
+        {"window call outside .text",
+         merge,
+         base,
+         {jal(0x9D3F0000), 0},
+         {{"main", word(0)}},
+         {"9D000000 (main): jal 9D3F0000 lies outside .text (9D000000-9D000007), yet is "
+          "rewritten as a branch, which leaves the block; call only functions of this program"}},
+        {"call in .text beyond the window",
+         merge,
+         0x9D3FFFF8,
+         {jal(0x9D400000), 0, returnWord, 0},
+         {{"main", 0x9D3FFFF8}, {"g", 0x9D400000}},
+         {"9D3FFFF8 (main): jal 9D400000 (g) is an absolute call that is not rewritten: its "
+          "target lies in this code but outside the 4 MiB window 9D000000-9D3FFFFF whose calls "
+          "become branches; keep the code under 128 KiB"}},
+        {"two names at one address",
+         join,
+         base,
+         {returnWord, 0, returnWord, 0},
+         {{"a", word(0)}, {"b", word(0)}, {"main", word(2)}},
+         {"9D000000 (a): a and b begin at one address: Join gives a an empty block and the code "
+          "to the last of them"}},
+        {"a block name too long, Join",
+         join,
+         base,
+         {returnWord, 0},
+         {{std::string(33, 'x'), word(0)}},
+         {"the block name \"" + std::string(33, 'x') +
+          "\" is longer than 32 characters, which the interpreter rejects; rename the "
+          "function"}},
+    };
+    for (const BuiltCase& test : cases) {
+        test::ElfImage image = test::buildElf(test.textAddress, test.words, test.symbols);
+        EXPECT_EQ(warningsFor(image.bytes, test.mode), test.warnings) << test.what;
+    }
+}
+
+TEST(Findings, FunctionsAfterANameBeyondTheFileAreCounted) {
+    test::ElfImage image = test::buildElf(
+        base, {returnWord, 0, returnWord, 0, returnWord, 0},
+        {{"a", word(0)}, {"b", word(2)}, {"local", word(3), 0x02}, {"main", word(4)}});
+    std::size_t symbols =
+        test::u32At(image.bytes, test::sectionField(image.bytes, ".symtab", test::shOffset));
+    test::putU32(image.bytes, symbols + 16 * 2, 0xFFFFFF00); // entry 2: "b"
+    EXPECT_EQ(warningsFor(image.bytes, join),
+              (std::vector<std::string>{
+                  "symbol entry 2 names a string beyond the end of the file, outside the string "
+                  "table: 2 functions from there on are left out of the conversion"}));
+}
+
+TEST(Findings, BlockNamesTheInterpreterRejects) {
+    const std::pair<Text, std::optional<Text>> cases[] = {
+        {u"blink", std::nullopt},
+        {u"_a.b_9", std::nullopt},
+        {Text(32, u'n'), std::nullopt},
+        {u"", u"is empty"},
+        {u"9lives", u"does not begin with a letter or \"_\""},
+        {u".x", u"does not begin with a letter or \"_\""},
+        {u"my prog", u"holds \" \", which is not a letter, digit, \"_\" or \".\""},
+        {u"caf\u00E9", u"holds \"\u00E9\", which is not a letter, digit, \"_\" or \".\""},
+        {u"a\tb", u"holds a control character, which is not a letter, digit, \"_\" or \".\""},
+        {Text(33, u'n'), u"is longer than 32 characters"},
+    };
+    for (const auto& [name, problem] : cases) {
+        EXPECT_EQ(blockNameProblem(name), problem) << toUtf8(name);
+    }
+    std::vector<Finding> findings = examine(fixture("leaves.elf"), merge, u"my prog");
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].kind, FindingKind::BlockName);
+    EXPECT_EQ(findings[0].text,
+              u"the block name \"my prog\" holds \" \", which is not a letter, digit, \"_\" or "
+              u"\".\", which the interpreter rejects; choose another name (-n, or the "
+              u"destination's file name)");
+}
+
+TEST(Findings, AtMostTenLinesOfAKindThenHowManyMore) {
+    std::vector<Finding> findings;
+    for (int k = 0; k < 13; ++k) {
+        findings.push_back(
+            {FindingKind::FarCall, {}, {}, u"far " + widenLatin1(std::to_string(k))});
+        if (k < 2) {
+            findings.push_back({FindingKind::TailJump, {}, {}, u"tail"});
+        }
+    }
+    std::vector<Text> capped = findingLines(findings, false);
+    ASSERT_EQ(capped.size(), 13u);
+    EXPECT_EQ(capped[1], u"tail");
+    EXPECT_EQ(capped[11], u"far 9");
+    EXPECT_EQ(capped[12], u"\u2026 and 3 more like this");
+    EXPECT_EQ(findingLines(findings, true).size(), findings.size());
+    findings.resize(11); // exactly ten of the far calls
+    EXPECT_EQ(findingLines(findings, false).size(), 11u);
 }
 
 struct CliRun {
