@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 namespace dz {
 namespace {
@@ -363,6 +366,49 @@ TEST(CliWarnings, StrictExitStatusFollowsTheWarningsAndFailuresStillWin) {
 
     std::string unwritable = fixtures + "/no such folder/out.bas";
     EXPECT_EQ(runCli({"merge", "--strict", nomain, "-o", unwritable}).status, 1);
+}
+
+// The ellipsis in the ANSI code page the Windows tests run in (1252), and in
+// UTF-8 where the file encoding is ISO-8859-1, which lacks it.
+#ifdef _WIN32
+const std::string ellipsis = "\x85";
+#else
+const std::string ellipsis = "\xE2\x80\xA6";
+#endif
+
+TEST(CliWarnings, AtMostTenOfAKindUnlessAllAreAsked) {
+    std::vector<std::uint32_t> words(12, jal(0x9D3F0000));
+    words.push_back(returnWord);
+    test::ElfImage image = test::buildElf(base, words, {{"main", base}});
+    std::string input = (std::filesystem::temp_directory_path() /
+                         ("dz-capped-" + std::to_string(std::random_device{}()) + ".elf"))
+                            .string();
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.bytes.data()),
+               static_cast<std::streamsize>(image.bytes.size()));
+    CliRun capped = runCli({"merge", "--strict", input});
+    CliRun all = runCli({"merge", "--all-warnings", input});
+    std::filesystem::remove(input);
+    EXPECT_EQ(capped.status, 3);
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(std::count(capped.err.begin(), capped.err.end(), '\n'), 11);
+    EXPECT_TRUE(capped.err.ends_with("derirazazevu-cli: " + input + ": warning: " + ellipsis +
+                                     " and 2 more like this\n"))
+        << capped.err;
+    EXPECT_EQ(std::count(all.err.begin(), all.err.end(), '\n'), 12);
+    EXPECT_EQ(all.err.find("more like this"), std::string::npos);
+    EXPECT_EQ(capped.out, all.out);
+}
+
+TEST(CliWarnings, ABlockNameTheInterpreterRejects) {
+    std::string input = fixtures + "/leaves.elf";
+    CliRun run = runCli({"merge", "--strict", "-n", "my prog", input});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "derirazazevu-cli: " + input +
+                           ": warning: the block name \"my prog\" holds \" \", which is not a "
+                           "letter, digit, \"_\" or \".\", which the interpreter rejects; choose "
+                           "another name (-n, or the destination's file name)\n");
+    EXPECT_NE(run.out.find("\r\nCSUB my prog\r\n"), std::string::npos);
 }
 
 } // namespace
