@@ -124,8 +124,17 @@ std::uint32_t relocatedWord(std::uint32_t word, std::uint32_t current, std::uint
     return balWord32(wordDistance(current, jalTarget(word, textStart)));
 }
 
+std::uint32_t entryOffsetWord(std::uint32_t mainAddress, std::uint32_t textStart) {
+    auto bytes = static_cast<std::int32_t>(mainAddress - textStart);
+    return static_cast<std::uint32_t>(bytes / 4);
+}
+
 Text entryOffsetText(TextView mainAddress, TextView textStart) {
-    return last(u"00000000" + hexText(wordDistance(mainAddress, textStart)), 8);
+    if (mainAddress.empty()) {
+        return wordText(0);
+    }
+    return wordText(entryOffsetWord(static_cast<std::uint32_t>(hexValue(mainAddress)),
+                                    static_cast<std::uint32_t>(hexValue(textStart))));
 }
 
 } // namespace dz

@@ -54,11 +54,27 @@ TEST(AddressText, RelocatedWordRewritesOnlyCallsIntoTheWindow) {
     }
 }
 
-TEST(AddressText, EntryOffsetTextIsEightDigitsEvenWhenNegative) {
-    EXPECT_EQ(entryOffsetText(u"9D000040", u"9D000000"), u"00000010");
-    EXPECT_EQ(entryOffsetText(u"9D000000", u"9D000040"), u"FFFFFFF0");
-    EXPECT_EQ(entryOffsetText(u"", u"9D000000"), u"00000000");
-    EXPECT_EQ(entryOffsetText(u"", u"9D000010"), u"FFFFFFFC");
+TEST(AddressText, EntryOffsetIsTheFullDistanceInWords) {
+    struct Case {
+        TextView main, start, offset;
+    };
+    const Case cases[] = {
+        {u"9D000040", u"9D000000", u"00000010"},
+        {u"9D000000", u"9D000040", u"FFFFFFF0"}, // eight digits even when negative
+        {u"9D100004", u"9D0FFFC0", u"00000011"}, // across a 1 MiB boundary
+        {u"9D140000", u"9D000000", u"00050000"}, // more than 1 MiB into the code
+        {u"00000010", u"FFFFFFF0", u"00000008"}, // across the top of the address space
+        {u"9D000006", u"9D000000", u"00000001"}, // truncates toward zero
+        {u"", u"9D000000", u"00000000"},         // no main
+        {u"", u"9D000010", u"00000000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(entryOffsetText(c.main, c.start), c.offset)
+            << std::string(c.main.begin(), c.main.end()) << " from "
+            << std::string(c.start.begin(), c.start.end());
+    }
+    EXPECT_EQ(entryOffsetWord(0x9D100004, 0x9D0FFFC0), 0x11u);
+    EXPECT_EQ(entryOffsetWord(0x9D000000, 0x9D000008), 0xFFFFFFFEu);
 }
 
 TEST(AddressText, HexTextAndHexValue) {
