@@ -48,6 +48,11 @@ const std::string notInOutput = " bytes that are not in the output; avoid global
 const std::string absolute = ": absolute addressing, wrong once the block is moved";
 const std::string keepData = "; keep data in local variables";
 const std::string callDirectly = "; call functions directly, not through their addresses";
+std::string beyondReach(int words) {
+    return " is rewritten as a BAL, but its target is " + std::to_string(words) +
+           " words away, beyond the 32767 a BAL reaches; keep the code under 128 KiB, or place "
+           "callers near their callees";
+}
 std::string fromBlock(const std::string& caller) {
     return " from the block " + caller;
 }
@@ -123,6 +128,32 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
               "branch goes astray; begin the code with a global function",
           "9D00009C (apply): jal 9D000008 (add)" + fromBlock("apply") + intoBlock("add"),
           "9D0000A4 (apply): jal 9D000010 (twice)" + fromBlock("apply") + intoBlock("twice")}},
+        {"farreach.elf",
+         merge,
+         {"9D00087C (f00): jal 9D020C40 (f62)" + beyondReach(33009),
+          "9D021D34 (main): jal 9D000000 (f00)" + beyondReach(34637),
+          "9D021D40 (main): jal 9D000898 (f01)" + beyondReach(34090)}},
+        {"farreach.elf",
+         join,
+         {"9D00087C (f00): jal 9D020C40 (f62)" + beyondReach(33009),
+          "9D001110 (f01): jal 9D00112C (f02)" + fromBlock("f01") + intoBlock("f02"),
+          "9D021D34 (main): jal 9D000000 (f00)" + beyondReach(34637),
+          "9D021D40 (main): jal 9D000898 (f01)" + beyondReach(34090)}},
+        {"nearreach.elf", merge, {}},
+        {"across1m.elf", merge, {}},
+        {"across1m.elf",
+         join,
+         {"9D100018 (below1): jal 9D100034 (above)" + fromBlock("below1") + intoBlock("above")}},
+        {"crossjoin.elf", merge, {}},
+        {"crossjoin.elf",
+         join,
+         {"9D000018 (twice_base): jal 9D000000 (base)" + fromBlock("twice_base") +
+              intoBlock("base"),
+          "9D000024 (twice_base): jal 9D000000 (base)" + fromBlock("twice_base") +
+              intoBlock("base"),
+          "9D000050 (via_main): jal 9D00006C (main)" + fromBlock("via_main") +
+              " calls main, whose words Join leaves out, so the branch goes astray; Merge keeps "
+              "such calls working"}},
         {"notmips.elf", merge, {"e_machine is 3, not 8: the file is not MIPS code"}},
         {"notext.elf", merge, {"no .text section: there is no code to convert"}},
         {"stripped.elf",
