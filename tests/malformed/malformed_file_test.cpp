@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 
 namespace dz::testing {
 namespace {
@@ -257,11 +258,13 @@ CliOutcome runCli(const fs::path& folder, const Bytes& input) {
 class MalformedFile : public ::testing::TestWithParam<MalformedCase> {
   protected:
     void SetUp() override {
-        // Each test its own folder: ctest runs the cases side by side.
+        // Each test its own folder: ctest runs the cases side by side, and
+        // other builds may run the same cases at the same time.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(test->name()) + "-" + test->test_suite_name();
         std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = fs::temp_directory_path() / ("dz-malformed-" + name);
+        folder_ = fs::temp_directory_path() /
+                  ("dz-malformed-" + name + "-" + std::to_string(std::random_device{}()));
         fs::create_directories(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
