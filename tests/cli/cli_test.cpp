@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <random>
 
 namespace dz {
 namespace {
@@ -31,7 +32,7 @@ class Cli : public ::testing::Test {
   protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("dz-cli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 ("dz-cli-" + std::to_string(std::random_device{}()) +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
