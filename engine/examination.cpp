@@ -504,7 +504,10 @@ std::optional<Text> blockNameProblem(TextView name) {
     }
     auto wrong = std::find_if_not(name.begin(), name.end(), isNameCharacter);
     if (wrong != name.end()) {
-        Text shown = *wrong < 0x20 ? Text(u"a control character") : u"\"" + Text(1, *wrong) + u"\"";
+        Text shown = u"a control character";
+        if (*wrong >= 0x20) {
+            shown = {u'"', *wrong, u'"'};
+        }
         return u"holds " + shown + u", which is not a letter, digit, \"_\" or \".\"";
     }
     if (name.size() > longestBlockName) {
