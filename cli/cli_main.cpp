@@ -98,10 +98,9 @@ std::string warningBytes(TextView text) {
     return bytes;
 }
 
-void warn(const CliEnvironment& environment, TextView path, const std::vector<Finding>& findings,
-          bool all) {
+void warn(const CliEnvironment& environment, TextView path, const Findings& findings) {
     std::string prefix = "derirazazevu-cli: " + platform::fileBytes(path) + ": warning: ";
-    for (const Text& line : findingLines(findings, all)) {
+    for (const Text& line : findingLines(findings)) {
         std::fputs((prefix + warningBytes(line) + "\n").c_str(), environment.err);
     }
 }
@@ -133,12 +132,13 @@ int convert(const CliOptions& options, const CliEnvironment& environment) {
     SilentLog silentLog;
     LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
     Ports ports{reader, destination, nullptr, *clock, log, &identity};
-    RunReport report = runConversion(options.mode, !options.cfunction, selection, ports);
+    RunReport report = runConversion(options.mode, !options.cfunction, selection, ports,
+                                     options.allWarnings ? keepAll : linesPerKind);
     if (!report.converted) {
         complain(environment, report.failurePath, report.failure);
         return failure;
     }
-    warn(environment, selection.inputPath, report.findings, options.allWarnings);
+    warn(environment, selection.inputPath, report.findings);
     int success = options.strict && !report.findings.empty() ? strictWarnings : 0;
     if (selection.outputPath.empty()) {
         return writeDocument(environment.out, report.document) ? success : failure;

@@ -64,7 +64,7 @@ bool holdsControlCharacter(TextView text) {
 }
 
 RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelection& selection,
-                        Ports& ports) {
+                        Ports& ports, std::size_t findingsPerKind) {
     RunReport report;
     BlockSettings settings{mode, blockKeywords(csubSelected), selection.baseName, {}};
     if (selection.inputPath.empty()) {
@@ -87,7 +87,7 @@ RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelect
         return report;
     }
     OutputDocument document = convert(settings, input, ports);
-    report.findings = examine(input.bytes, mode, selection.baseName);
+    report.findings = examine(input.bytes, mode, selection.baseName, findingsPerKind);
     input = {}; // free the input before the document is encoded for delivery
     DeliveryOutcome delivery =
         deliver(document, selection.outputPath, ports.destination, ports.clipboard);

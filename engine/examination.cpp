@@ -106,7 +106,8 @@ bool isNameCharacter(char16_t c) {
 
 class Examination {
   public:
-    Examination(const ElfModel& elf, ConversionMode mode) : elf_(elf), mode_(mode) {
+    Examination(const ElfModel& elf, ConversionMode mode, std::size_t keepPerKind)
+        : elf_(elf), mode_(mode), keepPerKind_(keepPerKind) {
         const elf32::Section& text = elf.table.at(elf.table.textIndex);
         textStart_ = text.address;
         textSize_ = text.size;
@@ -122,7 +123,7 @@ class Examination {
         findAddressedSections();
     }
 
-    std::vector<Finding> findings() && { return std::move(findings_); }
+    Findings findings() && { return std::move(findings_); }
 
     void fileKind() {
         if (elf_.header.machine != elf32::mipsMachine) {
@@ -266,9 +267,14 @@ class Examination {
     }
 
   private:
+    // Counts every finding; true while its kind has room for one more kept.
+    bool keep(FindingKind kind) { return ++findings_.counts[kind] <= keepPerKind_; }
+
     void add(FindingKind kind, const std::string& text, std::optional<std::uint32_t> address = {},
              const std::string& function = {}) {
-        findings_.push_back({kind, address, widenLatin1(function), widenLatin1(text)});
+        if (keep(kind)) {
+            findings_.kept.push_back({kind, address, widenLatin1(function), widenLatin1(text)});
+        }
     }
 
     bool startsWord(std::uint32_t address) const {
@@ -329,34 +335,43 @@ class Examination {
         std::uint32_t region = (address + 4) & 0xF0000000;
         std::uint32_t target = region | ((word & 0x03FFFFFF) << 2);
         if (opcode == jumpOpcode && (word >> 20) == 0x0B4) {
-            addAt(FindingKind::TailJump, address,
-                  "j " + hex8(target) + named(target) +
-                      " is an absolute jump that is not rewritten, typically a tail call; "
-                      "compile with -fno-optimize-sibling-calls");
+            addAt(FindingKind::TailJump, address, [&] {
+                return "j " + hex8(target) + named(target) +
+                       " is an absolute jump that is not rewritten, typically a tail call; "
+                       "compile with -fno-optimize-sibling-calls";
+            });
         } else if (opcode == callOpcode && isWindowCall(word)) {
             windowCall(address, target);
         } else if (opcode == jumpOpcode || opcode == callOpcode) {
             outsideWindow(address, opcode, target, region | 0x0D000000);
         } else if (opcode == compressedCallOpcode) {
-            addAt(FindingKind::CompressedCall, address,
-                  "jalx " + hex8(target) + named(target) +
-                      " is an absolute call into MIPS16 or microMIPS code that is not rewritten");
+            addAt(FindingKind::CompressedCall, address, [&] {
+                return "jalx " + hex8(target) + named(target) +
+                       " is an absolute call into MIPS16 or microMIPS code that is not rewritten";
+            });
         } else if (opcode == loadUpperOpcode) {
             const Aim& aim = aimOf(word & 0xFFFF);
             if (!aim.sections.empty()) {
-                addAt(
-                    FindingKind::AbsoluteAddress, address,
-                    "lui " + hex8(word & 0xFFFF).substr(4) +
-                        " loads the upper half of an address in " + aim.sections +
-                        ": absolute addressing, wrong once the block is moved" +
-                        (aim.data ? "; keep data in local variables" : "") +
-                        (aim.code ? "; call functions directly, not through their addresses" : ""));
+                addAt(FindingKind::AbsoluteAddress, address, [&] {
+                    return "lui " + hex8(word & 0xFFFF).substr(4) +
+                           " loads the upper half of an address in " + aim.sections +
+                           ": absolute addressing, wrong once the block is moved" +
+                           (aim.data ? "; keep data in local variables" : "") +
+                           (aim.code ? "; call functions directly, not through their addresses"
+                                     : "");
+                });
             }
         }
     }
 
-    void addAt(FindingKind kind, std::uint32_t address, const std::string& what) {
-        add(kind, hex8(address) + ownerName(address) + ": " + what, address, ownerOf(address));
+    // The text is built only for a finding that is kept: a large program may
+    // hold hundreds of thousands of one kind.
+    template <typename What> void addAt(FindingKind kind, std::uint32_t address, What what) {
+        if (keep(kind)) {
+            findings_.kept.push_back(
+                {kind, address, widenLatin1(ownerOf(address)),
+                 widenLatin1(hex8(address) + ownerName(address) + ": " + what())});
+        }
     }
 
     void outsideWindow(std::uint32_t address, std::uint32_t opcode, std::uint32_t target,
@@ -364,40 +379,44 @@ class Examination {
         std::string kind = opcode == callOpcode ? "jal " : "j ";
         std::string what = opcode == callOpcode ? "call" : "jump";
         if (inText(target)) {
-            addAt(FindingKind::CallOutsideWindow, address,
-                  kind + hex8(target) + named(target) + " is an absolute " + what +
-                      " that is not rewritten: its target lies in this code but outside the "
-                      "4 MiB window " +
-                      hex8(window) + "-" + hex8(window + 0x3FFFFF) +
-                      " whose calls become branches; keep the code under 128 KiB");
+            addAt(FindingKind::CallOutsideWindow, address, [&] {
+                return kind + hex8(target) + named(target) + " is an absolute " + what +
+                       " that is not rewritten: its target lies in this code but outside the "
+                       "4 MiB window " +
+                       hex8(window) + "-" + hex8(window + 0x3FFFFF) +
+                       " whose calls become branches; keep the code under 128 KiB";
+            });
             return;
         }
-        addAt(FindingKind::CallOutsideWindow, address,
-              kind + hex8(target) + named(target) + " leaves the block: an absolute " + what +
-                  " outside the code's own window is not rewritten");
+        addAt(FindingKind::CallOutsideWindow, address, [&] {
+            return kind + hex8(target) + named(target) + " leaves the block: an absolute " + what +
+                   " outside the code's own window is not rewritten";
+        });
     }
 
     // A jal into the window becomes a BAL: it must land in .text, within a
     // BAL's reach and, in Join, in the caller's own block.
     void windowCall(std::uint32_t address, std::uint32_t target) {
-        std::string call = "jal " + hex8(target) + named(target);
+        auto call = [&] { return "jal " + hex8(target) + named(target); };
         if (!inText(target)) {
-            addAt(FindingKind::WindowCallOutsideText, address,
-                  call + " lies outside .text (" + hex8(textStart_) + "-" +
-                      hex8(textStart_ + textSize_ - 1) +
-                      "), yet is rewritten as a branch, which leaves the block; call only "
-                      "functions of this program");
+            addAt(FindingKind::WindowCallOutsideText, address, [&] {
+                return call() + " lies outside .text (" + hex8(textStart_) + "-" +
+                       hex8(textStart_ + textSize_ - 1) +
+                       "), yet is rewritten as a branch, which leaves the block; call only "
+                       "functions of this program";
+            });
             return;
         }
         // The BAL counts words from the one after its delay slot's address.
         std::int64_t offset = (std::int64_t{target} - std::int64_t{address} - 4) / 4;
         if (offset < -balReach - 1 || offset > balReach) {
             std::int64_t distance = (std::int64_t{target} - std::int64_t{address}) / 4;
-            addAt(FindingKind::FarCall, address,
-                  call + " is rewritten as a BAL, but its target is " +
-                      std::to_string(distance < 0 ? -distance : distance) +
-                      " words away, beyond the 32767 a BAL reaches; keep the code under 128 KiB, "
-                      "or place callers near their callees");
+            addAt(FindingKind::FarCall, address, [&] {
+                return call() + " is rewritten as a BAL, but its target is " +
+                       std::to_string(distance < 0 ? -distance : distance) +
+                       " words away, beyond the 32767 a BAL reaches; keep the code under 128 KiB, "
+                       "or place callers near their callees";
+            });
             return;
         }
         if (mode_ == ConversionMode::Join) {
@@ -405,7 +424,8 @@ class Examination {
         }
     }
 
-    void crossBlockCall(std::uint32_t address, std::uint32_t target, const std::string& call) {
+    template <typename Call>
+    void crossBlockCall(std::uint32_t address, std::uint32_t target, const Call& call) {
         const FunctionSymbol* caller = blockOf(address);
         if (!caller || caller->name == "main") {
             return; // words outside every block, or main's, which Join leaves out
@@ -414,23 +434,26 @@ class Examination {
         if (callee == caller) {
             return;
         }
-        std::string from = " from the block " + printable(caller->name);
+        auto from = [&] { return " from the block " + printable(caller->name); };
         if (!callee) {
-            addAt(FindingKind::CrossBlockCall, address,
-                  call + from +
-                      " calls code before the first function, which is outside every "
-                      "block, so the branch goes astray; begin the code with a global "
-                      "function");
+            addAt(FindingKind::CrossBlockCall, address, [&] {
+                return call() + from() +
+                       " calls code before the first function, which is outside every "
+                       "block, so the branch goes astray; begin the code with a global "
+                       "function";
+            });
         } else if (callee->name == "main") {
-            addAt(FindingKind::CrossBlockCall, address,
-                  call + from +
-                      " calls main, whose words Join leaves out, so the branch goes "
-                      "astray; Merge keeps such calls working");
+            addAt(FindingKind::CrossBlockCall, address, [&] {
+                return call() + from() +
+                       " calls main, whose words Join leaves out, so the branch goes "
+                       "astray; Merge keeps such calls working";
+            });
         } else {
-            addAt(FindingKind::CrossBlockCall, address,
-                  call + from + " calls into the block " + printable(callee->name) +
-                      ": Join places each block on its own, so the branch goes astray; Merge "
-                      "keeps such calls working");
+            addAt(FindingKind::CrossBlockCall, address, [&] {
+                return call() + from() + " calls into the block " + printable(callee->name) +
+                       ": Join places each block on its own, so the branch goes astray; Merge "
+                       "keeps such calls working";
+            });
         }
     }
 
@@ -484,13 +507,14 @@ class Examination {
 
     const ElfModel& elf_;
     ConversionMode mode_;
+    std::size_t keepPerKind_;
     std::uint32_t textStart_ = 0;
     std::uint32_t textSize_ = 0;
     std::vector<const FunctionSymbol*> byAddress_;
     std::vector<const FunctionSymbol*> blockStarts_; // recognised, at a word of .text
     std::vector<const elf32::Section*> addressed_;
     std::unordered_map<std::uint32_t, Aim> aims_;
-    std::vector<Finding> findings_;
+    Findings findings_;
 };
 
 } // namespace
@@ -516,11 +540,11 @@ std::optional<Text> blockNameProblem(TextView name) {
     return std::nullopt;
 }
 
-std::vector<Finding> examine(std::span<const std::uint8_t> bytes, ConversionMode mode,
-                             TextView mergeBlockName) {
+Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
+                 std::size_t keepPerKind) {
     ByteReader reader(bytes);
     ElfModel elf = readModel(reader);
-    Examination examination(elf, mode);
+    Examination examination(elf, mode, keepPerKind);
     examination.fileKind();
     examination.dataSections();
     examination.missingMain();

@@ -4,6 +4,7 @@
 #include "text.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -37,12 +38,23 @@ struct Finding {
     Text text;
 };
 
+// The findings of one examination: every kind counted, at most keepPerKind of
+// each kept, in the order found.
+struct Findings {
+    std::vector<Finding> kept;
+    std::map<FindingKind, std::size_t> counts;
+
+    bool empty() const { return kept.empty(); }
+};
+
+inline constexpr std::size_t keepAll = static_cast<std::size_t>(-1);
+
 // Looks through an ELF file for absolute jumps, calls and addresses the
 // conversion does not rewrite or rewrites wrongly, data that is not converted,
 // block names the interpreter rejects and files that are not what the
 // conversion expects. mergeBlockName names the Merge block.
-std::vector<Finding> examine(std::span<const std::uint8_t> bytes, ConversionMode mode,
-                             TextView mergeBlockName);
+Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
+                 std::size_t keepPerKind = keepAll);
 
 // Why the interpreter would reject the block name, or nothing.
 std::optional<Text> blockNameProblem(TextView name);

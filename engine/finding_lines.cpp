@@ -1,26 +1,22 @@
 #include "finding_lines.hpp"
 
-#include <map>
 #include <string>
 
 namespace dz {
 
-std::vector<Text> findingLines(const std::vector<Finding>& findings, bool all) {
-    std::map<FindingKind, std::size_t> total;
-    for (const Finding& finding : findings) {
-        ++total[finding.kind];
+std::vector<Text> findingLines(const Findings& findings) {
+    std::map<FindingKind, std::size_t> kept;
+    for (const Finding& finding : findings.kept) {
+        ++kept[finding.kind];
     }
     std::map<FindingKind, std::size_t> shown;
     std::vector<Text> lines;
-    for (const Finding& finding : findings) {
-        std::size_t& count = shown[finding.kind];
-        if (!all && count == linesPerKind) {
-            continue;
-        }
+    for (const Finding& finding : findings.kept) {
         lines.push_back(finding.text);
-        if (++count == linesPerKind && !all && total[finding.kind] > linesPerKind) {
-            lines.push_back(u"\u2026 and " +
-                            widenLatin1(std::to_string(total[finding.kind] - linesPerKind)) +
+        auto total = findings.counts.find(finding.kind);
+        std::size_t more = total == findings.counts.end() ? 0 : total->second - kept[finding.kind];
+        if (++shown[finding.kind] == kept[finding.kind] && more > 0) {
+            lines.push_back(u"\u2026 and " + widenLatin1(std::to_string(more)) +
                             u" more like this");
         }
     }

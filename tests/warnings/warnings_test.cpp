@@ -24,7 +24,7 @@ std::vector<std::uint8_t> fixture(const std::string& name) {
 
 std::vector<std::string> warningsFor(std::span<const std::uint8_t> bytes, ConversionMode mode) {
     std::vector<std::string> lines;
-    for (const Finding& finding : examine(bytes, mode, u"prog")) {
+    for (const Finding& finding : examine(bytes, mode, u"prog").kept) {
         lines.push_back(narrowLatin1(finding.text));
     }
     return lines;
@@ -324,7 +324,7 @@ TEST(Findings, BlockNamesTheInterpreterRejects) {
     for (const auto& [name, problem] : cases) {
         EXPECT_EQ(blockNameProblem(name), problem) << toUtf8(name);
     }
-    std::vector<Finding> findings = examine(fixture("leaves.elf"), merge, u"my prog");
+    std::vector<Finding> findings = examine(fixture("leaves.elf"), merge, u"my prog").kept;
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].kind, FindingKind::BlockName);
     EXPECT_EQ(findings[0].text,
@@ -333,23 +333,27 @@ TEST(Findings, BlockNamesTheInterpreterRejects) {
               u"destination's file name)");
 }
 
-TEST(Findings, AtMostTenLinesOfAKindThenHowManyMore) {
-    std::vector<Finding> findings;
-    for (int k = 0; k < 13; ++k) {
-        findings.push_back(
-            {FindingKind::FarCall, {}, {}, u"far " + widenLatin1(std::to_string(k))});
+// Far calls and tail jumps interleaved: past the limit a kind is counted, not
+// kept, and one line after its last kept one says how many more there are.
+TEST(Findings, AtMostTheLimitOfAKindKeptThenHowManyMore) {
+    std::vector<std::uint32_t> words(32800, 0);
+    for (std::uint32_t k = 0; k < 13; ++k) {
+        words[2 * k] = jal(word(32799)); // beyond reach
         if (k < 2) {
-            findings.push_back({FindingKind::TailJump, {}, {}, u"tail"});
+            words[2 * k + 1] = 0x0B400000 | (32799 + k); // j into the window: a tail jump
         }
     }
-    std::vector<Text> capped = findingLines(findings, false);
-    ASSERT_EQ(capped.size(), 13u);
-    EXPECT_EQ(capped[1], u"tail");
-    EXPECT_EQ(capped[11], u"far 9");
-    EXPECT_EQ(capped[12], u"\u2026 and 3 more like this");
-    EXPECT_EQ(findingLines(findings, true).size(), findings.size());
-    findings.resize(11); // exactly ten of the far calls
-    EXPECT_EQ(findingLines(findings, false).size(), 11u);
+    test::ElfImage image = test::buildElf(base, words, {{"main", base}});
+    Findings capped = examine(image.bytes, merge, u"prog", 10);
+    EXPECT_EQ(capped.kept.size(), 12u);
+    EXPECT_EQ(capped.counts.at(FindingKind::FarCall), 13u);
+    std::vector<Text> lines = findingLines(capped);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_TRUE(lines[1].find(u" is an absolute jump") != Text::npos) << toUtf8(lines[1]);
+    EXPECT_TRUE(lines[11].starts_with(u"9D000048 (main): jal")) << toUtf8(lines[11]);
+    EXPECT_EQ(lines[12], u"\u2026 and 3 more like this");
+    EXPECT_EQ(findingLines(examine(image.bytes, merge, u"prog")).size(), 15u);
+    EXPECT_EQ(findingLines(examine(image.bytes, merge, u"prog", 13)).size(), 15u);
 }
 
 struct CliRun {
