@@ -81,8 +81,8 @@ std::unique_ptr<Clock> clockFor(const CliEnvironment& environment, bool& valid) 
     return std::make_unique<FixedClock>(utcTime(seconds.value_or(0)));
 }
 
-// The warnings' own text is Latin-1 but for the ellipsis of "… and N more like
-// this", which goes out as UTF-8 where the file encoding lacks it.
+// Warnings go out in the file encoding, but for the ellipsis of "… and N more
+// like this", which goes out as UTF-8 where that encoding lacks it.
 std::string warningBytes(TextView text) {
     constexpr char16_t ellipsis = u'\u2026';
     std::string bytes;
