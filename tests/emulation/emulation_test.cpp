@@ -5,19 +5,16 @@
 #include "elf_bytes.hpp"
 #include "mips_machine.hpp"
 
-#include "byte_reader.hpp"
 #include "conversion_run.hpp"
-#include "elf_scan.hpp"
 
 #include <gtest/gtest.h>
 
 namespace dz::emulation {
 namespace {
 
-constexpr std::uint32_t linkAddress = 0x9D000000;
 constexpr std::uint32_t loadAddresses[] = {0x00123400, 0x80040000};
 
-std::vector<std::uint8_t> fixture(const std::string& name) {
+test::Bytes fixture(const std::string& name) {
     return test::fixtureBytes(name);
 }
 
@@ -53,29 +50,35 @@ std::vector<BasicBlock> convert(const std::string& name, ConversionMode mode) {
     return readBlocks(report.document);
 }
 
-// The .text words as the compiler left them, calls not rewritten.
-std::vector<std::uint32_t> rawCode(const std::string& name) {
-    std::vector<std::uint8_t> bytes = fixture(name);
-    ByteReader reader(bytes);
-    SilentLog log;
-    ElfLayout layout = scanElf(reader, log).layout;
-    reader.seek(layout.textOffset);
-    std::vector<std::uint32_t> words(layout.textSize / 4);
-    for (std::uint32_t& word : words) {
-        word = reader.readU32();
+// The .text words as the compiler left them, calls not rewritten, and the
+// address they were linked for.
+struct LinkedCode {
+    std::uint32_t address;
+    std::vector<std::uint32_t> words;
+};
+
+LinkedCode linkedCode(const std::string& name) {
+    test::Bytes bytes = fixture(name);
+    std::size_t offset = test::u32At(bytes, test::sectionField(bytes, ".text", test::shOffset));
+    std::size_t size = test::u32At(bytes, test::sectionField(bytes, ".text", test::shSize));
+    LinkedCode code{test::u32At(bytes, test::sectionField(bytes, ".text", test::shAddr)), {}};
+    for (std::size_t at = offset; at < offset + size; at += 4) {
+        code.words.push_back(test::u32At(bytes, at));
     }
-    return words;
+    return code;
 }
 
 struct Call {
     std::string function;
     std::vector<std::uint32_t> arguments;
     std::uint32_t result;
+    bool runsMoved = true; // false: a call on its way goes astray once the code is moved
 };
 
 struct Program {
     std::string fixture;
     std::uint32_t mainResult;
+    bool mainRunsMoved;
     std::vector<Call> calls;
 };
 
@@ -83,23 +86,39 @@ const std::vector<Program>& programs() {
     static const std::vector<Program> list = {
         {"chain.elf",
          172,
+         true,
          {{"add", {1, 2}, 3},
           {"twice", {5}, 10},
           {"fact", {5}, 120},
           {"sumsq", {3}, 25},
-          {"apply", {4}, 14},
-          {"main", {}, 172}}},
+          {"apply", {4}, 14}}},
         {"leaves.elf",
          42,
+         true,
          {{"seven", {}, 7},
           {"negate", {5}, 0xFFFFFFFB},
           {"sum3", {1, 2, 3}, 6},
           {"max_u", {3, 0xFFFFFFFF}, 0xFFFFFFFF},
-          {"max_u", {7, 2}, 7},
-          {"main", {}, 42}}},
-        {"many.elf",
-         3163,
-         {{"f000", {}, 1000}, {"f054", {}, 1054}, {"f109", {}, 1109}, {"main", {}, 3163}}},
+          {"max_u", {7, 2}, 7}}},
+        {"many.elf", 3163, true, {{"f000", {}, 1000}, {"f054", {}, 1054}, {"f109", {}, 1109}}},
+        {"crossjoin.elf",
+         16,
+         true,
+         {{"base", {1}, 4}, {"twice_base", {2}, 12}, {"via_main", {1}, 17}}},
+        {"nearreach.elf", 0x98FEAA8C, true, {{"f00", {1}, 0xFE46BA84}, {"f01", {2}, 0x9AB7F008}}},
+        // .text crosses 0x9D100000; main is entered through the entry offset.
+        {"across1m.elf",
+         0xDAB206E4,
+         true,
+         {{"below0", {1}, 0x9B8BA8F9}, {"below1", {2}, 0xA1B1499B}, {"above", {3}, 0x9D751450}}},
+        // f00 and main call more than 32,767 words away: those BALs wrap.
+        {"farreach.elf",
+         0x48411C12,
+         false,
+         {{"f00", {1}, 0x5AA83825, false},
+          {"f01", {2}, 0x7650DB58},
+          {"f31", {3}, 0x0ED4C773},
+          {"f61", {4}, 0x68734122}}},
     };
     return list;
 }
@@ -109,21 +128,32 @@ void expectResult(const CallOutcome& outcome, std::uint32_t expected) {
     EXPECT_EQ(outcome.v0, expected);
 }
 
-TEST(Emulation, MergeBlockRunsAtAnyLoadAddress) {
+void expectRunsOrNot(const CallOutcome& outcome, std::uint32_t expected, bool runs) {
+    if (runs) {
+        expectResult(outcome, expected);
+    } else {
+        EXPECT_FALSE(outcome.returned && outcome.v0 == expected) << "ran right against the odds";
+    }
+}
+
+TEST(Emulation, MergeBlockRunsAtAnyLoadAddressWhileItsCallsReach) {
     for (const Program& program : programs()) {
         std::vector<BasicBlock> blocks = convert(program.fixture, ConversionMode::Merge);
         ASSERT_EQ(blocks.size(), 1u) << program.fixture;
         const BasicBlock& block = blocks[0];
+        ASSERT_TRUE(block.functionStarts.count("main")) << program.fixture;
+        EXPECT_EQ(block.offsetWord, block.functionStarts.at("main")) << program.fixture;
         for (std::uint32_t load : loadAddresses) {
             SCOPED_TRACE(program.fixture + " loaded at " + std::to_string(load));
             MipsMachine machine;
             machine.load(load, block.code);
-            expectResult(machine.call(load + 4 * block.offsetWord, {}), program.mainResult);
+            expectRunsOrNot(machine.call(load + 4 * block.offsetWord, {}), program.mainResult,
+                            program.mainRunsMoved);
             for (const Call& call : program.calls) {
                 SCOPED_TRACE(call.function);
                 ASSERT_TRUE(block.functionStarts.count(call.function));
                 std::uint32_t start = load + 4 * block.functionStarts.at(call.function);
-                expectResult(machine.call(start, call.arguments), call.result);
+                expectRunsOrNot(machine.call(start, call.arguments), call.result, call.runsMoved);
             }
         }
     }
@@ -133,16 +163,16 @@ TEST(Emulation, MergeBlockRunsAtAnyLoadAddress) {
 // work only where they were linked.
 TEST(Emulation, CodeWithAbsoluteCallsFailsAwayFromTheLinkAddress) {
     for (const Program& program : programs()) {
-        std::vector<std::uint32_t> code = rawCode(program.fixture);
+        LinkedCode code = linkedCode(program.fixture);
         std::size_t mainIndex = convert(program.fixture, ConversionMode::Merge)[0].offsetWord;
         bool hasCalls = program.fixture != "leaves.elf";
         SCOPED_TRACE(program.fixture);
         MipsMachine linked;
-        linked.load(linkAddress, code);
-        expectResult(linked.call(linkAddress + 4 * mainIndex, {}), program.mainResult);
+        linked.load(code.address, code.words);
+        expectResult(linked.call(code.address + 4 * mainIndex, {}), program.mainResult);
         for (std::uint32_t load : loadAddresses) {
             MipsMachine moved;
-            moved.load(load, code);
+            moved.load(load, code.words);
             CallOutcome outcome = moved.call(load + 4 * mainIndex, {});
             bool right = outcome.returned && outcome.v0 == program.mainResult;
             EXPECT_EQ(right, !hasCalls) << "loaded at " << load;
@@ -150,23 +180,67 @@ TEST(Emulation, CodeWithAbsoluteCallsFailsAwayFromTheLinkAddress) {
     }
 }
 
-TEST(Emulation, JoinBlocksOfLeafFunctionsRunEachAtItsOwnAddress) {
-    std::vector<BasicBlock> blocks = convert("leaves.elf", ConversionMode::Join);
-    std::map<std::string, std::uint32_t> loadedAt;
-    MipsMachine machine;
-    std::uint32_t load = loadAddresses[0];
-    for (const BasicBlock& block : blocks) {
-        EXPECT_EQ(block.offsetWord, 0u) << block.name;
-        machine.load(load, block.code);
-        loadedAt[block.name] = load;
-        load += 0x2010; // apart, and not in the order of the code section
-    }
-    ASSERT_EQ(loadedAt.size(), 4u);
-    EXPECT_FALSE(loadedAt.count("main"));
-    for (const Call& call : programs()[1].calls) {
-        if (call.function != "main") {
+// Join blocks loaded one after another in the order of the code, or apart
+// (more than a page between one block's end and the next one's start).
+struct JoinPlacement {
+    std::string fixture;
+    bool adjacent;
+    std::size_t blockCount;
+    std::vector<Call> calls; // runsMoved: whether the call runs right so placed
+};
+
+TEST(Emulation, JoinBlocksRunWhereTheirCallsStillFindTheirTargets) {
+    const JoinPlacement placements[] = {
+        {"leaves.elf",
+         false,
+         4,
+         {{"seven", {}, 7},
+          {"negate", {5}, 0xFFFFFFFB},
+          {"sum3", {1, 2, 3}, 6},
+          {"max_u", {3, 0xFFFFFFFF}, 0xFFFFFFFF}}},
+        // main, whose words Join drops, comes first: the rest keep their distances.
+        {"nearreach.elf", true, 64, {{"f00", {1}, 0xFE46BA84}, {"f63", {0}, 0xB4CFC320}}},
+        {"nearreach.elf", false, 64, {{"f00", {1}, 0xFE46BA84, false}, {"f63", {0}, 0xB4CFC320}}},
+        // Each call leaves its block; main's words are not there at all.
+        {"crossjoin.elf",
+         false,
+         3,
+         {{"base", {1}, 4}, {"twice_base", {2}, 12, false}, {"via_main", {1}, 17, false}}},
+        {"crossjoin.elf",
+         true,
+         3,
+         {{"base", {1}, 4}, {"twice_base", {2}, 12}, {"via_main", {1}, 17, false}}},
+    };
+    for (const JoinPlacement& placement : placements) {
+        SCOPED_TRACE(placement.fixture + (placement.adjacent ? " adjacent" : " apart"));
+        std::vector<BasicBlock> blocks = convert(placement.fixture, ConversionMode::Join);
+        ASSERT_EQ(blocks.size(), placement.blockCount);
+        std::map<std::string, std::uint32_t> loadedAt;
+        MipsMachine machine;
+        std::uint32_t load = loadAddresses[0];
+        std::vector<std::uint32_t> adjacentCode;
+        for (const BasicBlock& block : blocks) {
+            EXPECT_EQ(block.offsetWord, 0u) << block.name;
+            loadedAt[block.name] = load;
+            if (placement.adjacent) {
+                adjacentCode.insert(adjacentCode.end(), block.code.begin(), block.code.end());
+                load += 4 * static_cast<std::uint32_t>(block.code.size());
+            } else {
+                machine.load(load, block.code);
+                load =
+                    (load + 4 * static_cast<std::uint32_t>(block.code.size())) / 0x1000 * 0x1000 +
+                    0x2010;
+            }
+        }
+        if (placement.adjacent) {
+            machine.load(loadAddresses[0], adjacentCode);
+        }
+        EXPECT_FALSE(loadedAt.count("main"));
+        for (const Call& call : placement.calls) {
             SCOPED_TRACE(call.function);
-            expectResult(machine.call(loadedAt.at(call.function), call.arguments), call.result);
+            ASSERT_TRUE(loadedAt.count(call.function));
+            expectRunsOrNot(machine.call(loadedAt.at(call.function), call.arguments), call.result,
+                            call.runsMoved);
         }
     }
 }
