@@ -2,12 +2,13 @@
 
 #include "cli_options.hpp"
 #include "conversion_run.hpp"
-#include "elf_identity.hpp"
+#include "file_identity.hpp"
 #include "file_selection.hpp"
 #include "files.hpp"
-#include "relocation_warnings.hpp"
+#include "finding_lines.hpp"
 #include "source_date.hpp"
 
+#include <algorithm>
 #include <memory>
 
 namespace dz {
@@ -80,11 +81,41 @@ std::unique_ptr<Clock> clockFor(const CliEnvironment& environment, bool& valid) 
     return std::make_unique<FixedClock>(utcTime(seconds.value_or(0)));
 }
 
+// Warnings go out in the file encoding, but for the ellipsis of "… and N more
+// like this", which goes out as UTF-8 where that encoding lacks it.
+std::string warningBytes(TextView text) {
+    constexpr char16_t ellipsis = u'\u2026';
+    std::string bytes;
+    for (std::size_t begin = 0; begin <= text.size();) {
+        std::size_t end = std::min(text.find(ellipsis, begin), text.size());
+        bytes += platform::fileBytes(text.substr(begin, end - begin));
+        if (end < text.size()) {
+            std::string own = platform::fileBytes(TextView(&ellipsis, 1));
+            bytes += own == "?" ? "\xE2\x80\xA6" : own;
+        }
+        begin = end + 1;
+    }
+    return bytes;
+}
+
+void warn(const CliEnvironment& environment, TextView path, const Findings& findings) {
+    std::string prefix = "derirazazevu-cli: " + platform::fileBytes(path) + ": warning: ";
+    for (const Text& line : findingLines(findings)) {
+        std::fputs((prefix + warningBytes(line) + "\n").c_str(), environment.err);
+    }
+}
+
 int convert(const CliOptions& options, const CliEnvironment& environment) {
     bool validEpoch = true;
     std::unique_ptr<Clock> clock = clockFor(environment, validEpoch);
     if (!validEpoch) {
         std::fputs("derirazazevu-cli: SOURCE_DATE_EPOCH is not a count of seconds\n",
+                   environment.err);
+        return usageError;
+    }
+    if (options.name && holdsControlCharacter(fromUtf8(*options.name))) {
+        std::fputs("derirazazevu-cli: --name: the name holds a control character, which would "
+                   "break the document's lines\n",
                    environment.err);
         return usageError;
     }
@@ -94,25 +125,21 @@ int convert(const CliOptions& options, const CliEnvironment& environment) {
         complain(environment, selection.inputPath, input.failure);
         return failure;
     }
-    if (std::optional<std::string> problem = elfIdentityProblem(input.bytes)) {
-        complain(environment, selection.inputPath, widenLatin1(*problem));
-        return failure;
-    }
-    std::size_t warnings = 0;
-    std::string prefix =
-        "derirazazevu-cli: " + platform::fileBytes(selection.inputPath) + ": warning: ";
-    relocationWarnings(input.bytes, options.mode, [&](const std::string& warning) {
-        std::fputs((prefix + warning + "\n").c_str(), environment.err);
-        ++warnings;
-    });
-    int success = options.strict && warnings > 0 ? strictWarnings : 0;
     ReadInput reader(std::move(input));
     platform::FileDestination destination;
+    platform::FileIdentityCheck identity;
     StreamLog verboseLog(environment.err);
     SilentLog silentLog;
     LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
-    Ports ports{reader, destination, nullptr, *clock, log};
-    RunReport report = runConversion(options.mode, !options.cfunction, selection, ports);
+    Ports ports{reader, destination, nullptr, *clock, log, &identity};
+    RunReport report = runConversion(options.mode, !options.cfunction, selection, ports,
+                                     options.allWarnings ? keepAll : linesPerKind);
+    if (!report.converted) {
+        complain(environment, report.failurePath, report.outcome.reason());
+        return failure;
+    }
+    warn(environment, selection.inputPath, report.findings);
+    int success = options.strict && !report.findings.empty() ? strictWarnings : 0;
     if (selection.outputPath.empty()) {
         return writeDocument(environment.out, report.document) ? success : failure;
     }

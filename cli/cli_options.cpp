@@ -27,6 +27,8 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
     app.add_flag("--strict", options.strict,
                  "exit with status 3 when there are warnings (code that cannot run away from its "
                  "link address, data left out, a file that is not what the conversion expects)");
+    app.add_flag("--all-warnings", options.allWarnings,
+                 "print every warning; without it at most 10 of a kind, then how many more");
     app.set_version_flag("--version", std::string("derirazazevu-cli ") + DZ_VERSION);
 }
 
@@ -37,12 +39,14 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments, std::F
     CLI::App app{"Converts the code section of a MIPS32 ELF file into BASIC CSUB or CFUNCTION "
                  "blocks.",
                  "derirazazevu-cli"};
-    app.footer("Warnings go to standard error, one line each, and change neither the document "
-               "nor the exit status (unless --strict): absolute jumps and calls that are not "
-               "rewritten (tail calls: compile with -fno-optimize-sibling-calls), lui of "
-               "addresses in the code or data, data sections, MIPS16 or microMIPS functions, "
-               "code before the first function, Merge without main, a file that is not MIPS or "
-               "lacks .text, .symtab or .strtab.");
+    app.footer("Warnings go to standard error, one line each (at most 10 of a kind unless "
+               "--all-warnings), and change neither the document nor the exit status (unless "
+               "--strict): absolute jumps and calls that are not rewritten (tail calls: compile "
+               "with -fno-optimize-sibling-calls), rewritten calls beyond a BAL's reach or "
+               "outside .text, Join calls between blocks, lui of addresses in the code or data, "
+               "data sections, MIPS16 or microMIPS functions, code before the first function, "
+               "two functions at one address, block names the interpreter rejects, Merge "
+               "without main, a file that is not MIPS or lacks .text, .symtab or .strtab.");
     CliOptions options;
     std::string mode;
     describe(app, options, mode);

@@ -16,7 +16,8 @@ struct CliOptions {
     std::optional<std::string> name;
     bool cfunction = false;
     bool verbose = false;
-    bool strict = false; // relocation warnings make the exit status 3
+    bool strict = false;      // warnings make the exit status 3
+    bool allWarnings = false; // every warning, not at most 10 of a kind
 };
 
 struct ParsedArguments {

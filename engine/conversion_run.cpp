@@ -2,8 +2,12 @@
 
 #include "byte_reader.hpp"
 #include "code_addresses.hpp"
+#include "elf32.hpp"
 #include "elf_scan.hpp"
 #include "output_document.hpp"
+
+#include <algorithm>
+#include <optional>
 
 namespace dz {
 
@@ -18,9 +22,8 @@ void logOpening(ConversionMode mode, const FileSelection& selection, LogView& lo
     log.appendLine(u" ");
 }
 
-// Scans the input and writes the dated document into the output; tells
-// whether the code section runs past the end of the file.
-bool convert(const BlockSettings& base, const InputBytes& input, const RunPorts& ports,
+// Scans the input and writes the dated document into the output.
+void convert(const BlockSettings& base, const InputBytes& input, const RunPorts& ports,
              DocumentOutput& output) {
     ByteReader reader(input.bytes);
     ScanResult scan = scanElf(reader, ports.log);
@@ -33,39 +36,79 @@ bool convert(const BlockSettings& base, const InputBytes& input, const RunPorts&
     emitBlocks(settings, scan.functions, code, output);
     ports.log.appendLine(u" ");
     ports.log.appendLine(u" ");
-    return std::uint64_t{scan.layout.textOffset} + scan.layout.textSize > input.bytes.size();
+}
+
+struct Refusal {
+    Text path;
+    Text reason;
+};
+
+std::optional<Refusal> refusalOf(const FileSelection& selection, const InputBytes& input,
+                                 const RunPorts& ports) {
+    if (std::optional<Text> problem = elf32::elfFileProblem(input.bytes)) {
+        return Refusal{selection.inputPath, *problem};
+    }
+    if (!selection.outputPath.empty() && ports.identity &&
+        ports.identity->sameFile(selection.inputPath, selection.outputPath)) {
+        return Refusal{selection.inputPath,
+                       u"the destination " + selection.outputPath + u" is this very file"};
+    }
+    if (holdsControlCharacter(selection.baseName)) {
+        return Refusal{selection.outputPath,
+                       u"the block name taken from this file name holds a control character"};
+    }
+    return std::nullopt;
+}
+
+RunReport failed(Text path, Text reason) {
+    RunReport report;
+    report.outcome = Outcome::failure(std::move(reason));
+    report.failurePath = std::move(path);
+    return report;
 }
 
 } // namespace
 
-Outcome convertInto(ConversionMode mode, bool csubSelected, const FileSelection& selection,
-                    const RunPorts& ports, DocumentOutput& output) {
+bool holdsControlCharacter(TextView text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20; });
+}
+
+RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelection& selection,
+                      const RunPorts& ports, DocumentOutput& output, std::size_t findingsPerKind) {
     if (selection.inputPath.empty()) {
-        return Outcome::success();
+        return {};
     }
-    BlockSettings settings{mode, blockKeywords(csubSelected), selection.baseName, {}};
     InputBytes input = ports.input.readInput(selection.inputPath);
     logOpening(mode, selection, ports.log);
     if (!input.opened) {
         ports.log.appendLine(u"'  Cannot read " + selection.inputPath + u": " + input.failure +
                              u"; nothing was written or copied");
-        return Outcome::failure(std::move(input.failure));
+        return failed(selection.inputPath, std::move(input.failure));
     }
-    bool ranPastEnd = convert(settings, input, ports, output);
+    if (std::optional<Refusal> refusal = refusalOf(selection, input, ports)) {
+        ports.log.appendLine(u"'  Cannot convert " + refusal->path + u": " + refusal->reason +
+                             u"; nothing was written or copied");
+        return failed(std::move(refusal->path), std::move(refusal->reason));
+    }
+    BlockSettings settings{mode, blockKeywords(csubSelected), selection.baseName, {}};
+    convert(settings, input, ports, output);
+    RunReport report;
+    report.converted = true;
+    report.findings = examine(input.bytes, mode, selection.baseName, findingsPerKind);
     input = {}; // free the input before the document is delivered
-    if (ranPastEnd) {
-        ports.log.appendLine(u"'  The code section runs past the end of the file; "
-                             u"only the words inside the file were converted");
+    report.outcome = output.deliver();
+    if (!report.outcome.ok()) {
+        report.failurePath = selection.outputPath;
     }
-    return output.deliver();
+    return report;
 }
 
 RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelection& selection,
-                        Ports& ports) {
+                        Ports& ports, std::size_t findingsPerKind) {
     WholeDocument output(ports.log, selection.outputPath, ports.destination, ports.clipboard);
-    RunReport report;
-    report.outcome =
-        convertInto(mode, csubSelected, selection, {ports.input, ports.clock, ports.log}, output);
+    RunReport report =
+        convertInto(mode, csubSelected, selection,
+                    {ports.input, ports.clock, ports.log, ports.identity}, output, findingsPerKind);
     report.document = output.take();
     return report;
 }

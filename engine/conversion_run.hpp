@@ -1,8 +1,12 @@
 #pragma once
 
 #include "block_emission.hpp"
+#include "examination.hpp"
 #include "file_selection.hpp"
+#include "finding_lines.hpp"
 #include "ports.hpp"
+
+#include <vector>
 
 namespace dz {
 
@@ -11,22 +15,35 @@ struct RunPorts {
     InputFiles& input;
     Clock& clock;
     LogView& log;
+    FileIdentity* identity = nullptr; // none: paths are not compared
+};
+
+struct RunReport {
+    Outcome outcome = Outcome::success();
+    bool converted = false; // the input was read and the document made
+    Text failurePath;       // the file a failure is about
+    Findings findings;      // for the front ends to show; never in the document
+    Text document;          // the window's run: the whole document
 };
 
 // One complete Join or Merge conversion: the log, and the document written
 // into output as it is made, then delivered. Returns at once, with success,
-// when no input is selected.
-Outcome convertInto(ConversionMode mode, bool csubSelected, const FileSelection& selection,
-                    const RunPorts& ports, DocumentOutput& output);
-
-struct RunReport {
-    Outcome outcome = Outcome::success();
-    Text document; // empty when the input was not converted
-};
+// when no input is selected. An input that is not a whole ELF32
+// little-endian file, a destination that is the input itself and a base name
+// with a control character are refused with one log line, before any line
+// reaches the output. findingsPerKind bounds the findings kept of each kind;
+// all are counted.
+RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelection& selection,
+                      const RunPorts& ports, DocumentOutput& output,
+                      std::size_t findingsPerKind = linesPerKind);
 
 // The window's conversion: the document held whole, then the destination
 // file and the clipboard.
 RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelection& selection,
-                        Ports& ports);
+                        Ports& ports, std::size_t findingsPerKind = linesPerKind);
+
+// Whether the text holds a character below U+0020, which would break the
+// document's lines.
+bool holdsControlCharacter(TextView text);
 
 } // namespace dz

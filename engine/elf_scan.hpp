@@ -9,22 +9,15 @@
 
 namespace dz {
 
-// The header and section values the scan keeps for the rest of a run.
+// The section values the scan keeps for the rest of a run.
 struct ElfLayout {
-    std::uint32_t sectionHeaderOffset = 0;
-    std::uint16_t sectionHeaderSize = 0;
-    std::uint16_t sectionCount = 0;
-    std::uint16_t nameTableIndex = 0;
-    std::uint32_t nameTableOffset = 0;
     std::uint32_t textIndex = 0; // 0: not found
     std::uint32_t symtabIndex = 0;
     std::uint32_t strtabIndex = 0;
     std::uint32_t textStart = 0;
     std::uint32_t textOffset = 0;
     std::uint32_t textSize = 0;
-    std::uint32_t symtabOffset = 0;
     std::uint32_t symbolCount = 0;
-    std::uint32_t strtabOffset = 0;
     std::optional<std::uint32_t> mainAddress; // of the last symbol named "main"
 };
 

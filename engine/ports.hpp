@@ -69,6 +69,14 @@ class Clipboard {
     virtual bool putText(TextView document) = 0;
 };
 
+// Tells whether two paths name one file (the same device and file number), so
+// that a run never writes over its own input.
+class FileIdentity {
+  public:
+    virtual ~FileIdentity() = default;
+    virtual bool sameFile(const Text& first, const Text& second) = 0;
+};
+
 struct LocalTime {
     int year = 0;
     int month = 1; // 1-12
@@ -90,6 +98,7 @@ struct Ports {
     Clipboard* clipboard; // none: the document stays off the clipboard
     Clock& clock;
     LogView& log;
+    FileIdentity* identity = nullptr; // none: paths are not compared
 };
 
 } // namespace dz

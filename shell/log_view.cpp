@@ -77,6 +77,12 @@ void RichEditLog::flush() {
     SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
     SendMessageW(control_, EM_REPLACESEL, TRUE,
                  reinterpret_cast<LPARAM>(platform::wideChars(pending_)));
+    // The caret stays at the end for typing, but the view shows the lines
+    // from their start: a long last line would scroll every other out of sight.
+    POINT scroll{};
+    SendMessageW(control_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    scroll.x = 0;
+    SendMessageW(control_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
     SendMessageW(control_, EM_HIDESELECTION, FALSE, 0);
     pending_.clear();
 }

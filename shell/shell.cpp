@@ -1,6 +1,7 @@
 #include "shell.hpp"
 
 #include "conversion_run.hpp"
+#include "finding_lines.hpp"
 #include "help_message.hpp"
 #include "select_files.hpp"
 
@@ -8,9 +9,15 @@ namespace dz::shell {
 
 namespace {
 
+// The findings follow the run's lines in the log, never the file or the
+// clipboard.
 void convert(Shell& shell, ConversionMode mode) {
-    Ports ports{shell.input, shell.destination, &shell.clipboard, shell.clock, shell.log};
-    runConversion(mode, isCsubSelected(shell.window), shell.selection, ports);
+    Ports ports{shell.input, shell.destination, &shell.clipboard,
+                shell.clock, shell.log,         &shell.identity};
+    RunReport report = runConversion(mode, isCsubSelected(shell.window), shell.selection, ports);
+    for (const Text& line : findingLines(report.findings)) {
+        shell.log.appendLine(u"'  " + line);
+    }
 }
 
 } // namespace

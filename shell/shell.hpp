@@ -2,6 +2,7 @@
 
 // The program's process-wide records and the operations behind its buttons.
 
+#include "file_identity.hpp"
 #include "file_selection.hpp"
 #include "files.hpp"
 #include "log_view.hpp"
@@ -27,6 +28,7 @@ struct Shell {
     RichEditLog log{window.log()};
     platform::FileInput input;
     platform::FileDestination destination;
+    platform::FileIdentityCheck identity;
     platform::LocalClock clock;
     platform::WindowClipboard clipboard{window.hwnd()};
 };

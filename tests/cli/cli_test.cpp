@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 namespace dz {
 namespace {
@@ -113,6 +114,44 @@ TEST_F(Cli, AMissingOrForeignInputFailsAndLeavesTheDestinationAlone) {
         EXPECT_EQ(readBytes(destination), "good document");
     }
     EXPECT_EQ(out(), "");
+}
+
+// However the destination is spelled or linked, the input is never replaced.
+TEST_F(Cli, TheInputAsDestinationIsRefused) {
+    fs::path input = folder / "in.elf";
+    fs::copy_file(fixtures + "/leaves.elf", input);
+    std::string original = readBytes(input);
+    std::vector<fs::path> destinations = {input, folder / "." / "in.elf"};
+    std::error_code linkFailed; // Wine may not make links
+    fs::create_hard_link(input, folder / "hard.bas", linkFailed);
+    if (!linkFailed) {
+        destinations.push_back(folder / "hard.bas");
+    }
+    fs::create_symlink(input, folder / "soft.bas", linkFailed);
+    if (!linkFailed) {
+        destinations.push_back(folder / "soft.bas");
+    }
+    for (const fs::path& destination : destinations) {
+        for (const char* mode : {"merge", "join"}) {
+            EXPECT_EQ(run({mode, input.string(), "-o", destination.string()}), 1) << destination;
+            EXPECT_EQ(err(), "derirazazevu-cli: " + input.string() + ": the destination " +
+                                 destination.string() + " is this very file\n");
+            resetStreams();
+            EXPECT_EQ(readBytes(input), original);
+        }
+    }
+}
+
+TEST_F(Cli, ANameWithAControlCharacterIsAUsageError) {
+    fs::path destination = folder / "out.bas";
+    for (const char* name : {"a\r\nEND CSUB", "tab\there", "\x1B"}) {
+        EXPECT_EQ(run({"merge", "-n", name, "-o", destination.string(), fixtures + "/leaves.elf"}),
+                  2);
+        EXPECT_EQ(err(), "derirazazevu-cli: --name: the name holds a control character, which "
+                         "would break the document's lines\n");
+        resetStreams();
+    }
+    EXPECT_FALSE(fs::exists(destination));
 }
 
 TEST_F(Cli, AnUnwritableDestinationFailsAndKeepsTheOldFile) {

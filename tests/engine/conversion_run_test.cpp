@@ -120,26 +120,66 @@ TEST(ConversionRun, AnUnwritableDestinationIsLoggedAndTheClipboardStillFilled) {
               u"'  The file out.bas was not written: Permission denied");
 }
 
-TEST(ConversionRun, ACodeSectionRunningPastTheEndReadsOnlyTheWordsInTheFile) {
-    ElfImage image = buildElf(0x9D000000, {0x11111111, 0x22222222}, {{"f", 0x9D000000}});
-    // Claim 0xFFFFFFF0 bytes of code: the walk stops at the end of the file
-    // instead of inventing a gigabyte of zero words.
-    std::vector<std::uint8_t> bytes = image.bytes;
-    setSectionSize(bytes, 1, 0xFFFFFFF0); // section 1 is .text
-    bytes.push_back(0xAB);                // a last word cut after its first byte
-    TestWorld world;
-    world.files.files[u"in.elf"] = bytes;
-    RunReport report =
-        runConversion(ConversionMode::Merge, true, {u"in.elf", u"", u"test"}, world.ports);
-    std::size_t wordsInFile = (bytes.size() - image.textOffset + 3) / 4;
-    std::size_t words = 0;
-    for (const Text& line : linesOf(report.document)) {
-        words += line.starts_with(u"    ") && line.ends_with(u" ") ? (line.size() - 4) / 9 : 0;
+struct RefusalCase {
+    const char* what;
+    std::vector<std::uint8_t> input;
+    FileSelection selection;
+    Text logged; // the one line after the opening lines
+};
+
+// Each refusal leaves destination and clipboard as they were, whatever links
+// the paths.
+TEST(ConversionRun, RefusesBeforeWritingAnything) {
+    std::vector<std::uint8_t> sound =
+        buildElf(0x9D000000, {0x11111111, 0x22222222}, {{"f", 0x9D000000}}).bytes;
+    std::vector<std::uint8_t> cut = sound;
+    setSectionSize(cut, 1, 0xFFFFFFF0); // section 1 is .text
+    std::string text = "int main(void) { return 0; }\n";
+    const RefusalCase cases[] = {
+        {"a text file",
+         {text.begin(), text.end()},
+         {u"in.elf", u"out.bas", u"out"},
+         u"'  Cannot convert in.elf: not an ELF file; nothing was written or copied"},
+        {"ELF64",
+         {0x7F, 'E', 'L', 'F', 2, 1},
+         {u"in.elf", u"out.bas", u"out"},
+         u"'  Cannot convert in.elf: not an ELF32 little-endian file; nothing was written or "
+         u"copied"},
+        {"code past the end",
+         cut,
+         {u"in.elf", u"out.bas", u"out"},
+         u"'  Cannot convert in.elf: the code section (.text) runs past the end of the file (cut "
+         u"short or damaged); nothing was written or copied"},
+        {"the input as destination",
+         sound,
+         {u"in.elf", u"in.elf", u"in"},
+         u"'  Cannot convert in.elf: the destination in.elf is this very file; nothing was "
+         u"written or copied"},
+        {"a link to the input",
+         sound,
+         {u"in.elf", u"link.bas", u"link"},
+         u"'  Cannot convert in.elf: the destination link.bas is this very file; nothing was "
+         u"written or copied"},
+        {"a line break in the name",
+         sound,
+         {u"in.elf", u"a\r\nb.bas", u"a\r\nb"},
+         u"'  Cannot convert a\r\nb.bas: the block name taken from this file name holds a "
+         u"control character; nothing was written or copied"},
+    };
+    for (const RefusalCase& test : cases) {
+        for (ConversionMode mode : {ConversionMode::Join, ConversionMode::Merge}) {
+            TestWorld world;
+            world.files.files[u"in.elf"] = test.input;
+            world.files.links.insert({u"in.elf", u"link.bas"});
+            world.clipboard.text = u"clipboard before";
+            RunReport report = runConversion(mode, true, test.selection, world.ports);
+            EXPECT_FALSE(report.converted) << test.what;
+            EXPECT_TRUE(world.files.written.empty()) << test.what;
+            EXPECT_EQ(world.clipboard.text, u"clipboard before") << test.what;
+            ASSERT_EQ(world.log.lines.size(), 6u) << test.what;
+            EXPECT_EQ(world.log.lines[5], test.logged) << test.what;
+        }
     }
-    EXPECT_EQ(words, wordsInFile);
-    EXPECT_NE(report.document.find(u" 000000AB \r\nEND CSUB\r\n"), Text::npos);
-    EXPECT_EQ(world.log.lines.back(), u"'  The code section runs past the end of the file; "
-                                      u"only the words inside the file were converted");
 }
 
 TEST(ConversionRun, NameBytesAbove127KeepTheirCode) {

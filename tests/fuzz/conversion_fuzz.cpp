@@ -1,6 +1,7 @@
 // Converts arbitrary bytes in both modes and checks what must hold for any
-// input: the run completes, the document ends with CR LF and it stays within
-// a small multiple of the input's size.
+// input: the run completes; it either refuses the file, writing nothing, or
+// delivers a document that ends with CR LF and stays within a small multiple
+// of the input's size.
 
 #include "conversion_run.hpp"
 #include "test_ports.hpp"
@@ -36,10 +37,14 @@ void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::
     }
     std::size_t bound = charactersPerByte * size + fixedCharacters;
     const dz::Text& document = report.document;
+    require(logCharacters <= bound, "the log stays within a multiple of the input");
+    if (!report.converted) {
+        require(world.files.written.empty() && !world.clipboard.text, "a refusal writes nothing");
+        return;
+    }
     require(report.outcome.ok(), "the run delivers its document");
     require(document.size() >= 2 && document.ends_with(u"\r\n"), "the document ends with CR LF");
     require(document.size() <= bound, "the document stays within a multiple of the input");
-    require(logCharacters <= bound, "the log stays within a multiple of the input");
     require(world.files.written[selection.outputPath] == document,
             "the destination holds the document");
 }

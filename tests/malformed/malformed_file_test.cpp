@@ -1,9 +1,8 @@
 // Damaged and foreign inputs, each built from a real fixture, converted by the
-// engine and by the command line. Every one must give a clear outcome: the
-// engine converts exactly what a sound file with the same surviving content
-// gives (plus at most one line in the log saying what was wrong), and the
-// command line either does the same or refuses with one line, keeping the old
-// destination.
+// engine and by the command line. Every one must give a clear outcome: either
+// both convert exactly what a sound file with the same surviving content gives
+// (plus at most one line in the log saying what was wrong), or both refuse
+// with one line, keeping the old destination and clipboard.
 
 #include "captured_stream.hpp"
 #include "cli_main.hpp"
@@ -66,34 +65,15 @@ std::uint32_t strtabRelative(const Bytes& elf, std::size_t fileOffset) {
                                       u32At(elf, sectionField(elf, ".strtab", shOffset)));
 }
 
-// The case and the sound file whose conversion it must equal. When the code
-// walk covers the damaged field itself, its word differs between the two.
+// The case and the sound file whose conversion it must equal.
 struct Damage {
     Bytes input;
-    Bytes reference; // empty: converts like an empty file
-    std::string soundWord = {};
-    std::string damagedWord = {};
+    Bytes reference; // unused when the file is refused
 };
-
-template <typename String> String expectedFrom(String sound, const Damage& damage) {
-    if (!damage.soundWord.empty()) {
-        String from(damage.soundWord.begin(), damage.soundWord.end());
-        std::size_t at = sound.find(from + String(1, ' '));
-        if (at != String::npos) {
-            sound.replace(at, from.size(),
-                          String(damage.damagedWord.begin(), damage.damagedWord.end()));
-        }
-    }
-    return sound;
-}
 
 Damage textSizePastTheEnd() {
     Bytes elf = fixtureBytes("calls.elf");
-    std::size_t size = sectionField(elf, ".text", shSize);
-    std::uint32_t toTheEnd =
-        static_cast<std::uint32_t>(elf.size() - u32At(elf, sectionField(elf, ".text", shOffset)));
-    // The section headers lie after the code, so the walk shows the size too.
-    return {withU32(elf, size, hugeSize), withU32(elf, size, toTheEnd), "00000608", "FFFFFFF0"};
+    return {withU32(elf, sectionField(elf, ".text", shSize), hugeSize), {}};
 }
 
 Damage symbolNamePastTheEnd() {
@@ -165,57 +145,57 @@ Damage symbolsNamingTheRestOfTheFile() {
 struct MalformedCase {
     const char* name;
     std::function<Damage()> damage;
-    int cliExit;            // 1: refused with one line on standard error
-    const char16_t* logged; // the start of the one extra log line, if any
+    bool refused;           // by the engine with one log line, by the command line with one
+                            // line on standard error and exit status 1
+    const char16_t* logged; // the start of the one extra log line of a conversion, if any
 };
 
 const MalformedCase cases[] = {
-    {"EmptyFile", [] { return Damage{}; }, 1, nullptr},
+    {"EmptyFile", [] { return Damage{}; }, true, nullptr},
     {"TextFile",
      [] {
          std::string text = "int main(void) { return 0; }\n";
          return Damage{{text.begin(), text.end()}, {}};
      },
-     // Read as ELF, the text gives a code section far beyond its end.
-     1, u"'  The code section runs past the end"},
+     true, nullptr},
     {"CutInsideTheSectionHeaders",
      [] {
          Bytes elf = fixtureBytes("calls.elf");
          return Damage{cut(elf, sectionHeader(elf, 5) + 7), {}};
      },
-     1, nullptr},
+     true, nullptr},
     {"CutInsideText",
      [] {
          Bytes elf = fixtureBytes("calls.elf");
          return Damage{cut(elf, u32At(elf, sectionField(elf, ".text", shOffset)) + 0x82), {}};
      },
-     1, nullptr},
-    {"TextSizePastTheEnd", textSizePastTheEnd, 0, u"'  The code section runs past the end"},
+     true, nullptr},
+    {"TextSizePastTheEnd", textSizePastTheEnd, true, nullptr},
     {"SymtabSizePastTheEnd",
      [] {
          Bytes elf = fixtureBytes("calls.elf");
          return Damage{withU32(elf, sectionField(elf, ".symtab", shSize), hugeSize), elf};
      },
-     0, nullptr},
+     false, nullptr},
     {"SectionCount65535",
      [] {
          Bytes elf = fixtureBytes("calls.elf");
          return Damage{withU16(elf, 48, 0xFFFF), elf};
      },
-     1, nullptr},
+     true, nullptr},
     {"SectionHeadersPastTheEnd",
      [] {
          Bytes elf = fixtureBytes("calls.elf");
          return Damage{withU32(elf, 32, static_cast<std::uint32_t>(elf.size() + 1000)), {}};
      },
-     1, nullptr},
-    {"SymbolNamePastTheEndBeforeValidSymbols", symbolNamePastTheEnd, 0, nullptr},
-    {"StringTableWithoutFinalNulAtTheEnd", stringTableWithoutFinalNul, 0, nullptr},
-    {"SecondTextAfterTheFirst", secondTextAfterTheFirst, 0, nullptr},
-    {"SecondTextBeforeTheFirst", secondTextBeforeTheFirst, 0, nullptr},
-    {"ManyFunctionsSharingALongName", manyFunctionsSharingALongName, 0,
+     true, nullptr},
+    {"SymbolNamePastTheEndBeforeValidSymbols", symbolNamePastTheEnd, false, nullptr},
+    {"StringTableWithoutFinalNulAtTheEnd", stringTableWithoutFinalNul, false, nullptr},
+    {"SecondTextAfterTheFirst", secondTextAfterTheFirst, false, nullptr},
+    {"SecondTextBeforeTheFirst", secondTextBeforeTheFirst, false, nullptr},
+    {"ManyFunctionsSharingALongName", manyFunctionsSharingALongName, false,
      u"'  The symbol table is damaged"},
-    {"SymbolsNamingTheRestOfTheFile", symbolsNamingTheRestOfTheFile, 0, nullptr},
+    {"SymbolsNamingTheRestOfTheFile", symbolsNamingTheRestOfTheFile, false, nullptr},
 };
 
 struct EngineOutcome {
@@ -223,11 +203,16 @@ struct EngineOutcome {
     std::vector<Text> log;
 };
 
-EngineOutcome convert(ConversionMode mode, const Bytes& bytes) {
+EngineOutcome convert(ConversionMode mode, const Bytes& bytes, bool refused = false) {
     test::TestWorld world;
     world.files.files[u"in.elf"] = bytes;
+    world.clipboard.text = u"before";
     RunReport report = runConversion(mode, true, {u"in.elf", u"out.bas", u"out"}, world.ports);
-    EXPECT_TRUE(report.outcome.ok());
+    EXPECT_EQ(report.converted && report.outcome.ok(), !refused);
+    if (refused) {
+        EXPECT_TRUE(world.files.written.empty());
+        EXPECT_EQ(world.clipboard.text, u"before");
+    }
     return {report.document, world.log.lines};
 }
 
@@ -262,20 +247,23 @@ class MalformedFile : public ::testing::TestWithParam<MalformedCase> {
     ScratchFolder folder_; // each test its own: ctest runs the cases side by side
 };
 
-TEST_P(MalformedFile, EngineConvertsWhatASoundFileWithTheSameContentGives) {
+TEST_P(MalformedFile, EngineConvertsWhatASoundFileWithTheSameContentGivesOrRefuses) {
     Damage damage = GetParam().damage();
     for (ConversionMode mode : {ConversionMode::Join, ConversionMode::Merge}) {
+        if (GetParam().refused) {
+            std::vector<Text> log = convert(mode, damage.input, true).log;
+            ASSERT_EQ(log.size(), 6u);
+            EXPECT_TRUE(log[5].starts_with(u"'  Cannot convert in.elf: ")) << narrow(log[5]);
+            EXPECT_TRUE(log[5].ends_with(u"; nothing was written or copied")) << narrow(log[5]);
+            continue;
+        }
         EngineOutcome damaged = convert(mode, damage.input);
         EngineOutcome sound = convert(mode, damage.reference);
-        EXPECT_EQ(damaged.document, expectedFrom(sound.document, damage));
+        EXPECT_EQ(damaged.document, sound.document);
         const char16_t* logged = GetParam().logged;
         int extraLines = 0;
-        std::vector<Text> soundLog;
-        for (const Text& line : sound.log) {
-            soundLog.push_back(expectedFrom(line, damage));
-        }
         EXPECT_EQ(withoutLinesStarting(damaged.log, logged ? logged : u"\uFFFF", extraLines),
-                  soundLog);
+                  sound.log);
         EXPECT_EQ(extraLines, logged ? 1 : 0);
     }
 }
@@ -283,11 +271,11 @@ TEST_P(MalformedFile, EngineConvertsWhatASoundFileWithTheSameContentGives) {
 TEST_P(MalformedFile, CommandLineConvertsLikeTheSoundFileOrRefusesWithOneLine) {
     Damage damage = GetParam().damage();
     CliOutcome damaged = runCli(folder_.path(), damage.input);
-    EXPECT_EQ(damaged.exitCode, GetParam().cliExit);
-    if (GetParam().cliExit == 0) {
+    EXPECT_EQ(damaged.exitCode, GetParam().refused ? 1 : 0);
+    if (!GetParam().refused) {
         CliOutcome sound = runCli(folder_.path(), damage.reference);
         ASSERT_EQ(sound.exitCode, 0);
-        EXPECT_EQ(damaged.written, expectedFrom(sound.written, damage));
+        EXPECT_EQ(damaged.written, sound.written);
         // A damaged file may draw warnings about its code, never an error.
         std::istringstream lines(damaged.errors);
         for (std::string line; std::getline(lines, line);) {

@@ -3,6 +3,7 @@
 #include "window_harness.hpp"
 
 #include <gtest/gtest.h>
+#include <richedit.h>
 
 #include <vector>
 
@@ -87,6 +88,17 @@ TEST_F(LogViewTest, TypedTextStaysAndTheNextLineStartsBelowIt) {
     log.appendLine(u"x");
     log.flush();
     EXPECT_EQ(controlText(window.log()), u"only typed\n\nx");
+}
+
+TEST_F(LogViewTest, ALongLastLineLeavesTheViewAtTheStartOfTheLines) {
+    log.appendLine(u"short");
+    log.appendLine(Text(2000, u'x'));
+    log.flush();
+    POINT scroll{-1, -1};
+    SendMessageW(window.log(), EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    EXPECT_EQ(scroll.x, 0);
+    typeIntoLog(L"!");
+    EXPECT_TRUE(controlText(window.log()).ends_with(u"x!"));
 }
 
 } // namespace

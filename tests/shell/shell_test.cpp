@@ -14,6 +14,8 @@ namespace {
 using namespace testing;
 
 const Text calls = fixturePath("calls.elf");
+const Text chain = fixturePath("chain.elf");
+const Text tailcall = fixturePath("tailcall.elf");
 
 bool contains(const std::vector<Text>& lines, TextView line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -207,12 +209,65 @@ TEST_F(ShellTest, MissingInputIsLoggedAndNothingIsDelivered) {
 
 TEST_F(ShellTest, UnwritableDestinationIsLoggedAndTheClipboardStillGetsTheDocument) {
     Text destination = folder.text(u"no such folder\\out.bas");
-    select(calls, destination);
+    select(chain, destination); // no findings follow the failure
     press(mergeId);
     std::vector<Text> lines = log();
     EXPECT_TRUE(lines.back().starts_with(u"'  The file " + destination + u" was not written: "));
     expectLogShowsDocument(clipboardText());
     EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+// Files the command line refuses: the window logs one line and leaves the old
+// document in the file and on the clipboard.
+TEST_F(ShellTest, ARefusedInputLeavesTheFileAndTheClipboardAlone) {
+    std::string elf = test::readBytes(calls);
+    test::writeBytes(folder.text(u"notes.txt"), "int main(void) { return 0; }\n");
+    test::writeBytes(folder.text(u"empty.elf"), "");
+    test::writeBytes(folder.text(u"cut.elf"), elf.substr(0, elf.size() / 2));
+    test::writeBytes(folder.text(u"self.elf"), elf);
+    const std::pair<Text, Text> cases[] = {
+        {u"notes.txt", u"not an ELF file"},
+        {u"empty.elf", u"not an ELF file"},
+        {u"cut.elf", u"the section headers lie beyond the end of the file (cut short or damaged)"},
+        {u"self.elf", u"the destination " + folder.text(u"self.elf") + u" is this very file"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(toUtf8(name));
+        Text input = folder.text(name);
+        Text destination = name == u"self.elf" ? input : folder.text(u"good.bas");
+        std::string before = name == u"self.elf" ? elf : "good document";
+        test::writeBytes(destination, before);
+        select(input, destination);
+        putClipboardMarker(u"marker");
+        press(mergeId);
+        std::vector<Text> lines = log();
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_EQ(lines[5], u"'  Cannot convert " + input + u": " + reason +
+                                u"; nothing was written or copied");
+        EXPECT_EQ(test::readBytes(destination), before);
+        EXPECT_EQ(clipboardText(), u"marker");
+    }
+}
+
+TEST_F(ShellTest, FindingsFollowTheRunInTheLogButNotInTheDocument) {
+    Text destination = folder.text(u"tail.bas");
+    select(tailcall, destination);
+    press(mergeId);
+    std::vector<Text> lines = log();
+    const Text tailJump = u" is an absolute jump that is not rewritten, typically a tail call; "
+                          u"compile with -fno-optimize-sibling-calls";
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<Text>(lines.end() - 4, lines.end()),
+              (std::vector<Text>{u" ", u" ", u"'  9D000000 (main): j 9D000020 (outer)" + tailJump,
+                                 u"'  9D000020 (outer): j 9D000010 (inner)" + tailJump}));
+    Text document = clipboardText();
+    expectLogShowsDocument(document);
+    EXPECT_EQ(document.find(u"tail call"), Text::npos);
+    EXPECT_EQ(test::readBytes(destination), toUtf8(document));
+
+    select(chain, destination); // a clean program: the log ends with the run's lines
+    press(mergeId);
+    EXPECT_EQ(log().back(), u" ");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ class RecordingLog final : public LogView {
     int clears = 0;
 };
 
-class MemoryFiles final : public InputFiles, public Destination {
+class MemoryFiles final : public InputFiles, public Destination, public FileIdentity {
   public:
     InputBytes readInput(const Text& path) override {
         auto file = files.find(path);
@@ -43,8 +44,15 @@ class MemoryFiles final : public InputFiles, public Destination {
         return {true, {}};
     }
 
+    // One file under two paths when they are equal or listed as links.
+    bool sameFile(const Text& first, const Text& second) override {
+        return first == second || links.count({first, second}) > 0 ||
+               links.count({second, first}) > 0;
+    }
+
     std::map<Text, std::vector<std::uint8_t>> files;
     std::map<Text, Text> written;
+    std::set<std::pair<Text, Text>> links;
     Text unwritable;
 };
 
@@ -76,7 +84,7 @@ struct TestWorld {
     MemoryFiles files;
     MemoryClipboard clipboard;
     StoppedClock clock;
-    Ports ports{files, files, &clipboard, clock, log};
+    Ports ports{files, files, &clipboard, clock, log, &files};
 };
 
 // Engine text for failure messages.

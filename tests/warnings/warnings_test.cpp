@@ -1,12 +1,17 @@
 #include "captured_stream.hpp"
 #include "cli_main.hpp"
+#include "elf_builder.hpp"
 #include "elf_bytes.hpp"
-#include "relocation_warnings.hpp"
+#include "examination.hpp"
+#include "finding_lines.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 namespace dz {
 namespace {
@@ -19,7 +24,9 @@ std::vector<std::uint8_t> fixture(const std::string& name) {
 
 std::vector<std::string> warningsFor(std::span<const std::uint8_t> bytes, ConversionMode mode) {
     std::vector<std::string> lines;
-    relocationWarnings(bytes, mode, [&](const std::string& line) { lines.push_back(line); });
+    for (const Finding& finding : examine(bytes, mode, u"prog").kept) {
+        lines.push_back(narrowLatin1(finding.text));
+    }
     return lines;
 }
 
@@ -41,13 +48,32 @@ const std::string notInOutput = " bytes that are not in the output; avoid global
 const std::string absolute = ": absolute addressing, wrong once the block is moved";
 const std::string keepData = "; keep data in local variables";
 const std::string callDirectly = "; call functions directly, not through their addresses";
-const std::string noMain = "9D000000: no function main: the entry offset falls back to the "
-                           "start of the code";
+std::string beyondReach(int words) {
+    return " is rewritten as a BAL, but its target is " + std::to_string(words) +
+           " words away, beyond the 32767 a BAL reaches; keep the code under 128 KiB, or place "
+           "callers near their callees";
+}
+std::string fromBlock(const std::string& caller) {
+    return " from the block " + caller;
+}
+std::string intoBlock(const std::string& callee) {
+    return " calls into the block " + callee +
+           ": Join places each block on its own, so the branch goes astray; Merge keeps such "
+           "calls working";
+}
+const std::string noMain = "9D000000: no function main: the offset word is 00000000, so the "
+                           "block is entered at its first word";
 
 TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
     const Case cases[] = {
         {"chain.elf", merge, {}},
-        {"chain.elf", join, {}},
+        {"chain.elf",
+         join,
+         {"9D000018 (twice): jal 9D000000 (add)" + fromBlock("twice") + intoBlock("add"),
+          "9D00007C (sumsq): jal 9D000008 (square)" + fromBlock("sumsq") + intoBlock("add"),
+          "9D000088 (sumsq): jal 9D000008 (square)" + fromBlock("sumsq") + intoBlock("add"),
+          "9D0000B0 (apply): jal 9D000000 (add)" + fromBlock("apply") + intoBlock("add"),
+          "9D0000B8 (apply): jal 9D000010 (twice)" + fromBlock("apply") + intoBlock("twice")}},
         {"leaves.elf", merge, {}},
         {"leaves.elf", join, {}},
         {"many.elf", merge, {}},
@@ -95,7 +121,39 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
          join,
          {"9D000000 (square): 2 words of code stand before the first function, add, outside "
           "every block; begin the code with a global function (not static or weak, no leading "
-          "\"_\")"}},
+          "\"_\")",
+          "9D000018 (twice): jal 9D000008 (add)" + fromBlock("twice") + intoBlock("add"),
+          "9D00007C (_helper): jal 9D000000 (square)" + fromBlock("fact") +
+              " calls code before the first function, which is outside every block, so the "
+              "branch goes astray; begin the code with a global function",
+          "9D00009C (apply): jal 9D000008 (add)" + fromBlock("apply") + intoBlock("add"),
+          "9D0000A4 (apply): jal 9D000010 (twice)" + fromBlock("apply") + intoBlock("twice")}},
+        {"farreach.elf",
+         merge,
+         {"9D00087C (f00): jal 9D020C40 (f62)" + beyondReach(33009),
+          "9D021D34 (main): jal 9D000000 (f00)" + beyondReach(34637),
+          "9D021D40 (main): jal 9D000898 (f01)" + beyondReach(34090)}},
+        {"farreach.elf",
+         join,
+         {"9D00087C (f00): jal 9D020C40 (f62)" + beyondReach(33009),
+          "9D001110 (f01): jal 9D00112C (f02)" + fromBlock("f01") + intoBlock("f02"),
+          "9D021D34 (main): jal 9D000000 (f00)" + beyondReach(34637),
+          "9D021D40 (main): jal 9D000898 (f01)" + beyondReach(34090)}},
+        {"nearreach.elf", merge, {}},
+        {"across1m.elf", merge, {}},
+        {"across1m.elf",
+         join,
+         {"9D100018 (below1): jal 9D100034 (above)" + fromBlock("below1") + intoBlock("above")}},
+        {"crossjoin.elf", merge, {}},
+        {"crossjoin.elf",
+         join,
+         {"9D000018 (twice_base): jal 9D000000 (base)" + fromBlock("twice_base") +
+              intoBlock("base"),
+          "9D000024 (twice_base): jal 9D000000 (base)" + fromBlock("twice_base") +
+              intoBlock("base"),
+          "9D000050 (via_main): jal 9D00006C (main)" + fromBlock("via_main") +
+              " calls main, whose words Join leaves out, so the branch goes astray; Merge keeps "
+              "such calls working"}},
         {"notmips.elf", merge, {"e_machine is 3, not 8: the file is not MIPS code"}},
         {"notext.elf", merge, {"no .text section: there is no code to convert"}},
         {"stripped.elf",
@@ -142,6 +200,162 @@ TEST(RelocationWarnings, CutAndCorruptFilesAreExaminedSafely) {
     warningsFor(garbage, merge);
 }
 
+constexpr std::uint32_t base = 0x9D000000;
+constexpr std::uint32_t returnWord = 0x03E00008; // jr ra
+
+std::uint32_t jal(std::uint32_t target) {
+    return 0x0C000000 | ((target >> 2) & 0x03FFFFFF);
+}
+
+std::uint32_t word(std::uint32_t index) {
+    return base + 4 * index;
+}
+
+struct BuiltCase {
+    const char* what;
+    ConversionMode mode;
+    std::uint32_t textAddress;
+    std::vector<std::uint32_t> words;
+    std::vector<test::ElfSymbol> symbols;
+    std::vector<std::string> warnings;
+};
+
+// Calls at the edge of a BAL's reach: 32,767 words forward from the word after
+// the delay slot, 32,768 back.
+std::vector<std::uint32_t> edgeCalls() {
+    std::vector<std::uint32_t> words(32770, 0);
+    words[0] = jal(word(32769)); // branch offset 32768: too far
+    words[1] = jal(word(32769)); // 32767: reaches
+    words[32767] = jal(word(0)); // -32768: reaches
+    words[32768] = jal(word(0)); // -32769: too far
+    words[32769] = returnWord;
+    return words;
+}
+
+const std::string farFix = " words away, beyond the 32767 a BAL reaches; keep the code under 128 "
+                           "KiB, or place callers near their callees";
+const std::string intoMain = " calls main, whose words Join leaves out, so the branch goes astray; "
+                             "Merge keeps such calls working";
+
+TEST(Findings, RewrittenCallsMustLandInsideTextWithinReachAndInTheirBlock) {
+    const BuiltCase cases[] = {
+        {"edges of reach",
+         merge,
+         base,
+         edgeCalls(),
+         {{"f", word(0)}, {"main", word(32769)}},
+         {"9D000000 (f): jal 9D020004 (main) is rewritten as a BAL, but its target is 32769" +
+              farFix,
+          "9D020000 (f): jal 9D000000 (f) is rewritten as a BAL, but its target is 32768" +
+              farFix}},
+        {"edges of reach, Join",
+         join,
+         base,
+         edgeCalls(),
+         {{"f", word(0)}, {"main", word(32769)}},
+         {"9D000000 (f): jal 9D020004 (main) is rewritten as a BAL, but its target is 32769" +
+              farFix,
+          "9D000004 (f): jal 9D020004 (main) from the block f" + intoMain,
+          "9D020000 (f): jal 9D000000 (f) is rewritten as a BAL, but its target is 32768" +
+              farFix}},
+        {"window call outside .text",
+         merge,
+         base,
+         {jal(0x9D3F0000), 0},
+         {{"main", word(0)}},
+         {"9D000000 (main): jal 9D3F0000 lies outside .text (9D000000-9D000007), yet is "
+          "rewritten as a branch, which leaves the block; call only functions of this program"}},
+        {"call in .text beyond the window",
+         merge,
+         0x9D3FFFF8,
+         {jal(0x9D400000), 0, returnWord, 0},
+         {{"main", 0x9D3FFFF8}, {"g", 0x9D400000}},
+         {"9D3FFFF8 (main): jal 9D400000 (g) is an absolute call that is not rewritten: its "
+          "target lies in this code but outside the 4 MiB window 9D000000-9D3FFFFF whose calls "
+          "become branches; keep the code under 128 KiB"}},
+        {"two names at one address",
+         join,
+         base,
+         {returnWord, 0, returnWord, 0},
+         {{"a", word(0)}, {"b", word(0)}, {"main", word(2)}},
+         {"9D000000 (a): a and b begin at one address: Join gives a an empty block and the code "
+          "to the last of them"}},
+        {"a block name too long, Join",
+         join,
+         base,
+         {returnWord, 0},
+         {{std::string(33, 'x'), word(0)}},
+         {"the block name \"" + std::string(33, 'x') +
+          "\" is longer than 32 characters, which the interpreter rejects; rename the "
+          "function"}},
+    };
+    for (const BuiltCase& test : cases) {
+        test::ElfImage image = test::buildElf(test.textAddress, test.words, test.symbols);
+        EXPECT_EQ(warningsFor(image.bytes, test.mode), test.warnings) << test.what;
+    }
+}
+
+TEST(Findings, FunctionsAfterANameBeyondTheFileAreCounted) {
+    test::ElfImage image = test::buildElf(
+        base, {returnWord, 0, returnWord, 0, returnWord, 0},
+        {{"a", word(0)}, {"b", word(2)}, {"local", word(3), 0x02}, {"main", word(4)}});
+    std::size_t symbols =
+        test::u32At(image.bytes, test::sectionField(image.bytes, ".symtab", test::shOffset));
+    test::putU32(image.bytes, symbols + 16 * 2, 0xFFFFFF00); // entry 2: "b"
+    EXPECT_EQ(warningsFor(image.bytes, join),
+              (std::vector<std::string>{
+                  "symbol entry 2 names a string beyond the end of the file, outside the string "
+                  "table: 2 functions from there on are left out of the conversion"}));
+}
+
+TEST(Findings, BlockNamesTheInterpreterRejects) {
+    const std::pair<Text, std::optional<Text>> cases[] = {
+        {u"blink", std::nullopt},
+        {u"_a.b_9", std::nullopt},
+        {Text(32, u'n'), std::nullopt},
+        {u"", u"is empty"},
+        {u"9lives", u"does not begin with a letter or \"_\""},
+        {u".x", u"does not begin with a letter or \"_\""},
+        {u"my prog", u"holds \" \", which is not a letter, digit, \"_\" or \".\""},
+        {u"caf\u00E9", u"holds \"\u00E9\", which is not a letter, digit, \"_\" or \".\""},
+        {u"a\tb", u"holds a control character, which is not a letter, digit, \"_\" or \".\""},
+        {Text(33, u'n'), u"is longer than 32 characters"},
+    };
+    for (const auto& [name, problem] : cases) {
+        EXPECT_EQ(blockNameProblem(name), problem) << toUtf8(name);
+    }
+    std::vector<Finding> findings = examine(fixture("leaves.elf"), merge, u"my prog").kept;
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].kind, FindingKind::BlockName);
+    EXPECT_EQ(findings[0].text,
+              u"the block name \"my prog\" holds \" \", which is not a letter, digit, \"_\" or "
+              u"\".\", which the interpreter rejects; choose another name (-n, or the "
+              u"destination's file name)");
+}
+
+// Far calls and tail jumps interleaved: past the limit a kind is counted, not
+// kept, and one line after its last kept one says how many more there are.
+TEST(Findings, AtMostTheLimitOfAKindKeptThenHowManyMore) {
+    std::vector<std::uint32_t> words(32800, 0);
+    for (std::uint32_t k = 0; k < 13; ++k) {
+        words[2 * k] = jal(word(32799)); // beyond reach
+        if (k < 2) {
+            words[2 * k + 1] = 0x0B400000 | (32799 + k); // j into the window: a tail jump
+        }
+    }
+    test::ElfImage image = test::buildElf(base, words, {{"main", base}});
+    Findings capped = examine(image.bytes, merge, u"prog", 10);
+    EXPECT_EQ(capped.kept.size(), 12u);
+    EXPECT_EQ(capped.counts.at(FindingKind::FarCall), 13u);
+    std::vector<Text> lines = findingLines(capped);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_TRUE(lines[1].find(u" is an absolute jump") != Text::npos) << toUtf8(lines[1]);
+    EXPECT_TRUE(lines[11].starts_with(u"9D000048 (main): jal")) << toUtf8(lines[11]);
+    EXPECT_EQ(lines[12], u"\u2026 and 3 more like this");
+    EXPECT_EQ(findingLines(examine(image.bytes, merge, u"prog")).size(), 15u);
+    EXPECT_EQ(findingLines(examine(image.bytes, merge, u"prog", 13)).size(), 15u);
+}
+
 struct CliRun {
     int status = 0;
     std::string out;
@@ -176,7 +390,7 @@ TEST(CliWarnings, GoToStandardErrorAndChangeNothingElseUnlessStrict) {
 }
 
 TEST(CliWarnings, StrictExitStatusFollowsTheWarningsAndFailuresStillWin) {
-    std::string clean = fixtures + "/chain.elf";
+    std::string clean = fixtures + "/leaves.elf";
     CliRun quiet = runCli({"join", "--strict", clean});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
@@ -187,6 +401,49 @@ TEST(CliWarnings, StrictExitStatusFollowsTheWarningsAndFailuresStillWin) {
 
     std::string unwritable = fixtures + "/no such folder/out.bas";
     EXPECT_EQ(runCli({"merge", "--strict", nomain, "-o", unwritable}).status, 1);
+}
+
+// The ellipsis in the ANSI code page the Windows tests run in (1252), and in
+// UTF-8 where the file encoding is ISO-8859-1, which lacks it.
+#ifdef _WIN32
+const std::string ellipsis = "\x85";
+#else
+const std::string ellipsis = "\xE2\x80\xA6";
+#endif
+
+TEST(CliWarnings, AtMostTenOfAKindUnlessAllAreAsked) {
+    std::vector<std::uint32_t> words(12, jal(0x9D3F0000));
+    words.push_back(returnWord);
+    test::ElfImage image = test::buildElf(base, words, {{"main", base}});
+    std::string input = (std::filesystem::temp_directory_path() /
+                         ("dz-capped-" + std::to_string(std::random_device{}()) + ".elf"))
+                            .string();
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.bytes.data()),
+               static_cast<std::streamsize>(image.bytes.size()));
+    CliRun capped = runCli({"merge", "--strict", input});
+    CliRun all = runCli({"merge", "--all-warnings", input});
+    std::filesystem::remove(input);
+    EXPECT_EQ(capped.status, 3);
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(std::count(capped.err.begin(), capped.err.end(), '\n'), 11);
+    EXPECT_TRUE(capped.err.ends_with("derirazazevu-cli: " + input + ": warning: " + ellipsis +
+                                     " and 2 more like this\n"))
+        << capped.err;
+    EXPECT_EQ(std::count(all.err.begin(), all.err.end(), '\n'), 12);
+    EXPECT_EQ(all.err.find("more like this"), std::string::npos);
+    EXPECT_EQ(capped.out, all.out);
+}
+
+TEST(CliWarnings, ABlockNameTheInterpreterRejects) {
+    std::string input = fixtures + "/leaves.elf";
+    CliRun run = runCli({"merge", "--strict", "-n", "my prog", input});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "derirazazevu-cli: " + input +
+                           ": warning: the block name \"my prog\" holds \" \", which is not a "
+                           "letter, digit, \"_\" or \".\", which the interpreter rejects; choose "
+                           "another name (-n, or the destination's file name)\n");
+    EXPECT_NE(run.out.find("\r\nCSUB my prog\r\n"), std::string::npos);
 }
 
 } // namespace

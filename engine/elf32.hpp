@@ -1,0 +1,127 @@
+#pragma once
+
+// The ELF32 little-endian file as the conversion reads it: the field offsets,
+// the section table, the symbol entries and which symbols count as functions.
+// Every read goes through ByteReader, so a cut or hostile file reads as zeros
+// past its end and costs no more than its size.
+
+#include "byte_reader.hpp"
+#include "text.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace dz::elf32 {
+
+// Offsets of the header fields (Elf32_Ehdr).
+inline constexpr std::uint64_t e_machine = 18;   // the processor; 8 is MIPS
+inline constexpr std::uint64_t e_shoff = 32;     // file offset of the section headers
+inline constexpr std::uint64_t e_shentsize = 46; // size of one section header
+inline constexpr std::uint64_t e_shnum = 48;     // number of section headers
+inline constexpr std::uint64_t e_shstrndx = 50;  // index of the section-name table
+inline constexpr std::uint64_t headerSize = 52;  // sizeof(Elf32_Ehdr)
+
+// Offsets inside a section header (Elf32_Shdr).
+inline constexpr std::uint64_t sh_name = 0;    // offset of the name in the name table
+inline constexpr std::uint64_t sh_flags = 8;   // SHF_* bits
+inline constexpr std::uint64_t sh_addr = 12;   // address of the first byte when loaded
+inline constexpr std::uint64_t sh_offset = 16; // file offset of the contents
+inline constexpr std::uint64_t sh_size = 20;   // size of the contents in bytes
+
+// Offsets inside a symbol entry (Elf32_Sym).
+inline constexpr std::uint64_t st_name = 0;     // offset of the name in the string table
+inline constexpr std::uint64_t st_value = 4;    // the address
+inline constexpr std::uint64_t st_info = 12;    // binding << 4 | type
+inline constexpr std::uint64_t st_other = 13;   // visibility; MIPS keeps the ISA mode here
+inline constexpr std::uint64_t symbolSize = 16; // sizeof(Elf32_Sym)
+
+inline constexpr std::uint16_t mipsMachine = 8;
+inline constexpr std::uint32_t executableFlag = 0x4; // SHF_EXECINSTR
+inline constexpr std::uint8_t functionType = 2;      // STT_FUNC
+inline constexpr std::uint8_t globalFunction = 0x12; // STB_GLOBAL << 4 | STT_FUNC
+
+// Why the first bytes (e_ident) are not those of an ELF32 little-endian file,
+// or nothing when they are. Six bytes decide it.
+std::optional<Text> elfIdentProblem(std::span<const std::uint8_t> firstBytes);
+
+// Why the whole file cannot be converted: not ELF32 little-endian, or cut short
+// (the header, the section headers or the code section beyond its end).
+std::optional<Text> elfFileProblem(std::span<const std::uint8_t> bytes);
+
+// The header fields that locate the section headers.
+struct Header {
+    std::uint16_t machine = 0;
+    std::uint32_t sectionHeaderOffset = 0;
+    std::uint16_t sectionHeaderSize = 0;
+    std::uint16_t sectionCount = 0;
+    std::uint16_t nameTableIndex = 0;
+
+    std::uint64_t sectionHeader(std::uint32_t index) const {
+        return sectionHeaderOffset + std::uint64_t{sectionHeaderSize} * index;
+    }
+};
+
+Header readHeader(ByteReader& reader);
+
+struct Section {
+    std::string name; // cut at nameLimit characters
+    std::uint32_t flags = 0;
+    std::uint32_t address = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+inline constexpr std::size_t nameLimit = 64;
+
+// Every section header in table order, and the sections the conversion finds
+// by name: the first of each name wins, index 0 means none.
+struct SectionTable {
+    std::vector<Section> sections;
+    std::uint32_t textIndex = 0;
+    std::uint32_t symtabIndex = 0;
+    std::uint32_t strtabIndex = 0;
+
+    // The null section (all zeros) stands in for a missing one.
+    const Section& at(std::uint32_t index) const;
+};
+
+SectionTable readSectionTable(ByteReader& reader, const Header& header);
+
+struct SymbolEntry {
+    std::uint64_t nameOffset = 0; // in the file: the string table's offset added
+    std::uint32_t value = 0;
+    std::uint8_t info = 0;
+    std::uint8_t other = 0;
+};
+
+// Where the symbols of the table lie and how many whole entries it claims.
+struct SymbolTable {
+    std::uint32_t offset = 0;
+    std::uint32_t count = 0;
+    std::uint32_t stringsOffset = 0;
+    std::uint32_t stringsSize = 0;
+
+    std::uint64_t entry(std::uint32_t index) const { return offset + symbolSize * index; }
+};
+
+SymbolTable symbolTable(const SectionTable& table);
+
+// Past the end of the file every entry's info byte reads 0, so none beyond
+// can be a function: the symbol walk stops at the first such entry.
+bool entryInFile(const SymbolTable& symbols, std::uint32_t index, const ByteReader& reader);
+
+SymbolEntry readSymbol(ByteReader& reader, const SymbolTable& symbols, std::uint32_t index);
+
+// A symbol the conversion gives a block or a comment line: a global function
+// whose name does not begin with "_".
+constexpr bool countsAsFunction(std::uint8_t info, std::uint8_t firstNameByte) {
+    return info == globalFunction && firstNameByte != '_';
+}
+
+// Reads the name at the file offset, at most limit characters.
+std::string boundedName(ByteReader& reader, std::uint64_t position, std::size_t limit = nameLimit);
+
+} // namespace dz::elf32

@@ -1,0 +1,563 @@
+#include "examination.hpp"
+
+#include "code_addresses.hpp"
+#include "elf32.hpp"
+#include "hex_text.hpp"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+namespace dz {
+
+namespace {
+
+constexpr std::uint32_t jumpOpcode = 2;
+constexpr std::uint32_t callOpcode = 3;
+constexpr std::uint32_t loadUpperOpcode = 0x0F;
+constexpr std::uint32_t compressedCallOpcode = 0x1D; // jalx
+constexpr std::int64_t balReach = 32767;             // words, either way
+constexpr std::size_t longestBlockName = 32;
+
+std::string hex8(std::uint32_t value) {
+    return narrowLatin1(wordText(value));
+}
+
+bool isDataSection(const std::string& name) {
+    for (std::string_view kind : {".data", ".rodata", ".bss", ".sdata", ".sbss"}) {
+        if (name.compare(0, kind.size(), kind) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct FunctionSymbol {
+    std::string name; // cut at elf32::nameLimit characters
+    std::uint32_t address = 0;
+    std::uint8_t other = 0;
+    bool recognised = false; // the conversion gives it a block or a comment line
+};
+
+bool isCompressed(const FunctionSymbol& function) {
+    bool mips16 = (function.other & 0xF0) == 0xF0;
+    bool microMips = (function.other & 0xC0) == 0x80;
+    return (function.address & 1) != 0 || mips16 || microMips;
+}
+
+// What the examination looks at: the sections and the STT_FUNC symbols, read
+// as the scan reads them.
+struct ElfModel {
+    elf32::Header header;
+    elf32::SectionTable table;
+    std::vector<FunctionSymbol> functions; // in table order
+    std::uint32_t droppedFunctions = 0;    // global functions after a name beyond the file
+    std::uint32_t droppedFromEntry = 0;
+};
+
+// Stops where the scan's symbol loop stops, so that "recognised" means the
+// same here as there, and counts the global functions it leaves out.
+void readFunctions(ByteReader& reader, ElfModel& model) {
+    elf32::SymbolTable symbols = elf32::symbolTable(model.table);
+    for (std::uint32_t b = 0; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
+        elf32::SymbolEntry symbol = elf32::readSymbol(reader, symbols, b);
+        if (reader.fileLength() < symbol.nameOffset) {
+            model.droppedFromEntry = b;
+            for (; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
+                model.droppedFunctions +=
+                    elf32::readSymbol(reader, symbols, b).info == elf32::globalFunction;
+            }
+            return;
+        }
+        if ((symbol.info & 0x0F) != elf32::functionType) {
+            continue;
+        }
+        FunctionSymbol function;
+        function.name = elf32::boundedName(reader, symbol.nameOffset);
+        function.address = symbol.value;
+        function.other = symbol.other;
+        function.recognised = elf32::countsAsFunction(
+            symbol.info, function.name.empty() ? 0 : static_cast<std::uint8_t>(function.name[0]));
+        model.functions.push_back(std::move(function));
+    }
+}
+
+ElfModel readModel(ByteReader& reader) {
+    ElfModel model;
+    model.header = elf32::readHeader(reader);
+    model.table = elf32::readSectionTable(reader, model.header);
+    readFunctions(reader, model);
+    return model;
+}
+
+// The name with every control character shown as "?", so a line stays a line.
+std::string printable(std::string name) {
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+    return name;
+}
+
+bool isLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isNameCharacter(char16_t c) {
+    return isLetter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.';
+}
+
+class Examination {
+  public:
+    Examination(const ElfModel& elf, ConversionMode mode, std::size_t keepPerKind)
+        : elf_(elf), mode_(mode), keepPerKind_(keepPerKind) {
+        const elf32::Section& text = elf.table.at(elf.table.textIndex);
+        textStart_ = text.address;
+        textSize_ = text.size;
+        for (const FunctionSymbol& function : elf.functions) {
+            byAddress_.push_back(&function);
+            if (function.recognised && startsWord(function.address)) {
+                blockStarts_.push_back(&function);
+            }
+        }
+        auto lower = [](auto* a, auto* b) { return (a->address & ~1u) < (b->address & ~1u); };
+        std::stable_sort(byAddress_.begin(), byAddress_.end(), lower);
+        std::stable_sort(blockStarts_.begin(), blockStarts_.end(), lower);
+        findAddressedSections();
+    }
+
+    Findings findings() && { return std::move(findings_); }
+
+    void fileKind() {
+        if (elf_.header.machine != elf32::mipsMachine) {
+            add(FindingKind::FileKind, "e_machine is " + std::to_string(elf_.header.machine) +
+                                           ", not 8: the file is not MIPS code");
+        }
+        if (elf_.table.textIndex == 0) {
+            add(FindingKind::FileKind, "no .text section: there is no code to convert");
+        }
+        if (elf_.table.symtabIndex == 0) {
+            add(FindingKind::FileKind,
+                "no .symtab section (a stripped file?): no function is recognised");
+        }
+        if (elf_.table.strtabIndex == 0) {
+            add(FindingKind::FileKind,
+                "no .strtab section (a stripped file?): the function names cannot be read");
+        }
+    }
+
+    void dataSections() {
+        for (const elf32::Section& section : elf_.table.sections) {
+            if (section.size > 0 && isDataSection(section.name)) {
+                add(FindingKind::DataSection,
+                    hex8(section.address) + ": section " + printable(section.name) + " holds " +
+                        std::to_string(section.size) +
+                        " bytes that are not in the output; avoid global and static variables, "
+                        "string literals and constant tables",
+                    section.address);
+            }
+        }
+    }
+
+    void missingMain() {
+        if (mode_ != ConversionMode::Merge) {
+            return;
+        }
+        bool hasMain = std::any_of(elf_.functions.begin(), elf_.functions.end(),
+                                   [](auto& f) { return f.recognised && f.name == "main"; });
+        if (!hasMain) {
+            add(FindingKind::MissingMain,
+                hex8(textStart_) + ": no function main: the offset word is 00000000, so the "
+                                   "block is entered at its first word",
+                textStart_);
+        }
+    }
+
+    void droppedFunctions() {
+        if (elf_.droppedFunctions > 0) {
+            add(FindingKind::DroppedFunctions,
+                "symbol entry " + std::to_string(elf_.droppedFromEntry) +
+                    " names a string beyond the end of the file, outside the string table: " +
+                    std::to_string(elf_.droppedFunctions) +
+                    " functions from there on are left out of the conversion");
+        }
+    }
+
+    void blockNames(TextView mergeBlockName) {
+        if (mode_ == ConversionMode::Merge) {
+            blockName(mergeBlockName, "; choose another name (-n, or the destination's file "
+                                      "name)");
+            return;
+        }
+        for (const FunctionSymbol* function : blockStarts_) {
+            if (function->name != "main") {
+                blockName(widenLatin1(function->name), "; rename the function");
+            }
+        }
+    }
+
+    // Rows at one address keep table order; in Join the last takes the words.
+    void sharedAddresses() {
+        if (mode_ != ConversionMode::Join) {
+            return;
+        }
+        for (std::size_t k = 0; k + 1 < blockStarts_.size(); ++k) {
+            const FunctionSymbol& first = *blockStarts_[k];
+            const FunctionSymbol& next = *blockStarts_[k + 1];
+            if (first.address == next.address && first.name != "main") {
+                add(FindingKind::SharedAddress,
+                    hex8(first.address) + " (" + printable(first.name) +
+                        "): " + printable(first.name) + " and " + printable(next.name) +
+                        " begin at one address: Join gives " + printable(first.name) +
+                        " an empty block and the code to the last of them",
+                    first.address, first.name);
+            }
+        }
+    }
+
+    void compressedFunctions() {
+        for (const FunctionSymbol& function : elf_.functions) {
+            if (function.recognised && isCompressed(function)) {
+                std::string odd = (function.address & 1) != 0
+                                      ? "; its odd address never matches a word of the code"
+                                      : "";
+                add(FindingKind::CompressedCode,
+                    hex8(function.address) + " (" + printable(function.name) +
+                        "): MIPS16 or microMIPS code, which the block cannot run as MIPS32 code" +
+                        odd + "; compile without -mips16 and -mmicromips",
+                    function.address, function.name);
+            }
+        }
+    }
+
+    // The conversion opens its first block where the first function begins;
+    // code ahead of it lands outside every block.
+    void codeAheadOfFirstFunction() {
+        if (blockStarts_.empty() || blockStarts_.front()->address == textStart_) {
+            return;
+        }
+        const FunctionSymbol& first = *blockStarts_.front();
+        std::uint32_t words = (first.address - textStart_) / 4;
+        std::string merge = mode_ == ConversionMode::Merge
+                                ? ", and the entry offset counts them, so it points past main"
+                                : "";
+        add(FindingKind::CodeAhead,
+            hex8(textStart_) + ownerName(textStart_) + ": " + std::to_string(words) +
+                " words of code stand before the first function, " + printable(first.name) +
+                ", outside every block" + merge +
+                "; begin the code with a global function (not static or weak, no leading \"_\")",
+            textStart_, ownerOf(textStart_));
+    }
+
+    void instructions(ByteReader& reader) {
+        reader.seek(elf_.table.at(elf_.table.textIndex).offset);
+        std::uint64_t words = (std::uint64_t{textSize_} + 3) / 4;
+        std::uint64_t inFile = reader.position() < reader.fileLength()
+                                   ? (reader.fileLength() - reader.position() + 3) / 4
+                                   : 0;
+        // Compressed code has its own encoding; most files have none, and then
+        // no word needs the function it lies in.
+        bool anyCompressed = std::any_of(byAddress_.begin(), byAddress_.end(),
+                                         [](auto* function) { return isCompressed(*function); });
+        std::uint32_t address = textStart_;
+        for (std::uint64_t index = 0; index < std::min(words, inFile); ++index, address += 4) {
+            std::uint32_t word = reader.readU32();
+            const FunctionSymbol* function = anyCompressed ? owner(address) : nullptr;
+            if (!function || !isCompressed(*function)) {
+                instruction(address, word);
+            }
+        }
+    }
+
+  private:
+    // Counts every finding; true while its kind has room for one more kept.
+    bool keep(FindingKind kind) { return ++findings_.counts[kind] <= keepPerKind_; }
+
+    void add(FindingKind kind, const std::string& text, std::optional<std::uint32_t> address = {},
+             const std::string& function = {}) {
+        if (keep(kind)) {
+            findings_.kept.push_back({kind, address, widenLatin1(function), widenLatin1(text)});
+        }
+    }
+
+    bool startsWord(std::uint32_t address) const {
+        std::uint32_t offset = address - textStart_;
+        return offset % 4 == 0 && offset < textSize_;
+    }
+
+    bool inText(std::uint32_t address) const { return address - textStart_ < textSize_; }
+
+    void blockName(TextView name, const char* fix) {
+        if (std::optional<Text> problem = blockNameProblem(name)) {
+            add(FindingKind::BlockName, "the block name \"" + printable(narrowLatin1(name)) +
+                                            "\" " + narrowLatin1(*problem) +
+                                            ", which the interpreter rejects" + fix);
+        }
+    }
+
+    // The function the address lies in, if any: the nearest one at or below it.
+    const FunctionSymbol* owner(std::uint32_t address) const {
+        auto after =
+            std::upper_bound(byAddress_.begin(), byAddress_.end(), address,
+                             [](std::uint32_t a, auto* f) { return a < (f->address & ~1u); });
+        return after == byAddress_.begin() ? nullptr : *std::prev(after);
+    }
+
+    std::string ownerOf(std::uint32_t address) const {
+        const FunctionSymbol* function = owner(address);
+        return function ? function->name : "";
+    }
+
+    std::string ownerName(std::uint32_t address) const {
+        const FunctionSymbol* function = owner(address);
+        return function ? " (" + printable(function->name) + ")" : "";
+    }
+
+    // " (name)" of the function that begins at the address, or nothing.
+    std::string named(std::uint32_t address) const {
+        auto found =
+            std::lower_bound(byAddress_.begin(), byAddress_.end(), address,
+                             [](auto* f, std::uint32_t a) { return (f->address & ~1u) < a; });
+        if (found == byAddress_.end() || ((*found)->address & ~1u) != address) {
+            return "";
+        }
+        return " (" + printable((*found)->name) + ")";
+    }
+
+    // The Join block the address lies in: the last of the recognised functions
+    // at or below it, whose block runs to the next one. Nothing ahead of the
+    // first.
+    const FunctionSymbol* blockOf(std::uint32_t address) const {
+        auto after = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), address,
+                                      [](std::uint32_t a, auto* f) { return a < f->address; });
+        return after == blockStarts_.begin() ? nullptr : *std::prev(after);
+    }
+
+    void instruction(std::uint32_t address, std::uint32_t word) {
+        std::uint32_t opcode = word >> 26;
+        std::uint32_t region = (address + 4) & 0xF0000000;
+        std::uint32_t target = region | ((word & 0x03FFFFFF) << 2);
+        if (opcode == jumpOpcode && (word >> 20) == 0x0B4) {
+            addAt(FindingKind::TailJump, address, [&] {
+                return "j " + hex8(target) + named(target) +
+                       " is an absolute jump that is not rewritten, typically a tail call; "
+                       "compile with -fno-optimize-sibling-calls";
+            });
+        } else if (opcode == callOpcode && isWindowCall(word)) {
+            windowCall(address, target);
+        } else if (opcode == jumpOpcode || opcode == callOpcode) {
+            outsideWindow(address, opcode, target, region | 0x0D000000);
+        } else if (opcode == compressedCallOpcode) {
+            addAt(FindingKind::CompressedCall, address, [&] {
+                return "jalx " + hex8(target) + named(target) +
+                       " is an absolute call into MIPS16 or microMIPS code that is not rewritten";
+            });
+        } else if (opcode == loadUpperOpcode) {
+            const Aim& aim = aimOf(word & 0xFFFF);
+            if (!aim.sections.empty()) {
+                addAt(FindingKind::AbsoluteAddress, address, [&] {
+                    return "lui " + hex8(word & 0xFFFF).substr(4) +
+                           " loads the upper half of an address in " + aim.sections +
+                           ": absolute addressing, wrong once the block is moved" +
+                           (aim.data ? "; keep data in local variables" : "") +
+                           (aim.code ? "; call functions directly, not through their addresses"
+                                     : "");
+                });
+            }
+        }
+    }
+
+    // The text is built only for a finding that is kept: a large program may
+    // hold hundreds of thousands of one kind.
+    template <typename What> void addAt(FindingKind kind, std::uint32_t address, What what) {
+        if (keep(kind)) {
+            findings_.kept.push_back(
+                {kind, address, widenLatin1(ownerOf(address)),
+                 widenLatin1(hex8(address) + ownerName(address) + ": " + what())});
+        }
+    }
+
+    void outsideWindow(std::uint32_t address, std::uint32_t opcode, std::uint32_t target,
+                       std::uint32_t window) {
+        std::string kind = opcode == callOpcode ? "jal " : "j ";
+        std::string what = opcode == callOpcode ? "call" : "jump";
+        if (inText(target)) {
+            addAt(FindingKind::CallOutsideWindow, address, [&] {
+                return kind + hex8(target) + named(target) + " is an absolute " + what +
+                       " that is not rewritten: its target lies in this code but outside the "
+                       "4 MiB window " +
+                       hex8(window) + "-" + hex8(window + 0x3FFFFF) +
+                       " whose calls become branches; keep the code under 128 KiB";
+            });
+            return;
+        }
+        addAt(FindingKind::CallOutsideWindow, address, [&] {
+            return kind + hex8(target) + named(target) + " leaves the block: an absolute " + what +
+                   " outside the code's own window is not rewritten";
+        });
+    }
+
+    // A jal into the window becomes a BAL: it must land in .text, within a
+    // BAL's reach and, in Join, in the caller's own block.
+    void windowCall(std::uint32_t address, std::uint32_t target) {
+        auto call = [&] { return "jal " + hex8(target) + named(target); };
+        if (!inText(target)) {
+            addAt(FindingKind::WindowCallOutsideText, address, [&] {
+                return call() + " lies outside .text (" + hex8(textStart_) + "-" +
+                       hex8(textStart_ + textSize_ - 1) +
+                       "), yet is rewritten as a branch, which leaves the block; call only "
+                       "functions of this program";
+            });
+            return;
+        }
+        // The BAL counts words from the one after its delay slot's address.
+        std::int64_t offset = (std::int64_t{target} - std::int64_t{address} - 4) / 4;
+        if (offset < -balReach - 1 || offset > balReach) {
+            std::int64_t distance = (std::int64_t{target} - std::int64_t{address}) / 4;
+            addAt(FindingKind::FarCall, address, [&] {
+                return call() + " is rewritten as a BAL, but its target is " +
+                       std::to_string(distance < 0 ? -distance : distance) +
+                       " words away, beyond the 32767 a BAL reaches; keep the code under 128 KiB, "
+                       "or place callers near their callees";
+            });
+            return;
+        }
+        if (mode_ == ConversionMode::Join) {
+            crossBlockCall(address, target, call);
+        }
+    }
+
+    template <typename Call>
+    void crossBlockCall(std::uint32_t address, std::uint32_t target, const Call& call) {
+        const FunctionSymbol* caller = blockOf(address);
+        if (!caller || caller->name == "main") {
+            return; // words outside every block, or main's, which Join leaves out
+        }
+        const FunctionSymbol* callee = blockOf(target);
+        if (callee == caller) {
+            return;
+        }
+        auto from = [&] { return " from the block " + printable(caller->name); };
+        if (!callee) {
+            addAt(FindingKind::CrossBlockCall, address, [&] {
+                return call() + from() +
+                       " calls code before the first function, which is outside every "
+                       "block, so the branch goes astray; begin the code with a global "
+                       "function";
+            });
+        } else if (callee->name == "main") {
+            addAt(FindingKind::CrossBlockCall, address, [&] {
+                return call() + from() +
+                       " calls main, whose words Join leaves out, so the branch goes "
+                       "astray; Merge keeps such calls working";
+            });
+        } else {
+            addAt(FindingKind::CrossBlockCall, address, [&] {
+                return call() + from() + " calls into the block " + printable(callee->name) +
+                       ": Join places each block on its own, so the branch goes astray; Merge "
+                       "keeps such calls working";
+            });
+        }
+    }
+
+    // The sections a lui with this upper half can aim at.
+    struct Aim {
+        std::string sections;
+        bool code = false;
+        bool data = false;
+    };
+
+    // A lui immediate has 65,536 values, so each is worked out once however
+    // many words carry it.
+    const Aim& aimOf(std::uint32_t upper) {
+        auto [found, fresh] = aims_.try_emplace(upper);
+        if (fresh) {
+            found->second = aimAt(upper);
+        }
+        return found->second;
+    }
+
+    // lui with %hi of an address: the low half added later is signed, so the
+    // upper half reaches 32 KiB either side.
+    Aim aimAt(std::uint32_t upper) const {
+        std::int64_t low = (std::int64_t{upper} << 16) - 0x8000;
+        std::int64_t high = (std::int64_t{upper} << 16) + 0x8000;
+        Aim aim;
+        for (const elf32::Section* section : addressed_) {
+            if (section->address < high && std::int64_t{section->address} + section->size > low) {
+                aim.sections += (aim.sections.empty() ? "" : ", ") + printable(section->name);
+                bool executable = (section->flags & elf32::executableFlag) != 0;
+                aim.code = aim.code || executable;
+                aim.data = aim.data || !executable;
+            }
+        }
+        return aim;
+    }
+
+    // The code and data sections, the targets of absolute addressing. A
+    // linked file has a handful; a damaged one may claim thousands.
+    void findAddressedSections() {
+        constexpr std::size_t most = 64;
+        const std::vector<elf32::Section>& sections = elf_.table.sections;
+        for (std::size_t k = 0; k < sections.size() && addressed_.size() < most; ++k) {
+            const elf32::Section& section = sections[k];
+            bool relevant = (k == elf_.table.textIndex && k != 0) || isDataSection(section.name);
+            if (relevant && section.size > 0) {
+                addressed_.push_back(&section);
+            }
+        }
+    }
+
+    const ElfModel& elf_;
+    ConversionMode mode_;
+    std::size_t keepPerKind_;
+    std::uint32_t textStart_ = 0;
+    std::uint32_t textSize_ = 0;
+    std::vector<const FunctionSymbol*> byAddress_;
+    std::vector<const FunctionSymbol*> blockStarts_; // recognised, at a word of .text
+    std::vector<const elf32::Section*> addressed_;
+    std::unordered_map<std::uint32_t, Aim> aims_;
+    Findings findings_;
+};
+
+} // namespace
+
+std::optional<Text> blockNameProblem(TextView name) {
+    if (name.empty()) {
+        return u"is empty";
+    }
+    if (!isLetter(name[0]) && name[0] != u'_') {
+        return u"does not begin with a letter or \"_\"";
+    }
+    auto wrong = std::find_if_not(name.begin(), name.end(), isNameCharacter);
+    if (wrong != name.end()) {
+        Text shown = u"a control character";
+        if (*wrong >= 0x20) {
+            shown = {u'"', *wrong, u'"'};
+        }
+        return u"holds " + shown + u", which is not a letter, digit, \"_\" or \".\"";
+    }
+    if (name.size() > longestBlockName) {
+        return u"is longer than 32 characters";
+    }
+    return std::nullopt;
+}
+
+Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
+                 std::size_t keepPerKind) {
+    ByteReader reader(bytes);
+    ElfModel elf = readModel(reader);
+    Examination examination(elf, mode, keepPerKind);
+    examination.fileKind();
+    examination.dataSections();
+    examination.missingMain();
+    examination.droppedFunctions();
+    examination.blockNames(mergeBlockName);
+    if (elf.header.machine == elf32::mipsMachine) { // the words and addresses below mean MIPS code
+        examination.sharedAddresses();
+        examination.compressedFunctions();
+        examination.codeAheadOfFirstFunction();
+        examination.instructions(reader);
+    }
+    return std::move(examination).findings();
+}
+
+} // namespace dz

@@ -1,0 +1,21 @@
+#pragma once
+
+// Whether two paths name one file, whatever their spelling: the device and
+// inode on POSIX, the volume serial number and file index on Windows.
+// posix/ and win32/ each implement sameFile.
+
+#include "ports.hpp"
+
+namespace dz::platform {
+
+// False when either file does not exist or cannot be examined.
+bool sameFile(const Text& first, const Text& second);
+
+class FileIdentityCheck final : public FileIdentity {
+  public:
+    bool sameFile(const Text& first, const Text& second) override {
+        return platform::sameFile(first, second);
+    }
+};
+
+} // namespace dz::platform

@@ -1,0 +1,14 @@
+#include "file_identity.hpp"
+
+#include <sys/stat.h>
+
+namespace dz::platform {
+
+bool sameFile(const Text& first, const Text& second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(toUtf8(first).c_str(), &a) == 0 && ::stat(toUtf8(second).c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace dz::platform
