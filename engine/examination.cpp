@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 namespace dz {
 
@@ -466,13 +465,18 @@ class Examination {
     };
 
     // A lui immediate has 65,536 values, so each is worked out once however
-    // many words carry it.
+    // many words carry it, and found again by a look into a table of them:
+    // lui is among the commonest instructions.
     const Aim& aimOf(std::uint32_t upper) {
-        auto [found, fresh] = aims_.try_emplace(upper);
-        if (fresh) {
-            found->second = aimAt(upper);
+        if (aimIndex_.empty()) {
+            aimIndex_.assign(std::size_t{1} << 16, unknownAim);
         }
-        return found->second;
+        std::uint32_t& index = aimIndex_[upper & 0xFFFF];
+        if (index == unknownAim) {
+            index = static_cast<std::uint32_t>(aims_.size());
+            aims_.push_back(aimAt(upper));
+        }
+        return aims_[index];
     }
 
     // lui with %hi of an address: the low half added later is signed, so the
@@ -514,7 +518,9 @@ class Examination {
     std::vector<const FunctionSymbol*> byAddress_;
     std::vector<const FunctionSymbol*> blockStarts_; // recognised, at a word of .text
     std::vector<const elf32::Section*> addressed_;
-    std::unordered_map<std::uint32_t, Aim> aims_;
+    static constexpr std::uint32_t unknownAim = ~0u;
+    std::vector<std::uint32_t> aimIndex_; // into aims_, by upper half
+    std::vector<Aim> aims_;
     Findings findings_;
 };
 
