@@ -24,13 +24,21 @@ bool sectionHeadersInside(std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
-std::optional<std::string> elfIdentityProblem(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 4 || bytes[0] != 0x7F || bytes[1] != 'E' || bytes[2] != 'L' ||
-        bytes[3] != 'F') {
+std::optional<std::string> elfIdentProblem(std::span<const std::uint8_t> firstBytes) {
+    if (firstBytes.size() < 4 || firstBytes[0] != 0x7F || firstBytes[1] != 'E' ||
+        firstBytes[2] != 'L' || firstBytes[3] != 'F') {
         return "not an ELF file";
     }
-    if (bytes.size() < 6 || bytes[4] != elfClass32 || bytes[5] != elfDataLittleEndian) {
+    if (firstBytes.size() < elfIdentLength || firstBytes[4] != elfClass32 ||
+        firstBytes[5] != elfDataLittleEndian) {
         return "not an ELF32 little-endian file";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> elfIdentityProblem(std::span<const std::uint8_t> bytes) {
+    if (std::optional<std::string> problem = elfIdentProblem(bytes)) {
+        return problem;
     }
     if (bytes.size() < elf32HeaderSize) {
         return "the ELF header is cut short";

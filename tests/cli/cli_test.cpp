@@ -134,17 +134,37 @@ TEST_F(Cli, AnUnwritableDestinationFailsAndKeepsTheOldFile) {
     EXPECT_FALSE(fs::exists(destination));
 }
 
-TEST_F(Cli, UsageErrorsExitWithTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {}, {"merge"}, {"convert", "x.elf"}, {"merge", "--bogus", "x.elf"}, {"merge", "-o"}};
-    for (const auto& arguments : cases) {
-        EXPECT_EQ(run(arguments), 2);
-        EXPECT_NE(err().find("Usage: derirazazevu-cli"), std::string::npos);
+TEST_F(Cli, AUsageErrorIsOneLineAndAHint) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "MODE (join or merge) is required"},
+        {{"merge"}, "INPUT is required"},
+        {{"convert", "x.elf"}, "MODE: convert not in {join,merge}"},
+        {{"merge", "--bogus", "x.elf"}, "unknown option '--bogus'"},
+        {{"merge", "-dash.elf"}, "unknown option '-dash.elf'"},
+        {{"merge", "a.elf", "B", "C", "D"}, "unexpected arguments: B C D"},
+        {{"merge", "--", "a.elf", "B"}, "unexpected argument: B"},
+        {{"merge", "--strict=0", "x.elf"}, "option '--strict' takes no value"},
+        {{"join", "--verbose=yes", "x.elf"}, "option '--verbose' takes no value"},
+        {{"merge", "-o"}, "--output: 1 required TEXT missing"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        EXPECT_EQ(run(arguments), 2) << message;
+        EXPECT_EQ(err(), "derirazazevu-cli: " + message +
+                             "\nTry 'derirazazevu-cli --help' for more information.\n");
+        EXPECT_EQ(out(), "");
         resetStreams();
     }
     environment.sourceDateEpoch = "yesterday";
     EXPECT_EQ(run({"merge", fixtures + "/leaves.elf"}), 2);
     EXPECT_EQ(err(), "derirazazevu-cli: SOURCE_DATE_EPOCH is not a count of seconds\n");
+}
+
+TEST_F(Cli, OperandsAfterADoubleDashMayBeginWithADash) {
+    fs::copy_file(fixtures + "/leaves.elf", folder / "-dash.elf");
+    fs::path destination = folder / "-out.bas";
+    ASSERT_EQ(run({"join", "-o", destination.string(), "--", (folder / "-dash.elf").string()}), 0)
+        << err();
+    EXPECT_TRUE(contentOf(destination).starts_with("'  File -out.bas  written"));
 }
 
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
