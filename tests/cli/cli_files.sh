@@ -88,6 +88,17 @@ zeros_on_standard_input() { head -c 100 /dev/zero | "$cli" join -o "$work/old.ba
 run_case "zeros on standard input" 1 "derirazazevu-cli: -: not an ELF file" "$work/old.bas" kept \
     zeros_on_standard_input
 
+# A file that reports more bytes than memory allows, as a huge sparse file
+# does, is refused with one line.
+cp "$leaves" "$work/sparse.elf"
+truncate -s 100G "$work/sparse.elf"
+within_a_memory_limit() { (ulimit -v 1000000 && "$cli" join -o "$work/old.bas" "$work/sparse.elf"); }
+if [[ ${DZ_SANITIZED:-} != 1 ]]; then # the sanitizers reserve more address space than that
+    run_case "huge sparse file" 1 \
+        "derirazazevu-cli: $work/sparse.elf: not enough memory to read the file" "$work/old.bas" \
+        kept within_a_memory_limit
+fi
+
 run_case "name not in UTF-8" 0 "" "$work/o"$'\xff'.bas document \
     "$cli" join -o "$work/o"$'\xff' "$work/latin"$'\xe9'.elf
 run_case "missing name not in UTF-8" 1 \

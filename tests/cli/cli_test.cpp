@@ -11,6 +11,10 @@
 #include <iterator>
 #include <memory>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace dz {
 namespace {
 
@@ -133,6 +137,21 @@ TEST_F(Cli, AnUnwritableDestinationFailsAndKeepsTheOldFile) {
     EXPECT_TRUE(err().starts_with("derirazazevu-cli: " + destination.string() + ": not written: "));
     EXPECT_FALSE(fs::exists(destination));
 }
+
+#ifdef _WIN32
+TEST_F(Cli, AReadOnlyDestinationIsRefusedAndKeepsItsAttribute) {
+    fs::path destination = folder / "locked.bas";
+    writeFile(destination, "old");
+    ASSERT_TRUE(SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(run({"merge", "-o", destination.string(), fixtures + "/leaves.elf"}), 1);
+    EXPECT_EQ(err(), "derirazazevu-cli: " + destination.string() +
+                         ": not written: the file is read-only\n");
+    EXPECT_EQ(contentOf(destination), "old");
+    EXPECT_NE(GetFileAttributesW(destination.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#endif
 
 TEST_F(Cli, AUsageErrorIsOneLineAndAHint) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
