@@ -25,13 +25,15 @@ struct Slot {
 Slot slots[slotCount];
 std::once_flag handlerInstalled;
 
+// Ends the process with the status Windows' own handler gives, which Wine
+// does not: an interrupted run must not look like a successful one.
 BOOL WINAPI removeTemporaries(DWORD) {
     for (Slot& slot : slots) {
         if (slot.state.load() == Ready) {
             DeleteFileW(slot.path);
         }
     }
-    return FALSE; // the next handler ends the process
+    ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 } // namespace

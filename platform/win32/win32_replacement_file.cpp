@@ -87,6 +87,30 @@ std::optional<Text> destinationProblem(const Text& path) {
     return std::nullopt;
 }
 
+// The file a symbolic link ends at, asked of the system for every existing
+// destination (Wine shows Unix links as plain files); the path itself when it
+// leads nowhere.
+Text followLinks(const Text& path) {
+    if (GetFileAttributesW(wideChars(path)) == INVALID_FILE_ATTRIBUTES) {
+        return path;
+    }
+    FileHandle target(CreateFileW(wideChars(path), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!target.valid()) {
+        return path;
+    }
+    DWORD length = GetFinalPathNameByHandleW(target.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    Text resolved(length, u'\0');
+    auto buffer = reinterpret_cast<wchar_t*>(resolved.data());
+    DWORD made = GetFinalPathNameByHandleW(target.get(), buffer, length, FILE_NAME_NORMALIZED);
+    if (length == 0 || made == 0 || made >= length) {
+        return path;
+    }
+    resolved.resize(made);
+    return resolved;
+}
+
 } // namespace
 
 struct ReplacementFile::State {
@@ -135,12 +159,12 @@ ReplacementFile::~ReplacementFile() = default;
 Outcome ReplacementFile::open(const SystemPath& destination) {
     state_ = std::make_unique<State>();
     State& state = *state_;
-    state.target = destination;
-    if (std::optional<Text> problem = destinationProblem(destination)) {
+    state.target = followLinks(destination);
+    if (std::optional<Text> problem = destinationProblem(state.target)) {
         return Outcome::failure(*problem);
     }
     DWORD error = 0;
-    HANDLE handle = createTemporary(destination, state.temporary, error);
+    HANDLE handle = createTemporary(state.target, state.temporary, error);
     if (handle == INVALID_HANDLE_VALUE) {
         state.temporary.clear();
         return Outcome::failure(systemReason(error));

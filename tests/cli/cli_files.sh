@@ -12,41 +12,12 @@ if [[ -z ${DZ_MOUNT_NAMESPACE:-} ]] && unshare -rm true 2>/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'umount "$work/full" "$work/ro" 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
 export SOURCE_DATE_EPOCH=1457168823
 export LC_ALL=C.UTF-8
 leaves=$fixtures/leaves.elf
-"$cli" join "$leaves" | tail -n +2 >"$work/reference"
-
-leftovers() { find "$work" -name '.derirazazevu-*' | head -1; }
-
-# run_case NAME STATUS MESSAGE DESTINATION AFTER COMMAND...
-#   MESSAGE  the whole of standard error, one line, or "" for none
-#   AFTER    kept: the destination's bytes are as before; document: the Join
-#            of leaves.elf, whatever its date line; absent: there is none
-run_case() {
-    local name=$1 status=$2 message=$3 destination=$4 after=$5
-    shift 5
-    local before=$work/before
-    rm -f "$before"
-    [[ ! -e $destination ]] || cp "$destination" "$before"
-    local got=0
-    "$@" 2>"$work/err" || got=$?
-    [[ $got -eq $status ]] || fail "$name: exit status $got, not $status ($(cat "$work/err"))"
-    if [[ -z $message ]]; then
-        [[ ! -s $work/err ]] || fail "$name: standard error: $(cat "$work/err")"
-    else
-        printf '%s\n' "$message" | cmp -s - "$work/err" ||
-            fail "$name: standard error: $(cat "$work/err"), not: $message"
-    fi
-    case $after in
-    kept) cmp -s "$before" "$destination" || fail "$name: the destination changed" ;;
-    document) tail -n +2 "$destination" | cmp -s - "$work/reference" ||
-        fail "$name: the destination does not hold the document" ;;
-    absent) [[ ! -e $destination ]] || fail "$name: $destination was made" ;;
-    esac
-    [[ -z $(leftovers) ]] || fail "$name: $(leftovers) was left behind"
-}
+reference=$work/reference
+"$cli" join "$leaves" | tail -n +2 >"$reference"
 
 # Destinations and inputs.
 echo old >"$work/old.bas"
