@@ -101,6 +101,8 @@ struct ReplacementFile::State {
     int fd = -1;
     mode_t mode = 0;
     bool targetExists = false;
+    uid_t owner = 0;
+    gid_t group = 0;
     std::string buffer;
     int error = 0; // the first failure
     InterruptCleanup cleanup;
@@ -171,6 +173,10 @@ struct ReplacementFile::State {
 
     int place() {
         bool unnamed = temporary.empty();
+        if (targetExists) {
+            // Only root may give a file away; a refusal keeps the new file ours.
+            [[maybe_unused]] int given = ::fchown(fd, owner, group);
+        }
         if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
             return errno;
         }
@@ -209,6 +215,8 @@ Outcome ReplacementFile::open(const SystemPath& destination) {
     if (state.error == 0 && ::stat(state.target.c_str(), &existing) == 0) {
         state.targetExists = true;
         state.mode = existing.st_mode & 07777;
+        state.owner = existing.st_uid;
+        state.group = existing.st_gid;
         if (S_ISDIR(existing.st_mode)) {
             state.error = EISDIR;
         } else if (!S_ISREG(existing.st_mode)) {
