@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstddef>
+#include <algorithm>
 
 namespace dz {
 
@@ -42,22 +42,6 @@ std::string flagWithValue(const std::vector<std::string>& options) {
         }
     }
     return {};
-}
-
-// Where the "--" that ends the options stands (not one given as the value of
-// -o or -n); the end when there is none.
-std::size_t endOfOptions(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--") {
-            return i;
-        }
-        if (argument == "-o" || argument == "--output" || argument == "-n" ||
-            argument == "--name") {
-            ++i;
-        }
-    }
-    return arguments.size();
 }
 
 std::string joined(const std::vector<std::string>& arguments) {
@@ -125,9 +109,9 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     describe(app, chosen, mode);
     app.allow_windows_style_options(false); // a path may begin with "/"
     app.allow_extras();
-    auto first = arguments.begin() + (arguments.empty() ? 0 : 1);
-    auto end = arguments.begin() + static_cast<std::ptrdiff_t>(endOfOptions(arguments));
-    std::vector<std::string> options(first, end);
+    auto end = std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                         std::string("--"));
+    std::vector<std::string> options(arguments.begin() + (arguments.empty() ? 0 : 1), end);
     std::vector<std::string> operands(end == arguments.end() ? end : end + 1, arguments.end());
     ParsedArguments parsed;
     parsed.usageError = flagWithValue(options);

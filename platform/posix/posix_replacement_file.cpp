@@ -122,14 +122,18 @@ struct ReplacementFile::State {
         cleanup.add(temporary);
     }
 
+    // An unnamed file where the file system takes one and /proc can link it
+    // later; else a named one.
     int createTemporary() {
         std::string folder = folderOf(target);
-        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            return 0;
-        }
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return errno;
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                return 0;
+            }
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+                return errno;
+            }
         }
         std::string pattern = folder + "/.derirazazevu-XXXXXX";
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);

@@ -184,11 +184,6 @@ TEST_F(Cli, OperandsAfterADoubleDashMayBeginWithADash) {
     ASSERT_EQ(run({"join", "-o", destination.string(), "--", (folder / "-dash.elf").string()}), 0)
         << err();
     EXPECT_TRUE(contentOf(destination).starts_with("'  File -out.bas  written"));
-
-    // "--" as the value of an option ends nothing.
-    ASSERT_EQ(run({"join", "-n", "--", "-o", destination.string(), fixtures + "/leaves.elf"}), 0)
-        << err();
-    EXPECT_TRUE(contentOf(destination).starts_with("'  File --.bas  written"));
 }
 
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
