@@ -17,14 +17,20 @@
 
 namespace {
 
-constexpr std::size_t errorBuffer = 1 << 16;
+// Standard error fully buffered, not one system call per character (Windows)
+// or per line; the buffer is given, as glibc ignores the size without one.
+char errorBuffer[1 << 16];
+
+void bufferStandardError() {
+    std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
+}
 
 } // namespace
 
 #ifdef _WIN32
 // Wide arguments, so that paths outside the ANSI code page arrive intact.
 int wmain(int argc, wchar_t** argv) {
-    std::setvbuf(stderr, nullptr, _IOFBF, errorBuffer); // not one system call per byte
+    bufferStandardError();
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.push_back(dz::toUtf8(reinterpret_cast<const char16_t*>(argv[i])));
@@ -51,7 +57,7 @@ void occupyClosedStandardStreams() {
 int main(int argc, char** argv) {
     occupyClosedStandardStreams();
     std::setlocale(LC_CTYPE, ""); // messages in the terminal's encoding
-    std::setvbuf(stderr, nullptr, _IOFBF, errorBuffer);
+    bufferStandardError();
     dz::CliEnvironment environment;
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
         environment.sourceDateEpoch = epoch;

@@ -31,6 +31,15 @@ std::string inCodePage(UINT codePage, TextView text) {
     return bytes;
 }
 
+// Asked once: under Wine each console query is a call to the server, and a
+// large run prints hundreds of thousands of warnings.
+UINT messageCodePage() {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    bool console = error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode);
+    return console ? GetConsoleOutputCP() : CP_ACP;
+}
+
 } // namespace
 
 SystemPath argumentPath(const std::string& argument) {
@@ -46,10 +55,8 @@ std::string fileBytes(TextView text) {
 }
 
 std::string messageBytes(TextView text) {
-    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    bool console = error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode);
-    return inCodePage(console ? GetConsoleOutputCP() : CP_ACP, text);
+    static const UINT codePage = messageCodePage();
+    return inCodePage(codePage, text);
 }
 
 std::string messageBytesOfArgument(const std::string& argument) {
