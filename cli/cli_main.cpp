@@ -1,15 +1,20 @@
 #include "cli_main.hpp"
 
 #include "cli_options.hpp"
+#include "command_line_paths.hpp"
 #include "conversion_run.hpp"
+#include "elf32.hpp"
+#include "encoded_document.hpp"
 #include "file_identity.hpp"
-#include "file_selection.hpp"
 #include "files.hpp"
 #include "finding_lines.hpp"
+#include "messages.hpp"
 #include "source_date.hpp"
+#include "standard_streams.hpp"
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace dz {
 
@@ -18,7 +23,6 @@ namespace {
 constexpr int failure = 1;
 constexpr int usageError = 2;
 constexpr int strictWarnings = 3;
-constexpr std::size_t chunkCharacters = 1 << 16;
 
 // Hands the engine the input the command line has already read and checked.
 class ReadInput final : public InputFiles {
@@ -30,18 +34,70 @@ class ReadInput final : public InputFiles {
     InputBytes input_;
 };
 
-class StreamLog final : public LogView {
+// The document's way to the destination file at its system path (the
+// engine's text path only names it), through a replacement opened with the
+// first bytes: a refused run leaves no trace.
+class DestinationBytes {
   public:
-    explicit StreamLog(std::FILE* stream) : stream_(stream) {}
-    void clear() override {}
-    void appendLine(TextView line) override {
-        std::string bytes = platform::fileBytes(line);
-        bytes.push_back('\n');
-        std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+    explicit DestinationBytes(platform::SystemPath path) : path_(std::move(path)) {}
+
+    void write(std::string_view bytes) {
+        if (open().ok()) {
+            file_.write(bytes);
+        }
     }
+    Outcome finish() { return open().ok() ? file_.commit() : *opened_; }
 
   private:
-    std::FILE* stream_;
+    const Outcome& open() {
+        if (!opened_) {
+            opened_ = file_.open(path_);
+        }
+        return *opened_;
+    }
+
+    platform::SystemPath path_;
+    platform::ReplacementFile file_;
+    std::optional<Outcome> opened_;
+};
+
+// The document as it is made: to the destination file, or to standard
+// output.
+class DocumentWay {
+  public:
+    DocumentWay(const CommandLinePaths& paths, std::FILE* out, LogView* echo)
+        : file_(paths.output.value_or(platform::SystemPath())), stream_(out),
+          document_(write(paths), finish(paths), paths.selection.outputPath, echo) {}
+
+    DocumentOutput& output() { return document_; }
+
+  private:
+    EncodedDocument::Write write(const CommandLinePaths& paths) {
+        if (paths.output) {
+            return [this](std::string_view bytes) { file_.write(bytes); };
+        }
+        return [this](std::string_view bytes) { stream_.write(bytes); };
+    }
+    EncodedDocument::Finish finish(const CommandLinePaths& paths) {
+        if (paths.output) {
+            return [this] { return file_.finish(); };
+        }
+        return [this] { return stream_.finish(); };
+    }
+
+    DestinationBytes file_;
+    StreamBytes stream_;
+    EncodedDocument document_;
+};
+
+class MessageLog final : public LogView {
+  public:
+    explicit MessageLog(Messages& messages) : messages_(messages) {}
+    void clear() override {}
+    void appendLine(TextView line) override { messages_.logLine(line); }
+
+  private:
+    Messages& messages_;
 };
 
 class SilentLog final : public LogView {
@@ -49,27 +105,6 @@ class SilentLog final : public LogView {
     void clear() override {}
     void appendLine(TextView) override {}
 };
-
-bool writeDocument(std::FILE* stream, TextView document) {
-    bool written = true;
-    forEachChunk(document, chunkCharacters, [&](TextView chunk) {
-        std::string bytes = platform::fileBytes(chunk);
-        written = written && std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-    });
-    return std::fflush(stream) == 0 && written;
-}
-
-FileSelection selectionFor(const CliOptions& options) {
-    DestinationName destination = nameDestination(fromUtf8(options.output.value_or("")));
-    Text baseName = options.name ? fromUtf8(*options.name) : destination.baseName;
-    return {fromUtf8(options.input), destination.outputPath, baseName};
-}
-
-void complain(const CliEnvironment& environment, TextView path, TextView reason) {
-    std::string line = "derirazazevu-cli: " + platform::fileBytes(path) + ": " +
-                       platform::fileBytes(reason) + "\n";
-    std::fputs(line.c_str(), environment.err);
-}
 
 std::unique_ptr<Clock> clockFor(const CliEnvironment& environment, bool& valid) {
     valid = true;
@@ -81,83 +116,105 @@ std::unique_ptr<Clock> clockFor(const CliEnvironment& environment, bool& valid) 
     return std::make_unique<FixedClock>(utcTime(seconds.value_or(0)));
 }
 
-// Warnings go out in the file encoding, but for the ellipsis of "… and N more
-// like this", which goes out as UTF-8 where that encoding lacks it.
-std::string warningBytes(TextView text) {
-    constexpr char16_t ellipsis = u'\u2026';
-    std::string bytes;
-    for (std::size_t begin = 0; begin <= text.size();) {
-        std::size_t end = std::min(text.find(ellipsis, begin), text.size());
-        bytes += platform::fileBytes(text.substr(begin, end - begin));
-        if (end < text.size()) {
-            std::string own = platform::fileBytes(TextView(&ellipsis, 1));
-            bytes += own == "?" ? "\xE2\x80\xA6" : own;
-        }
-        begin = end + 1;
-    }
-    return bytes;
+// The input, refused from its first bytes when they are no ELF32
+// little-endian file's, so that no time goes into reading the rest.
+InputBytes readCheckedInput(const CommandLinePaths& paths) {
+    platform::FirstBytesCheck check{elf32::identLength, elf32::elfIdentProblem};
+    return paths.input ? platform::readInput(*paths.input, check)
+                       : platform::readStandardInput(check);
 }
 
-void warn(const CliEnvironment& environment, TextView path, const Findings& findings) {
-    std::string prefix = "derirazazevu-cli: " + platform::fileBytes(path) + ": warning: ";
-    for (const Text& line : findingLines(findings)) {
-        std::fputs((prefix + warningBytes(line) + "\n").c_str(), environment.err);
+// Compares the files as the command line names them, byte for byte, whatever
+// the engine's text of their names.
+class CommandLineIdentity final : public FileIdentity {
+  public:
+    explicit CommandLineIdentity(const CommandLinePaths& paths) : paths_(paths) {}
+    bool sameFile(const Text&, const Text&) override {
+        return paths_.input && paths_.output && platform::sameFile(*paths_.input, *paths_.output);
     }
-}
 
-int convert(const CliOptions& options, const CliEnvironment& environment) {
+  private:
+    const CommandLinePaths& paths_;
+};
+
+int convert(const CliOptions& options, const CliEnvironment& environment, Messages& messages) {
     bool validEpoch = true;
     std::unique_ptr<Clock> clock = clockFor(environment, validEpoch);
     if (!validEpoch) {
-        std::fputs("derirazazevu-cli: SOURCE_DATE_EPOCH is not a count of seconds\n",
-                   environment.err);
+        messages.general(u"SOURCE_DATE_EPOCH is not a count of seconds");
         return usageError;
     }
     if (options.name && holdsControlCharacter(fromUtf8(*options.name))) {
-        std::fputs("derirazazevu-cli: --name: the name holds a control character, which would "
-                   "break the document's lines\n",
-                   environment.err);
+        messages.usage(u"--name: the name holds a control character, which would break the "
+                       u"document's lines");
         return usageError;
     }
-    FileSelection selection = selectionFor(options);
-    InputBytes input = platform::readWholeFile(selection.inputPath);
+    CommandLinePaths paths = commandLinePaths(options);
+    InputBytes input = readCheckedInput(paths);
     if (!input.opened) {
-        complain(environment, selection.inputPath, input.failure);
+        messages.aboutFile(options.input, input.failure);
         return failure;
     }
     ReadInput reader(std::move(input));
-    platform::FileDestination destination;
-    platform::FileIdentityCheck identity;
-    StreamLog verboseLog(environment.err);
+    CommandLineIdentity identity(paths);
+    MessageLog verboseLog(messages);
     SilentLog silentLog;
     LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
-    Ports ports{reader, destination, nullptr, *clock, log, &identity};
-    RunReport report = runConversion(options.mode, !options.cfunction, selection, ports,
-                                     options.allWarnings ? keepAll : linesPerKind);
+    DocumentWay way(paths, environment.out, options.verbose ? &log : nullptr);
+    RunReport report = convertInto(options.mode, !options.cfunction, paths.selection,
+                                   {reader, *clock, log, &identity}, way.output(),
+                                   options.allWarnings ? keepAll : linesPerKind);
     if (!report.converted) {
-        complain(environment, report.failurePath, report.outcome.reason());
+        bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
+        messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,
+                           report.outcome.reason());
         return failure;
     }
-    warn(environment, selection.inputPath, report.findings);
-    int success = options.strict && !report.findings.empty() ? strictWarnings : 0;
-    if (selection.outputPath.empty()) {
-        return writeDocument(environment.out, report.document) ? success : failure;
+    for (const Text& line : findingLines(report.findings)) {
+        messages.warning(options.input, line);
     }
+    int success = options.strict && !report.findings.empty() ? strictWarnings : 0;
     if (!report.outcome.ok()) {
-        complain(environment, selection.outputPath, u"not written: " + report.outcome.reason());
+        if (paths.output) {
+            messages.aboutFile(paths.outputArgument, u"not written: " + report.outcome.reason());
+        } else {
+            messages.aboutStandardOutput(report.outcome.reason());
+        }
         return failure;
     }
     return success;
 }
 
+int run(const std::vector<std::string>& arguments, const CliEnvironment& environment,
+        Messages& messages) {
+    ParsedArguments parsed = parseArguments(arguments);
+    if (!parsed.usageError.empty()) {
+        messages.usage(fromUtf8(parsed.usageError));
+        return usageError;
+    }
+    if (!parsed.options) {
+        if (std::optional<Text> problem = writeToStream(environment.out, parsed.help)) {
+            messages.aboutStandardOutput(*problem);
+            return failure;
+        }
+        return 0;
+    }
+    return convert(*parsed.options, environment, messages);
+}
+
 } // namespace
 
 int cliMain(const std::vector<std::string>& arguments, const CliEnvironment& environment) {
-    ParsedArguments parsed = parseArguments(arguments, environment.out, environment.err);
-    if (!parsed.options) {
-        return parsed.exitCode;
+    Messages messages(environment.err);
+    int status = failure;
+    try {
+        status = run(arguments, environment, messages);
+    } catch (const std::bad_alloc&) {
+        messages.general(u"not enough memory");
+        status = failure;
     }
-    return convert(*parsed.options, environment);
+    std::fflush(environment.err);
+    return status;
 }
 
 } // namespace dz

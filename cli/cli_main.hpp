@@ -13,8 +13,8 @@ struct CliEnvironment {
     std::FILE* err = stderr;
 };
 
-// The whole command line converter: arguments (UTF-8, program name first) in,
-// exit status out.
+// The whole command line converter: arguments (program name first; UTF-8 on
+// Windows, the bytes as given elsewhere) in, exit status out.
 int cliMain(const std::vector<std::string>& arguments, const CliEnvironment& environment);
 
 } // namespace dz

@@ -2,20 +2,19 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 namespace dz {
 
 namespace {
 
-constexpr int usageError = 2;
-
 void describe(CLI::App& app, CliOptions& options, std::string& mode) {
-    app.add_option("MODE", mode, "join: a block for each function but main; merge: one block")
-        ->required()
-        ->check(CLI::IsMember({"join", "merge"}));
-    app.add_option("INPUT", options.input, "the ELF32 little-endian MIPS file")->required();
+    app.add_option("MODE", mode, "join: a block for each function but main; merge: one block");
+    app.add_option("INPUT", options.input,
+                   "the ELF32 little-endian MIPS file; \"-\" reads standard input");
     app.add_option("-o,--output", options.output,
                    "write the document to FILE (\".bas\" appended when its name holds no \".\"); "
-                   "without it the document goes to standard output")
+                   "without it, or with \"-\", the document goes to standard output")
         ->option_text("FILE");
     app.add_option("-n,--name", options.name,
                    "base name for the Merge block and the date line (default: from FILE, else "
@@ -32,10 +31,72 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
     app.set_version_flag("--version", std::string("derirazazevu-cli ") + DZ_VERSION);
 }
 
+const char* const flags[] = {"--cfunction", "--verbose", "--strict"};
+
+// A flag given a value ("--strict=0"), which CLI11 would take as the flag's
+// setting; empty when there is none.
+std::string flagWithValue(const std::vector<std::string>& options) {
+    for (const std::string& argument : options) {
+        for (std::string flag : flags) {
+            if (argument.starts_with(flag + "=")) {
+                return "option '" + flag + "' takes no value";
+            }
+        }
+    }
+    return {};
+}
+
+std::string joined(const std::vector<std::string>& arguments) {
+    std::string list;
+    for (const std::string& argument : arguments) {
+        list += (list.empty() ? "" : " ") + argument;
+    }
+    return list;
+}
+
+// Gives the arguments after "--" to MODE and INPUT when CLI11 left them
+// empty; what still remains is CLI11's leftover, then these.
+void takeOperands(const std::vector<std::string>& operands, std::string& mode, CliOptions& options,
+                  std::vector<std::string>& leftover) {
+    for (const std::string& operand : operands) {
+        if (mode.empty()) {
+            mode = operand;
+        } else if (options.input.empty()) {
+            options.input = operand;
+        } else {
+            leftover.push_back(operand);
+        }
+    }
+}
+
+// What is wrong with the arguments, or nothing. Unknown options are named
+// before a missing argument, which they may have been meant as.
+std::string argumentProblem(const std::vector<std::string>& leftover, const std::string& mode,
+                            const CliOptions& options) {
+    for (const std::string& argument : leftover) {
+        if (argument.size() > 1 && argument[0] == '-') {
+            return "unknown option '" + argument + "'";
+        }
+    }
+    if (!leftover.empty()) {
+        return (leftover.size() > 1 ? "unexpected arguments: " : "unexpected argument: ") +
+               joined(leftover);
+    }
+    if (mode.empty()) {
+        return "MODE (join or merge) is required";
+    }
+    if (mode != "join" && mode != "merge") {
+        return "MODE: " + mode + " not in {join,merge}";
+    }
+    if (options.input.empty()) {
+        return "INPUT is required";
+    }
+    return {};
+}
+
 } // namespace
 
-ParsedArguments parseArguments(const std::vector<std::string>& arguments, std::FILE* out,
-                               std::FILE* err) {
+ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     CLI::App app{"Converts the code section of a MIPS32 ELF file into BASIC CSUB or CFUNCTION "
                  "blocks.",
                  "derirazazevu-cli"};
@@ -47,28 +108,42 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments, std::F
                "data sections, MIPS16 or microMIPS functions, code before the first function, "
                "two functions at one address, block names the interpreter rejects, Merge "
                "without main, a file that is not MIPS or lacks .text, .symtab or .strtab.");
-    CliOptions options;
+    CliOptions chosen;
     std::string mode;
-    describe(app, options, mode);
+    describe(app, chosen, mode);
     app.allow_windows_style_options(false); // a path may begin with "/"
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    if (!reversed.empty()) {
-        reversed.pop_back(); // the program name
+    app.allow_extras();
+    auto end = std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                         std::string("--"));
+    std::vector<std::string> options(arguments.begin() + (arguments.empty() ? 0 : 1), end);
+    std::vector<std::string> operands(end == arguments.end() ? end : end + 1, arguments.end());
+    ParsedArguments parsed;
+    parsed.usageError = flagWithValue(options);
+    if (!parsed.usageError.empty()) {
+        return parsed;
     }
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(options.rbegin(), options.rend());
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), out);
-        return {std::nullopt, 0};
+        parsed.help = app.help();
+        return parsed;
     } catch (const CLI::CallForVersion&) {
-        std::fprintf(out, "%s\n", app.version().c_str());
-        return {std::nullopt, 0};
+        parsed.help = app.version() + "\n";
+        return parsed;
     } catch (const CLI::ParseError& error) {
-        std::fprintf(err, "derirazazevu-cli: %s\n%s", error.what(), app.help().c_str());
-        return {std::nullopt, usageError};
+        parsed.usageError = error.what();
+        return parsed;
     }
-    options.mode = mode == "join" ? ConversionMode::Join : ConversionMode::Merge;
-    return {options, 0};
+    std::vector<std::string> leftover = app.remaining();
+    takeOperands(operands, mode, chosen, leftover);
+    parsed.usageError = argumentProblem(leftover, mode, chosen);
+    if (parsed.usageError.empty()) {
+        chosen.mode = mode == "join" ? ConversionMode::Join : ConversionMode::Merge;
+        parsed.options = chosen;
+    }
+    return parsed;
 }
 
 } // namespace dz

@@ -2,7 +2,6 @@
 
 #include "block_emission.hpp"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +20,13 @@ struct CliOptions {
 };
 
 struct ParsedArguments {
-    std::optional<CliOptions> options; // nothing: exit with exitCode
-    int exitCode = 0;
+    std::optional<CliOptions> options; // nothing: the help, the version or a usage error
+    std::string help;                  // the help or the version, for standard output
+    std::string usageError;            // one line, without the program's name
 };
 
-// Parses the arguments (UTF-8, program name first). Help and version are
-// printed to out; a usage error goes to err with the usage, exit status 2.
-ParsedArguments parseArguments(const std::vector<std::string>& arguments, std::FILE* out,
-                               std::FILE* err);
+// Parses the arguments (program name first). A lone "-" is an argument, "--"
+// ends the options.
+ParsedArguments parseArguments(const std::vector<std::string>& arguments);
 
 } // namespace dz

@@ -11,20 +11,24 @@ namespace dz {
 
 namespace {
 
-constexpr std::size_t bufferSize = std::size_t{1} << 16;
+// What is handed on at once: large enough that a buffered destination passes
+// it straight through rather than copying it again.
+constexpr std::size_t pieceSize = std::size_t{1} << 20;
+// Room beyond a piece for the line that fills it; longer lines go on their own.
+constexpr std::size_t slack = std::size_t{1} << 16;
 constexpr std::string_view lineBreak = "\r\n";
 
 } // namespace
 
 EncodedDocument::EncodedDocument(Write write, Finish finish, Text destination, LogView* echo)
     : write_(std::move(write)), finish_(std::move(finish)), destination_(std::move(destination)),
-      echo_(echo), buffer_(new char[bufferSize]) {}
+      echo_(echo), buffer_(new char[pieceSize + slack]) {}
 
-char* EncodedDocument::room(std::size_t size) {
-    if (bufferSize - used_ < size) {
+void EncodedDocument::filled(std::size_t size) {
+    used_ += size;
+    if (used_ >= pieceSize) {
         flush();
     }
-    return buffer_.get() + used_;
 }
 
 void EncodedDocument::flush() {
@@ -38,25 +42,26 @@ void EncodedDocument::writeLine(TextView line) {
     if (echo_ != nullptr) {
         echo_->appendLine(line);
     }
+    char* at = buffer_.get() + used_;
     // ASCII is the same in every 8-bit encoding of files; nearly every line
     // is ASCII, and this spares it the encoder's string.
     bool ascii = std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; });
-    if (ascii && line.size() + lineBreak.size() <= bufferSize) {
-        char* at = std::transform(line.begin(), line.end(), room(line.size() + lineBreak.size()),
-                                  [](char16_t c) { return static_cast<char>(c); });
-        std::memcpy(at, lineBreak.data(), lineBreak.size());
-        used_ += line.size() + lineBreak.size();
+    if (ascii && line.size() + lineBreak.size() <= slack) {
+        char* end = std::transform(line.begin(), line.end(), at,
+                                   [](char16_t c) { return static_cast<char>(c); });
+        std::memcpy(end, lineBreak.data(), lineBreak.size());
+        filled(line.size() + lineBreak.size());
         return;
     }
     std::string bytes = platform::fileBytes(line);
     bytes += lineBreak;
-    if (bytes.size() > bufferSize) {
+    if (bytes.size() > slack) {
         flush();
         write_(bytes);
         return;
     }
-    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
-    used_ += bytes.size();
+    std::memcpy(at, bytes.data(), bytes.size());
+    filled(bytes.size());
 }
 
 void EncodedDocument::writeRow(std::span<const std::uint32_t> words) {
@@ -64,10 +69,10 @@ void EncodedDocument::writeRow(std::span<const std::uint32_t> words) {
         char16_t row[longestRow];
         echo_->appendLine(TextView(row, putRow(row, words)));
     }
-    char* at = room(longestRow + lineBreak.size());
+    char* at = buffer_.get() + used_;
     char* end = putRow(at, words);
     std::memcpy(end, lineBreak.data(), lineBreak.size());
-    used_ += static_cast<std::size_t>(end - at) + lineBreak.size();
+    filled(static_cast<std::size_t>(end - at) + lineBreak.size());
 }
 
 Outcome EncodedDocument::deliver() {

@@ -30,7 +30,7 @@ class EncodedDocument final : public DocumentOutput {
     Outcome deliver() override;
 
   private:
-    char* room(std::size_t size);
+    void filled(std::size_t size);
     void flush();
 
     Write write_;

@@ -43,8 +43,12 @@ inline constexpr std::uint32_t executableFlag = 0x4; // SHF_EXECINSTR
 inline constexpr std::uint8_t functionType = 2;      // STT_FUNC
 inline constexpr std::uint8_t globalFunction = 0x12; // STB_GLOBAL << 4 | STT_FUNC
 
+// How many of the first bytes (e_ident) decide whether a file is ELF32
+// little-endian: the magic number, the class and the data encoding.
+inline constexpr std::size_t identLength = 6;
+
 // Why the first bytes (e_ident) are not those of an ELF32 little-endian file,
-// or nothing when they are. Six bytes decide it.
+// or nothing when they are.
 std::optional<Text> elfIdentProblem(std::span<const std::uint8_t> firstBytes);
 
 // Why the whole file cannot be converted: not ELF32 little-endian, or cut short

@@ -4,17 +4,18 @@
 // inode on POSIX, the volume serial number and file index on Windows.
 // posix/ and win32/ each implement sameFile.
 
+#include "files.hpp"
 #include "ports.hpp"
 
 namespace dz::platform {
 
 // False when either file does not exist or cannot be examined.
-bool sameFile(const Text& first, const Text& second);
+bool sameFile(const SystemPath& first, const SystemPath& second);
 
 class FileIdentityCheck final : public FileIdentity {
   public:
     bool sameFile(const Text& first, const Text& second) override {
-        return platform::sameFile(first, second);
+        return platform::sameFile(systemPathOf(first), systemPathOf(second));
     }
 };
 

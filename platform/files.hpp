@@ -5,20 +5,91 @@
 
 #include "ports.hpp"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace dz::platform {
 
+// A path as the system names files: the bytes as given on POSIX, UTF-16 on
+// Windows. The engine's text form of a path only names and shows files.
+#ifdef _WIN32
+using SystemPath = Text;
+#else
+using SystemPath = std::string;
+#endif
+
+// The system path of a command line argument (UTF-8 on Windows, where the
+// arguments arrive wide; the bytes as given elsewhere).
+SystemPath argumentPath(const std::string& argument);
+
+// The system path of a path the engine holds as text.
+SystemPath systemPathOf(const Text& path);
+
+// Looks at the first `length` bytes of an input (fewer when the input is
+// shorter) before the rest is read: nothing when the rest is worth reading,
+// else why not.
+struct FirstBytesCheck {
+    std::size_t length = 0;
+    std::function<std::optional<Text>(std::span<const std::uint8_t>)> problem;
+};
+
+// Reads a regular file (at the size it reports) or a pipe (to its end);
+// anything else is refused, and so is an input its first bytes condemn.
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check);
+InputBytes readStandardInput(const FirstBytesCheck& check);
+
 InputBytes readWholeFile(const Text& path);
 
-// Writes the document as 8-bit text to a temporary file in the destination's
-// folder, which then replaces the destination, so a failed write never leaves
-// a cut file behind.
+// Replaces a destination with bytes written as a stream. They go to a
+// temporary file in the destination's folder that takes the destination's
+// place only on commit, so a failed or interrupted run never leaves a cut
+// destination; an uncommitted temporary file is removed by the destructor,
+// and by the handlers of SIGINT, SIGTERM and SIGHUP (the console's control
+// events on Windows). On Linux the temporary file has no name until it is
+// complete, so that not even SIGKILL leaves it behind. A destination that is
+// a symbolic link has the file it points to replaced; an existing file keeps
+// its mode.
+class ReplacementFile {
+  public:
+    ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile();
+
+    Outcome open(const SystemPath& destination);
+    // Buffered; the first failure is kept and returned by commit.
+    void write(std::string_view bytes);
+    // The text as 8-bit bytes (see fileBytes).
+    void writeText(TextView text);
+    // Flushes the bytes to the disk and puts the file in the destination's
+    // place.
+    Outcome commit();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Writes the document as 8-bit text through a ReplacementFile.
 WriteOutcome replaceFile(const Text& path, TextView document);
 
 // The 8-bit form of text in files: the ANSI code page on Windows, ISO-8859-1
 // with "?" for other characters elsewhere.
 std::string fileBytes(TextView text);
+
+// The form of text in messages for the user: the locale's encoding (set by
+// the program from the environment), on Windows the console's code page, or
+// the ANSI code page when standard error is no console.
+std::string messageBytes(TextView text);
+
+// A command line argument as a message shows it: the bytes as given on POSIX,
+// where they already are in the terminal's encoding.
+std::string messageBytesOfArgument(const std::string& argument);
 
 LocalTime localTime();
 

@@ -4,10 +4,10 @@
 
 namespace dz::platform {
 
-bool sameFile(const Text& first, const Text& second) {
+bool sameFile(const SystemPath& first, const SystemPath& second) {
     struct stat a {};
     struct stat b {};
-    return ::stat(toUtf8(first).c_str(), &a) == 0 && ::stat(toUtf8(second).c_str(), &b) == 0 &&
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

@@ -17,6 +17,11 @@ class FileHandle {
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
 
+    void reset(HANDLE handle) {
+        close();
+        handle_ = handle;
+    }
+
     bool close() {
         HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
         return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;

@@ -31,7 +31,7 @@ std::optional<Identity> identityOf(const Text& path) {
 
 } // namespace
 
-bool sameFile(const Text& first, const Text& second) {
+bool sameFile(const SystemPath& first, const SystemPath& second) {
     std::optional<Identity> a = identityOf(first);
     return a && a == identityOf(second);
 }

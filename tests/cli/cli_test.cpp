@@ -11,6 +11,10 @@
 #include <memory>
 #include <random>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace dz {
 namespace {
 
@@ -148,7 +152,8 @@ TEST_F(Cli, ANameWithAControlCharacterIsAUsageError) {
         EXPECT_EQ(run({"merge", "-n", name, "-o", destination.string(), fixtures + "/leaves.elf"}),
                   2);
         EXPECT_EQ(err(), "derirazazevu-cli: --name: the name holds a control character, which "
-                         "would break the document's lines\n");
+                         "would break the document's lines\nTry 'derirazazevu-cli --help' for more "
+                         "information.\n");
         resetStreams();
     }
     EXPECT_FALSE(fs::exists(destination));
@@ -161,17 +166,52 @@ TEST_F(Cli, AnUnwritableDestinationFailsAndKeepsTheOldFile) {
     EXPECT_FALSE(fs::exists(destination));
 }
 
-TEST_F(Cli, UsageErrorsExitWithTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {}, {"merge"}, {"convert", "x.elf"}, {"merge", "--bogus", "x.elf"}, {"merge", "-o"}};
-    for (const auto& arguments : cases) {
-        EXPECT_EQ(run(arguments), 2);
-        EXPECT_NE(err().find("Usage: derirazazevu-cli"), std::string::npos);
+#ifdef _WIN32
+TEST_F(Cli, AReadOnlyDestinationIsRefusedAndKeepsItsAttribute) {
+    fs::path destination = folder / "locked.bas";
+    writeBytes(destination, "old");
+    ASSERT_TRUE(SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(run({"merge", "-o", destination.string(), fixtures + "/leaves.elf"}), 1);
+    EXPECT_EQ(err(), "derirazazevu-cli: " + destination.string() +
+                         ": not written: the file is read-only\n");
+    EXPECT_EQ(readBytes(destination), "old");
+    EXPECT_NE(GetFileAttributesW(destination.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#endif
+
+TEST_F(Cli, AUsageErrorIsOneLineAndAHint) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "MODE (join or merge) is required"},
+        {{"merge"}, "INPUT is required"},
+        {{"convert", "x.elf"}, "MODE: convert not in {join,merge}"},
+        {{"merge", "--bogus", "x.elf"}, "unknown option '--bogus'"},
+        {{"merge", "-dash.elf"}, "unknown option '-dash.elf'"},
+        {{"merge", "a.elf", "B", "C", "D"}, "unexpected arguments: B C D"},
+        {{"merge", "--", "a.elf", "B"}, "unexpected argument: B"},
+        {{"merge", "--strict=0", "x.elf"}, "option '--strict' takes no value"},
+        {{"join", "--verbose=yes", "x.elf"}, "option '--verbose' takes no value"},
+        {{"merge", "-o"}, "--output: 1 required TEXT missing"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        EXPECT_EQ(run(arguments), 2) << message;
+        EXPECT_EQ(err(), "derirazazevu-cli: " + message +
+                             "\nTry 'derirazazevu-cli --help' for more information.\n");
+        EXPECT_EQ(out(), "");
         resetStreams();
     }
     environment.sourceDateEpoch = "yesterday";
     EXPECT_EQ(run({"merge", fixtures + "/leaves.elf"}), 2);
     EXPECT_EQ(err(), "derirazazevu-cli: SOURCE_DATE_EPOCH is not a count of seconds\n");
+}
+
+TEST_F(Cli, OperandsAfterADoubleDashMayBeginWithADash) {
+    fs::copy_file(fixtures + "/leaves.elf", folder / "-dash.elf");
+    fs::path destination = folder / "-out.bas";
+    ASSERT_EQ(run({"join", "-o", destination.string(), "--", (folder / "-dash.elf").string()}), 0)
+        << err();
+    EXPECT_TRUE(readBytes(destination).starts_with("'  File -out.bas  written"));
 }
 
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {

@@ -18,12 +18,12 @@ void writeSampleLines(LineSink& lines) {
     lines.writeLine(u"'  File test.bas  written 05-Mar-2016  09:07:03");
     lines.writeLine(u"CSUB caf\u00E9");
     std::vector<std::uint32_t> words;
-    for (std::uint32_t i = 0; i < 8 * 3000; ++i) {
+    for (std::uint32_t i = 0; i < 8 * 30000; ++i) {
         words.push_back(i * 0x9E3779B9u);
     }
     for (std::size_t at = 0; at < words.size(); at += 8) {
         lines.writeRow(std::span(words).subspan(at, 1 + at / 8 % 8));
-        if (at % 4000 == 0) {
+        if (at % 40000 == 0) {
             lines.writeLine(u"    'f" + Text(at / 8 % 50, u'x'));
         }
     }
@@ -58,10 +58,12 @@ TEST(EncodedDocument, GivesTheWholeDocumentsBytesInPiecesAndEchoesItsLines) {
     writeSampleLines(encoded);
     EXPECT_TRUE(encoded.deliver().ok());
     EXPECT_EQ(written.bytes(), narrowLatin1(whole.text()));
-    EXPECT_GT(written.pieces.size(), 3u);
+    // Pieces of a mebibyte and a little more; a line longer than the room
+    // beyond one goes on its own.
+    EXPECT_GT(written.pieces.size(), 2u);
     for (const std::string& piece : written.pieces) {
-        // Only a line longer than the buffer goes on its own.
-        EXPECT_TRUE(piece.size() <= 1 << 16 || piece == std::string(70000, 'n') + "\r\n");
+        EXPECT_TRUE(piece.size() < (1 << 20) + (1 << 16) ||
+                    piece == std::string(70000, 'n') + "\r\n");
     }
     EXPECT_EQ(echo.lines, wholeLog.lines);
 }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 
 namespace dz::platform {
@@ -38,6 +40,29 @@ TEST(ReadWholeFile, FindsTheFixturesOfTheSourceTree) {
     ASSERT_TRUE(input.opened) << toUtf8(input.failure);
     ASSERT_GE(input.bytes.size(), 4u);
     EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.begin() + 4), "\177ELF");
+}
+
+TEST(ReadInput, TheCheckSeesOnlyTheFirstBytesAndMayRefuseTheRest) {
+    ScratchFolder folder;
+    writeBytes(folder.path() / "input.elf", "\177ELF and more");
+    writeBytes(folder.path() / "short.elf", "\177E");
+    std::string seen;
+    FirstBytesCheck check{4, [&](std::span<const std::uint8_t> first) -> std::optional<Text> {
+                              seen.assign(first.begin(), first.end());
+                              if (seen != "\177ELF") {
+                                  return u"refused";
+                              }
+                              return std::nullopt;
+                          }};
+    InputBytes input = readInput(systemPathOf(folder.text("input.elf")), check);
+    EXPECT_EQ(seen, "\177ELF");
+    ASSERT_TRUE(input.opened) << toUtf8(input.failure);
+    EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.end()), "\177ELF and more");
+
+    InputBytes refused = readInput(systemPathOf(folder.text("short.elf")), check);
+    EXPECT_EQ(seen, "\177E");
+    EXPECT_FALSE(refused.opened);
+    EXPECT_EQ(refused.failure, u"refused");
 }
 
 TEST(ReadWholeFile, FailsWithAReasonForAMissingFileOrAFolder) {
@@ -113,6 +138,40 @@ TEST(ReplaceFile, RefusesAFolderAsDestination) {
     EXPECT_TRUE(fs::is_directory(folder.path() / "out.bas"));
     EXPECT_EQ(readBytes(folder.path() / "out.bas" / "inside.txt"), "kept");
     EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
+}
+
+TEST(ReplacementFile, StreamsPiecesOfAnySizeAndTakesThePlaceOnlyOnCommit) {
+    ScratchFolder folder;
+    writeBytes(folder.path() / "out.bas", "old");
+    const std::string large(3 << 20, 'w'); // beyond the buffer: written straight through
+    {
+        ReplacementFile file;
+        ASSERT_TRUE(file.open(systemPathOf(folder.text("out.bas"))).ok());
+        file.write("a");
+        file.write(large);
+        file.writeText(u"\u00E9\r\n");
+        EXPECT_EQ(readBytes(folder.path() / "out.bas"), "old");
+        Outcome committed = file.commit();
+        ASSERT_TRUE(committed.ok()) << toUtf8(committed.reason());
+    }
+    EXPECT_EQ(readBytes(folder.path() / "out.bas"), "a" + large + "\xE9\r\n");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
+}
+
+TEST(ReplacementFile, WithoutACommitTheDestinationStaysAndTheTemporaryGoes) {
+    ScratchFolder folder;
+    writeBytes(folder.path() / "out.bas", "old");
+    for (std::size_t size : {std::size_t{10}, std::size_t{3} << 20}) {
+        {
+            ReplacementFile file;
+            ASSERT_TRUE(file.open(systemPathOf(folder.text("out.bas"))).ok());
+            file.write(std::string(size, 'x'));
+        }
+        EXPECT_EQ(readBytes(folder.path() / "out.bas"), "old") << size;
+        EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"}) << size;
+    }
+    ReplacementFile unopened;
+    EXPECT_FALSE(unopened.commit().ok());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "elf_builder.hpp"
 #include "elf_bytes.hpp"
 #include "examination.hpp"
+#include "files.hpp"
 #include "finding_lines.hpp"
 
 #include <gtest/gtest.h>
@@ -403,13 +404,8 @@ TEST(CliWarnings, StrictExitStatusFollowsTheWarningsAndFailuresStillWin) {
     EXPECT_EQ(runCli({"merge", "--strict", nomain, "-o", unwritable}).status, 1);
 }
 
-// The ellipsis in the ANSI code page the Windows tests run in (1252), and in
-// UTF-8 where the file encoding is ISO-8859-1, which lacks it.
-#ifdef _WIN32
-const std::string ellipsis = "\x85";
-#else
-const std::string ellipsis = "\xE2\x80\xA6";
-#endif
+// Messages go out in the encoding of the locale the tests run in.
+const std::string ellipsis = platform::messageBytes(u"\u2026");
 
 TEST(CliWarnings, AtMostTenOfAKindUnlessAllAreAsked) {
     std::vector<std::uint32_t> words(12, jal(0x9D3F0000));

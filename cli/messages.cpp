@@ -1,0 +1,44 @@
+#include "messages.hpp"
+
+#include "files.hpp"
+
+namespace dz {
+
+namespace {
+
+const std::string program = "derirazazevu-cli: ";
+
+} // namespace
+
+void Messages::aboutFile(const std::string& fileArgument, TextView message) {
+    put(program + platform::messageBytesOfArgument(fileArgument) + ": " +
+        platform::messageBytes(message) + "\n");
+}
+
+void Messages::warning(const std::string& fileArgument, TextView finding) {
+    put(program + platform::messageBytesOfArgument(fileArgument) +
+        ": warning: " + platform::messageBytes(finding) + "\n");
+}
+
+void Messages::aboutStandardOutput(TextView message) {
+    put(program + "standard output: " + platform::messageBytes(message) + "\n");
+}
+
+void Messages::general(TextView message) {
+    put(program + platform::messageBytes(message) + "\n");
+}
+
+void Messages::usage(TextView message) {
+    put(program + platform::messageBytes(message) +
+        "\nTry 'derirazazevu-cli --help' for more information.\n");
+}
+
+void Messages::logLine(TextView line) {
+    put(platform::messageBytes(line) + "\n");
+}
+
+void Messages::put(const std::string& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+}
+
+} // namespace dz

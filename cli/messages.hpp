@@ -1,0 +1,36 @@
+#pragma once
+
+#include "text.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace dz {
+
+// Every line the converter writes to standard error has one of these forms,
+// in the locale's encoding (the document keeps its own 8-bit bytes):
+//   derirazazevu-cli: FILE: MESSAGE           FILE (as given) could not be read
+//                                             or converted, or "not written: ..."
+//   derirazazevu-cli: FILE: warning: MESSAGE  a finding in the input FILE
+//   derirazazevu-cli: standard output: MESSAGE  writing to standard output failed
+//   derirazazevu-cli: MESSAGE                 anything else (memory, environment)
+//   derirazazevu-cli: MESSAGE                 a usage error, then the line
+//   Try 'derirazazevu-cli --help' for more information.
+// and, with --verbose, the log lines as they are.
+class Messages {
+  public:
+    explicit Messages(std::FILE* stream) : stream_(stream) {}
+
+    void aboutFile(const std::string& fileArgument, TextView message);
+    void warning(const std::string& fileArgument, TextView finding);
+    void aboutStandardOutput(TextView message);
+    void general(TextView message);
+    void usage(TextView message);
+    void logLine(TextView line);
+
+  private:
+    void put(const std::string& bytes);
+    std::FILE* stream_;
+};
+
+} // namespace dz

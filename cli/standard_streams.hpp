@@ -1,0 +1,29 @@
+#pragma once
+
+#include "outcome.hpp"
+#include "text.hpp"
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace dz {
+
+// Writes the bytes and flushes the stream: nothing when every byte went out,
+// else the system's reason.
+std::optional<Text> writeToStream(std::FILE* stream, std::string_view bytes);
+
+// Bytes written to a stream as they come; finish flushes it and tells
+// whether every byte went out, else the system's reason.
+class StreamBytes {
+  public:
+    explicit StreamBytes(std::FILE* stream) : stream_(stream) {}
+    void write(std::string_view bytes);
+    Outcome finish();
+
+  private:
+    std::FILE* stream_;
+    std::optional<Text> failure_; // the first
+};
+
+} // namespace dz

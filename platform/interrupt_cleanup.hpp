@@ -1,0 +1,24 @@
+#pragma once
+
+#include "files.hpp"
+
+namespace dz::platform {
+
+// Named temporary files that an ending signal (SIGINT, SIGTERM, SIGHUP) or,
+// on Windows, a console control event (Ctrl+C, Ctrl+Break, the console
+// closing) removes before the process ends as it would have. The handlers are
+// installed with the first file; on POSIX only for the signals the process
+// does not ignore. On Windows the files must be open with FILE_SHARE_DELETE.
+class InterruptCleanup {
+  public:
+    // Registers the path; false when every slot is taken (the file is then
+    // left to its owner alone).
+    bool add(const SystemPath& path);
+    void remove();
+    ~InterruptCleanup() { remove(); }
+
+  private:
+    int slot_ = -1;
+};
+
+} // namespace dz::platform

@@ -1,0 +1,124 @@
+#include "files.hpp"
+#include "posix_system_error.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dz::platform {
+
+namespace {
+
+constexpr std::size_t pipeChunk = 1 << 16;
+
+// Reads until `size` bytes are in or the input ends; the count read, or -1.
+ssize_t readUpTo(int fd, std::uint8_t* into, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd, into + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Appends `size` more bytes read from fd (fewer at the end of the input);
+// false on a read error.
+bool append(int fd, std::vector<std::uint8_t>& bytes, std::size_t size) {
+    std::size_t start = bytes.size();
+    bytes.resize(start + size);
+    ssize_t n = readUpTo(fd, bytes.data() + start, size);
+    bytes.resize(start + static_cast<std::size_t>(n < 0 ? 0 : n));
+    return n >= 0;
+}
+
+std::optional<Text> unreadableKind(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) {
+        return systemReason(EISDIR);
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode)) {
+        return u"not a regular file or a pipe";
+    }
+    return std::nullopt;
+}
+
+InputBytes failedInput(Text reason) {
+    InputBytes input;
+    input.failure = std::move(reason);
+    return input;
+}
+
+// The first bytes, checked; then a regular file at the size it reports (and
+// whatever it grew by since), a pipe in chunks to its end.
+InputBytes readFrom(int fd, const FirstBytesCheck& check) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return failedInput(systemReason(errno));
+    }
+    if (std::optional<Text> refusal = unreadableKind(info)) {
+        return failedInput(*refusal);
+    }
+    InputBytes input;
+    std::vector<std::uint8_t>& bytes = input.bytes;
+    try {
+        if (!append(fd, bytes, check.length)) {
+            return failedInput(systemReason(errno));
+        }
+        if (check.problem) {
+            if (std::optional<Text> problem = check.problem(bytes)) {
+                return failedInput(*problem);
+            }
+        }
+        auto reported = static_cast<std::uint64_t>(S_ISREG(info.st_mode) ? info.st_size : 0);
+        if (reported > bytes.max_size()) {
+            throw std::bad_alloc();
+        }
+        if (reported > bytes.size() && !append(fd, bytes, reported - bytes.size())) {
+            return failedInput(systemReason(errno));
+        }
+        std::size_t before = 0;
+        do {
+            before = bytes.size();
+            if (!append(fd, bytes, pipeChunk)) {
+                return failedInput(systemReason(errno));
+            }
+        } while (bytes.size() > before);
+    } catch (const std::bad_alloc&) {
+        return failedInput(u"not enough memory to read the file");
+    }
+    input.opened = true;
+    return input;
+}
+
+} // namespace
+
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return failedInput(systemReason(errno));
+    }
+    InputBytes input = readFrom(fd, check);
+    ::close(fd);
+    return input;
+}
+
+InputBytes readStandardInput(const FirstBytesCheck& check) {
+    return readFrom(STDIN_FILENO, check);
+}
+
+InputBytes readWholeFile(const Text& path) {
+    return readInput(systemPathOf(path), {});
+}
+
+} // namespace dz::platform

@@ -1,0 +1,63 @@
+#include "files.hpp"
+
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+
+namespace dz::platform {
+
+namespace {
+
+bool localeIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
+}
+
+// One character in the locale's multibyte form, "?" where it has none.
+void appendInLocale(char32_t code, std::string& bytes) {
+    char buffer[MB_LEN_MAX];
+    std::mbstate_t state{};
+    std::size_t n = std::wcrtomb(buffer, static_cast<wchar_t>(code), &state);
+    if (n == static_cast<std::size_t>(-1)) {
+        bytes.push_back('?');
+    } else {
+        bytes.append(buffer, n);
+    }
+}
+
+} // namespace
+
+SystemPath argumentPath(const std::string& argument) {
+    return argument;
+}
+
+SystemPath systemPathOf(const Text& path) {
+    return toUtf8(path);
+}
+
+std::string fileBytes(TextView text) {
+    return narrowLatin1(text);
+}
+
+std::string messageBytes(TextView text) {
+    if (localeIsUtf8()) {
+        return toUtf8(text);
+    }
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        appendInLocale(code, bytes);
+    }
+    return bytes;
+}
+
+std::string messageBytesOfArgument(const std::string& argument) {
+    return argument;
+}
+
+} // namespace dz::platform

@@ -1,0 +1,114 @@
+#include "files.hpp"
+#include "win32_file_handle.hpp"
+#include "win32_text.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <new>
+
+namespace dz::platform {
+
+namespace {
+
+constexpr DWORD largestTransfer = 1 << 24;
+constexpr std::size_t pipeChunk = 1 << 16;
+
+InputBytes failedInput(Text reason) {
+    InputBytes input;
+    input.failure = std::move(reason);
+    return input;
+}
+
+// Appends `size` more bytes (fewer at the end of the input); the error of a
+// failed read, or 0. A pipe whose writer is gone has ended.
+DWORD append(HANDLE file, std::vector<std::uint8_t>& bytes, std::size_t size) {
+    std::size_t done = bytes.size();
+    bytes.resize(done + size);
+    DWORD error = 0;
+    while (done < bytes.size()) {
+        DWORD wanted =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, largestTransfer));
+        DWORD got = 0;
+        if (!ReadFile(file, bytes.data() + done, wanted, &got, nullptr)) {
+            error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE) {
+                error = 0;
+            }
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    bytes.resize(done);
+    return error;
+}
+
+// The first bytes, checked; then a disk file at the size it reports (and
+// whatever it grew by since), a pipe in chunks to its end.
+InputBytes readFrom(HANDLE file, const FirstBytesCheck& check) {
+    DWORD type = GetFileType(file);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+        return failedInput(u"not a regular file or a pipe");
+    }
+    LARGE_INTEGER size{};
+    if (type == FILE_TYPE_DISK && !GetFileSizeEx(file, &size)) {
+        return failedInput(systemReason(GetLastError()));
+    }
+    InputBytes input;
+    std::vector<std::uint8_t>& bytes = input.bytes;
+    try {
+        if (DWORD error = append(file, bytes, check.length)) {
+            return failedInput(systemReason(error));
+        }
+        if (check.problem) {
+            if (std::optional<Text> problem = check.problem(bytes)) {
+                return failedInput(*problem);
+            }
+        }
+        auto reported = static_cast<std::uint64_t>(size.QuadPart);
+        if (reported > bytes.max_size()) {
+            throw std::bad_alloc();
+        }
+        if (reported > bytes.size()) {
+            if (DWORD error = append(file, bytes, reported - bytes.size())) {
+                return failedInput(systemReason(error));
+            }
+        }
+        std::size_t before = 0;
+        do {
+            before = bytes.size();
+            if (DWORD error = append(file, bytes, pipeChunk)) {
+                return failedInput(systemReason(error));
+            }
+        } while (bytes.size() > before);
+    } catch (const std::bad_alloc&) {
+        return failedInput(u"not enough memory to read the file");
+    }
+    input.opened = true;
+    return input;
+}
+
+} // namespace
+
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check) {
+    FileHandle file(CreateFileW(wideChars(path), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        return failedInput(systemReason(GetLastError()));
+    }
+    return readFrom(file.get(), check);
+}
+
+InputBytes readStandardInput(const FirstBytesCheck& check) {
+    return readFrom(GetStdHandle(STD_INPUT_HANDLE), check);
+}
+
+InputBytes readWholeFile(const Text& path) {
+    return readInput(path, {});
+}
+
+} // namespace dz::platform

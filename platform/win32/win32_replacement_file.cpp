@@ -1,0 +1,210 @@
+#include "files.hpp"
+#include "interrupt_cleanup.hpp"
+#include "win32_file_handle.hpp"
+#include "win32_text.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace dz::platform {
+
+namespace {
+
+constexpr std::size_t bufferSize = 1 << 20;
+constexpr DWORD largestTransfer = 1 << 24;
+constexpr int temporaryNameAttempts = 100;
+
+// The destination's folder with its separator ("C:\out\" of "C:\out\a.bas"),
+// "C:" for a drive-relative name, empty for a bare file name.
+Text folderPrefix(const Text& path) {
+    std::size_t separator = path.find_last_of(u"\\/");
+    if (separator != Text::npos) {
+        return path.substr(0, separator + 1);
+    }
+    return path.size() >= 2 && path[1] == u':' ? path.substr(0, 2) : Text{};
+}
+
+Text hexNumber(unsigned long number) {
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    Text text;
+    do {
+        text.insert(text.begin(), digits[number & 0xF]);
+        number >>= 4;
+    } while (number != 0);
+    return text;
+}
+
+// Creates a new file beside the destination; its name never clashes with an
+// existing file because CREATE_NEW refuses those and the next name is tried.
+// FILE_SHARE_DELETE lets a console control event remove it while it is open.
+HANDLE createTemporary(const Text& destination, Text& temporary, DWORD& error) {
+    Text stem = folderPrefix(destination) + u".derirazazevu-" + hexNumber(GetCurrentProcessId());
+    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
+        temporary = stem + u"-" + hexNumber(static_cast<unsigned long>(attempt)) + u".tmp";
+        HANDLE handle = CreateFileW(wideChars(temporary), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            return handle;
+        }
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The error of a failed write, 0 once every byte is written.
+DWORD writeAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), largestTransfer));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), wanted, &written, nullptr)) {
+            return GetLastError();
+        }
+        if (written == 0) {
+            return ERROR_WRITE_FAULT;
+        }
+        bytes.remove_prefix(written);
+    }
+    return 0;
+}
+
+// Why the destination cannot be replaced, or nothing. A read-only file is
+// refused: replacing it would drop the attribute its owner set.
+std::optional<Text> destinationProblem(const Text& path) {
+    DWORD attributes = GetFileAttributesW(wideChars(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return std::nullopt;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return systemReason(ERROR_ACCESS_DENIED);
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return u"the file is read-only";
+    }
+    return std::nullopt;
+}
+
+// The file a symbolic link ends at, asked of the system for every existing
+// destination (Wine shows Unix links as plain files); the path itself when it
+// leads nowhere.
+Text followLinks(const Text& path) {
+    if (GetFileAttributesW(wideChars(path)) == INVALID_FILE_ATTRIBUTES) {
+        return path;
+    }
+    FileHandle target(CreateFileW(wideChars(path), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!target.valid()) {
+        return path;
+    }
+    DWORD length = GetFinalPathNameByHandleW(target.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    Text resolved(length, u'\0');
+    auto buffer = reinterpret_cast<wchar_t*>(resolved.data());
+    DWORD made = GetFinalPathNameByHandleW(target.get(), buffer, length, FILE_NAME_NORMALIZED);
+    if (length == 0 || made == 0 || made >= length) {
+        return path;
+    }
+    resolved.resize(made);
+    return resolved;
+}
+
+} // namespace
+
+struct ReplacementFile::State {
+    Text target;
+    Text temporary;
+    FileHandle file{INVALID_HANDLE_VALUE};
+    std::string buffer;
+    DWORD error = 0; // the first failure
+    InterruptCleanup cleanup;
+    bool committed = false;
+
+    ~State() {
+        file.close();
+        if (!committed && !temporary.empty()) {
+            DeleteFileW(wideChars(temporary));
+        }
+    }
+
+    void flush() {
+        if (error == 0) {
+            error = writeAll(file.get(), buffer);
+        }
+        buffer.clear();
+    }
+
+    DWORD place() {
+        if (!FlushFileBuffers(file.get())) {
+            return GetLastError();
+        }
+        if (!file.close()) {
+            return GetLastError();
+        }
+        if (!MoveFileExW(wideChars(temporary), wideChars(target),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return GetLastError();
+        }
+        committed = true;
+        cleanup.remove();
+        return 0;
+    }
+};
+
+ReplacementFile::ReplacementFile() = default;
+ReplacementFile::~ReplacementFile() = default;
+
+Outcome ReplacementFile::open(const SystemPath& destination) {
+    state_ = std::make_unique<State>();
+    State& state = *state_;
+    state.target = followLinks(destination);
+    if (std::optional<Text> problem = destinationProblem(state.target)) {
+        return Outcome::failure(*problem);
+    }
+    DWORD error = 0;
+    HANDLE handle = createTemporary(state.target, state.temporary, error);
+    if (handle == INVALID_HANDLE_VALUE) {
+        state.temporary.clear();
+        return Outcome::failure(systemReason(error));
+    }
+    state.file.reset(handle);
+    state.cleanup.add(state.temporary);
+    state.buffer.reserve(bufferSize);
+    return Outcome::success();
+}
+
+void ReplacementFile::write(std::string_view bytes) {
+    if (!state_ || state_->error != 0 || !state_->file.valid()) {
+        return;
+    }
+    State& state = *state_;
+    if (state.buffer.size() + bytes.size() > bufferSize) {
+        state.flush();
+    }
+    if (bytes.size() >= bufferSize) {
+        if (state.error == 0) {
+            state.error = writeAll(state.file.get(), bytes);
+        }
+        return;
+    }
+    state.buffer.append(bytes);
+}
+
+Outcome ReplacementFile::commit() {
+    if (!state_ || !state_->file.valid()) {
+        return Outcome::failure(u"the file was not opened");
+    }
+    State& state = *state_;
+    state.flush();
+    if (state.error == 0) {
+        state.error = state.place();
+    }
+    if (state.error != 0) {
+        return Outcome::failure(systemReason(state.error));
+    }
+    return Outcome::success();
+}
+
+} // namespace dz::platform

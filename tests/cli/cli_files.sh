@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The built converter against the file system: each case checks the exit
+# status, the one line on standard error and the destination's bytes before
+# and after, and that no temporary file stays behind. Cases that need a
+# read-only or a full file system run in a mount namespace of their own.
+set -euo pipefail
+cli=$1
+fixtures=$2
+make_large_elf=$3
+if [[ -z ${DZ_MOUNT_NAMESPACE:-} ]] && unshare -rm true 2>/dev/null; then
+    DZ_MOUNT_NAMESPACE=1 exec unshare -rm bash "$0" "$@"
+fi
+work=$(mktemp -d)
+trap 'umount "$work/full" "$work/ro" 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
+export SOURCE_DATE_EPOCH=1457168823
+export LC_ALL=C.UTF-8
+leaves=$fixtures/leaves.elf
+reference=$work/reference
+"$cli" join "$leaves" | tail -n +2 >"$reference"
+
+# Destinations and inputs.
+echo old >"$work/old.bas"
+echo old >"$work/real.bas"
+chmod 640 "$work/real.bas"
+ln -s real.bas "$work/link.bas"
+ln -s made.bas "$work/dangling.bas"
+ln -s missing/made.bas "$work/nowhere.bas"
+mkdir "$work/folder.bas"
+mkfifo "$work/elf.fifo" "$work/zero.fifo" "$work/out.fifo"
+cp "$leaves" "$work/latin"$'\xe9'.elf
+cp "$leaves" "$work/ä日本.elf"
+
+run_case "symbolic link" 0 "" "$work/real.bas" document "$cli" join -o "$work/link.bas" "$leaves"
+[[ -L $work/link.bas && $(stat -c %a "$work/real.bas") == 640 ]] ||
+    fail "symbolic link: the link or the target's mode was not kept"
+run_case "dangling link" 0 "" "$work/made.bas" document "$cli" join -o "$work/dangling.bas" "$leaves"
+[[ -L $work/dangling.bas ]] || fail "dangling link: the link was replaced"
+run_case "link into a missing folder" 1 \
+    "derirazazevu-cli: $work/nowhere.bas: not written: No such file or directory" \
+    "$work/nowhere.bas" absent "$cli" join -o "$work/nowhere.bas" "$leaves"
+run_case "folder destination" 1 "derirazazevu-cli: $work/folder.bas: not written: Is a directory" \
+    "$work/old.bas" kept "$cli" join -o "$work/folder.bas" "$leaves"
+run_case "FIFO destination" 1 "derirazazevu-cli: $work/out.fifo: not written: not a regular file" \
+    "$work/old.bas" kept "$cli" join -o "$work/out.fifo" "$leaves"
+
+run_case "/dev/zero input" 1 "derirazazevu-cli: /dev/zero: not a regular file or a pipe" \
+    "$work/old.bas" kept "$cli" join -o "$work/old.bas" /dev/zero
+cat "$leaves" >"$work/elf.fifo" &
+run_case "ELF file through a FIFO" 0 "" "$work/fifo.bas" document \
+    "$cli" join -o "$work/fifo.bas" "$work/elf.fifo"
+# The zeros never end: only the first bytes may be read.
+cat /dev/zero >"$work/zero.fifo" 2>/dev/null &
+run_case "endless FIFO of zeros" 1 "derirazazevu-cli: $work/zero.fifo: not an ELF file" \
+    "$work/old.bas" kept "$cli" join -o "$work/old.bas" "$work/zero.fifo"
+from_standard_input() { "$cli" join -o "$work/stdin.bas" - <"$leaves"; }
+run_case "standard input" 0 "" "$work/stdin.bas" document from_standard_input
+zeros_on_standard_input() { head -c 100 /dev/zero | "$cli" join -o "$work/old.bas" -; }
+run_case "zeros on standard input" 1 "derirazazevu-cli: -: not an ELF file" "$work/old.bas" kept \
+    zeros_on_standard_input
+
+# A file that reports more bytes than memory allows, as a huge sparse file
+# does, is refused with one line.
+cp "$leaves" "$work/sparse.elf"
+truncate -s 100G "$work/sparse.elf"
+within_a_memory_limit() { (ulimit -v 1000000 && "$cli" join -o "$work/old.bas" "$work/sparse.elf"); }
+if [[ ${DZ_SANITIZED:-} != 1 ]]; then # the sanitizers reserve more address space than that
+    run_case "huge sparse file" 1 \
+        "derirazazevu-cli: $work/sparse.elf: not enough memory to read the file" "$work/old.bas" \
+        kept within_a_memory_limit
+fi
+
+run_case "name not in UTF-8" 0 "" "$work/o"$'\xff'.bas document \
+    "$cli" join -o "$work/o"$'\xff' "$work/latin"$'\xe9'.elf
+run_case "missing name not in UTF-8" 1 \
+    "derirazazevu-cli: $work/gone"$'\xe9'".elf: No such file or directory" "$work/old.bas" kept \
+    "$cli" join -o "$work/old.bas" "$work/gone"$'\xe9'.elf
+verbose_log_line() { "$cli" join -v -o "$work/utf8.bas" "$work/ä日本.elf" 2>&1 | head -1 >&2; }
+run_case "log in the locale's encoding" 0 "'  processing $work/ä日本.elf" "$work/utf8.bas" \
+    document verbose_log_line
+
+closed_stdout() { "$cli" join "$leaves" >&-; }
+full_stdout() { "$cli" join "$leaves" >/dev/full; }
+broken_pipe() { (trap '' PIPE; sleep 0.2; "$cli" join "$leaves") | true; }
+help_to_full() { "$cli" --help >/dev/full; }
+version_closed() { "$cli" --version >&-; }
+dash_output() { cd "$work" && "$cli" join -o - "$leaves" >"$work/dash-stdout.bas"; }
+run_case "closed standard output" 1 "derirazazevu-cli: standard output: Bad file descriptor" \
+    "$work/old.bas" kept closed_stdout
+run_case "full standard output" 1 "derirazazevu-cli: standard output: No space left on device" \
+    "$work/old.bas" kept full_stdout
+run_case "closed pipe, SIGPIPE ignored" 1 "derirazazevu-cli: standard output: Broken pipe" \
+    "$work/old.bas" kept broken_pipe
+run_case "help to a full device" 1 "derirazazevu-cli: standard output: No space left on device" \
+    "$work/old.bas" kept help_to_full
+run_case "version to a closed stream" 1 "derirazazevu-cli: standard output: Bad file descriptor" \
+    "$work/old.bas" kept version_closed
+run_case "-o -" 0 "" "$work/dash-stdout.bas" document dash_output
+[[ ! -e $work/-.bas ]] || fail "-o - made a file"
+
+if [[ -n ${DZ_MOUNT_NAMESPACE:-} ]]; then
+    mkdir "$work/ro" "$work/full"
+    mount -t tmpfs -o size=8k tmpfs "$work/full"
+    echo old >"$work/full/out.bas"
+    head -c 1M /dev/zero >"$work/full/filler" 2>/dev/null || true
+    run_case "full file system" 1 \
+        "derirazazevu-cli: $work/full/out.bas: not written: No space left on device" \
+        "$work/full/out.bas" kept "$cli" join -o "$work/full/out.bas" "$leaves"
+    mount -t tmpfs tmpfs "$work/ro"
+    echo old >"$work/ro/out.bas"
+    mount -o remount,ro "$work/ro"
+    run_case "read-only folder" 1 \
+        "derirazazevu-cli: $work/ro/out.bas: not written: Read-only file system" \
+        "$work/ro/out.bas" kept "$cli" join -o "$work/ro/out.bas" "$leaves"
+else
+    echo "no mount namespace: the full and read-only file system cases are skipped"
+fi
+
+# A signal while the destination is written ends the run as the signal would,
+# and leaves the destination as it was, with nothing beside it. The writing is
+# caught by the temporary file's descriptor, which names the folder.
+"$make_large_elf" 16777216 "$work/large.elf"
+mkdir "$work/signal"
+set -m # without job control a background command ignores SIGINT
+for signal in INT TERM HUP KILL; do
+    caught=no
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        echo old >"$work/signal/out.bas"
+        "$cli" merge -o "$work/signal/out.bas" "$work/large.elf" 2>/dev/null &
+        pid=$!
+        while kill -0 "$pid" 2>/dev/null; do
+            if ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$work/signal/"; then
+                kill -s "$signal" "$pid" && caught=yes
+                break
+            fi
+        done
+        status=0
+        wait "$pid" || status=$?
+        [[ $caught == yes ]] && break
+    done
+    [[ $caught == yes ]] || fail "SIG$signal: the run never was caught writing"
+    [[ $status -eq $((128 + $(kill -l "$signal"))) ]] || fail "SIG$signal: exit status $status"
+    [[ $(cat "$work/signal/out.bas") == old ]] || fail "SIG$signal: the destination changed"
+    [[ $(ls -A "$work/signal") == out.bas ]] || fail "SIG$signal: left $(ls -A "$work/signal")"
+done
+echo "cli files: ok"

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Windows converter under Wine against the file system, as cli_files.sh
+# checks the Linux one: exit status, the one line on standard error, the
+# destination's bytes before and after, no temporary file left behind.
+set -euo pipefail
+wine=$1
+cli=$2
+fixtures=$3
+make_large_elf=$4
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
+line_end=$'\r' # standard error is in text mode
+export SOURCE_DATE_EPOCH=1457168823
+converter() { "$wine" "$cli" "$@"; }
+cd "$work"
+cp "$fixtures/leaves.elf" leaves.elf
+reference=$work/reference
+converter join leaves.elf | tail -n +2 >"$reference"
+
+echo old >old.bas
+echo old >real.bas
+ln -s real.bas link.bas
+echo old >locked.bas
+chmod a-w locked.bas # a read-only file to Windows
+
+run_case "symbolic link" 0 "" real.bas document converter join -o link.bas leaves.elf
+[[ -L link.bas ]] || fail "symbolic link: the link was replaced"
+run_case "read-only destination" 1 "derirazazevu-cli: locked.bas: not written: the file is read-only" \
+    locked.bas kept converter join -o locked.bas leaves.elf
+[[ $(stat -c %A locked.bas) != *w* ]] || fail "read-only destination: the attribute was dropped"
+# Standard error is no console here: the ANSI code page (1252 under Wine).
+run_case "message in the code page" 1 "derirazazevu-cli: "$'\xe4'".elf: File not found" old.bas \
+    kept converter join -o old.bas ä.elf
+from_standard_input() { converter join -o stdin.bas - <leaves.elf; }
+run_case "standard input" 0 "" stdin.bas document from_standard_input
+dash_output() { converter join -o - leaves.elf >dash.bas; }
+run_case "-o -" 0 "" dash.bas document dash_output
+full_stdout() { converter join leaves.elf >/dev/full; }
+run_case "full standard output" 1 "derirazazevu-cli: standard output: No space left on device" \
+    old.bas kept full_stdout
+
+# Ctrl+C (Wine turns SIGINT into the console event) while the destination is
+# written leaves it as it was, with no temporary file beside it.
+"$wine" "$make_large_elf" 16777216 large.elf
+set -m # without job control a background command ignores SIGINT
+caught=no
+for attempt in 1 2 3 4 5; do
+    echo old >old.bas
+    "$wine" "$cli" merge -o old.bas large.elf 2>/dev/null &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        if [[ -n $(leftovers) ]]; then
+            kill -s INT "$pid" && caught=yes
+            break
+        fi
+    done
+    status=0
+    wait "$pid" || status=$?
+    [[ $caught == yes ]] && break
+done
+[[ $caught == yes ]] || fail "Ctrl+C: the run never was caught writing"
+[[ $status -eq $((0xC000013A & 0xFF)) ]] || fail "Ctrl+C: exit status $status"
+[[ $(cat old.bas) == old ]] || fail "Ctrl+C: the destination changed"
+[[ -z $(leftovers) ]] || fail "Ctrl+C: $(leftovers) was left behind"
+echo "cli files under Wine: ok"

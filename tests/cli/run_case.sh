@@ -1,0 +1,39 @@
+# Sourced by the file-system case tables: run_case and what it needs.
+# The caller sets work (a scratch folder), reference (the expected document
+# after its date line) and, where a line of text ends in CR LF (Windows),
+# line_end=$'\r'.
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+leftovers() { find "$work" -name '.derirazazevu-*' | head -1; }
+
+# run_case NAME STATUS MESSAGE DESTINATION AFTER COMMAND...
+#   MESSAGE  the whole of standard error, one line, or "" for none
+#   AFTER    kept: the destination's bytes are as before; document: the Join
+#            of leaves.elf, whatever its date line; absent: there is none
+run_case() {
+    local name=$1 status=$2 message=$3 destination=$4 after=$5
+    shift 5
+    local before=$work/before
+    rm -f "$before"
+    [[ ! -e $destination ]] || cp "$destination" "$before"
+    local got=0
+    "$@" 2>"$work/err" || got=$?
+    [[ $got -eq $status ]] || fail "$name: exit status $got, not $status ($(cat "$work/err"))"
+    if [[ -z $message ]]; then
+        [[ ! -s $work/err ]] || fail "$name: standard error: $(cat "$work/err")"
+    else
+        printf '%s%s\n' "$message" "${line_end:-}" | cmp -s - "$work/err" ||
+            fail "$name: standard error: $(cat "$work/err"), not: $message"
+    fi
+    case $after in
+    kept) cmp -s "$before" "$destination" || fail "$name: the destination changed" ;;
+    document) tail -n +2 "$destination" | cmp -s - "$reference" ||
+        fail "$name: the destination does not hold the document" ;;
+    absent) [[ ! -e $destination ]] || fail "$name: $destination was made" ;;
+    esac
+    [[ -z $(leftovers) ]] || fail "$name: $(leftovers) was left behind"
+}
