@@ -14,13 +14,19 @@ namespace {
 
 constexpr TextView indent = rowIndent;
 
-// A row of the function table whose address is that of a word of the walk.
-struct FunctionStart {
-    std::uint64_t wordIndex;
-    std::size_t row;
-};
+// A row of the function table whose address is that of a word of the walk,
+// as one key: the word's index above the row, so that sorting the keys puts
+// the starts in walk order and rows at one address in table order.
+using FunctionStart = std::uint64_t;
 
-// The function starts in walk order; rows at one address keep table order.
+std::uint64_t wordIndexOf(FunctionStart start) {
+    return start >> 32;
+}
+
+std::size_t rowOf(FunctionStart start) {
+    return static_cast<std::size_t>(start & 0xFFFFFFFF);
+}
+
 std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::uint32_t textStart,
                                           std::uint64_t wordCount) {
     std::vector<FunctionStart> starts;
@@ -28,12 +34,10 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
         std::uint32_t offset =
             functions[row].address - textStart; // the walk's addresses wrap the same way
         if (offset % 4 == 0 && offset / 4 < wordCount) {
-            starts.push_back({offset / 4, row});
+            starts.push_back(std::uint64_t{offset / 4} << 32 | row);
         }
     }
-    std::stable_sort(
-        starts.begin(), starts.end(),
-        [](const FunctionStart& a, const FunctionStart& b) { return a.wordIndex < b.wordIndex; });
+    std::sort(starts.begin(), starts.end());
     return starts;
 }
 
@@ -157,7 +161,7 @@ void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
     Walk walk(settings, functions, lines);
     std::uint64_t index = 0;
     for (auto next = starts.begin();; ++next) {
-        std::uint64_t end = next == starts.end() ? wordCount : next->wordIndex;
+        std::uint64_t end = next == starts.end() ? wordCount : wordIndexOf(*next);
         // The walk's addresses wrap at 32 bits, as the table's do.
         walk.addWords(reader, end - index, code.start + static_cast<std::uint32_t>(index * 4),
                       code.start);
@@ -165,7 +169,7 @@ void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
         if (next == starts.end()) {
             break;
         }
-        walk.startFunction(next->row);
+        walk.startFunction(rowOf(*next));
     }
     walk.finish();
 }

@@ -8,6 +8,7 @@
 #include "byte_reader.hpp"
 #include "text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -118,6 +119,14 @@ SymbolTable symbolTable(const SectionTable& table);
 bool entryInFile(const SymbolTable& symbols, std::uint32_t index, const ByteReader& reader);
 
 SymbolEntry readSymbol(ByteReader& reader, const SymbolTable& symbols, std::uint32_t index);
+
+// At most how many entries the walk over the table reads: those it claims
+// that the file can hold. Room reserved for this many saves the copies of a
+// growing table of a hundred thousand functions.
+inline std::size_t mostEntriesRead(const SymbolTable& symbols, const ByteReader& reader) {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(symbols.count, reader.fileLength() / symbolSize));
+}
 
 // A symbol the conversion gives a block or a comment line: a global function
 // whose name does not begin with "_".

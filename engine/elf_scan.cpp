@@ -33,6 +33,7 @@ std::uint64_t nameBudget(const ByteReader& reader) {
 void readSymbols(ByteReader& reader, const elf32::SymbolTable& symbols, ScanResult& scan,
                  LogView& log) {
     std::uint64_t budget = nameBudget(reader);
+    scan.functions.reserve(elf32::mostEntriesRead(symbols, reader));
     for (std::uint32_t b = 0; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
         elf32::SymbolEntry symbol = elf32::readSymbol(reader, symbols, b);
         if (reader.fileLength() < symbol.nameOffset) {

@@ -58,6 +58,7 @@ struct ElfModel {
 // same here as there, and counts the global functions it leaves out.
 void readFunctions(ByteReader& reader, ElfModel& model) {
     elf32::SymbolTable symbols = elf32::symbolTable(model.table);
+    model.functions.reserve(elf32::mostEntriesRead(symbols, reader));
     for (std::uint32_t b = 0; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
         elf32::SymbolEntry symbol = elf32::readSymbol(reader, symbols, b);
         if (reader.fileLength() < symbol.nameOffset) {
@@ -111,15 +112,12 @@ class Examination {
         const elf32::Section& text = elf.table.at(elf.table.textIndex);
         textStart_ = text.address;
         textSize_ = text.size;
-        for (const FunctionSymbol& function : elf.functions) {
-            byAddress_.push_back(&function);
-            if (function.recognised && startsWord(function.address)) {
-                blockStarts_.push_back(&function);
+        byAddress_ = inAddressOrder(elf.functions);
+        for (const FunctionSymbol* function : byAddress_) {
+            if (function->recognised && startsWord(function->address)) {
+                blockStarts_.push_back(function);
             }
         }
-        auto lower = [](auto* a, auto* b) { return (a->address & ~1u) < (b->address & ~1u); };
-        std::stable_sort(byAddress_.begin(), byAddress_.end(), lower);
-        std::stable_sort(blockStarts_.begin(), blockStarts_.end(), lower);
         findAddressedSections();
     }
 
@@ -267,6 +265,25 @@ class Examination {
     }
 
   private:
+    // The functions by address (bit 0 aside), those at one address in table
+    // order: sorted as keys of the address above the table index, with no
+    // look through a pointer per comparison.
+    static std::vector<const FunctionSymbol*>
+    inAddressOrder(const std::vector<FunctionSymbol>& functions) {
+        std::vector<std::uint64_t> keys;
+        keys.reserve(functions.size());
+        for (std::size_t k = 0; k < functions.size(); ++k) {
+            keys.push_back(std::uint64_t{functions[k].address & ~1u} << 32 | k);
+        }
+        std::sort(keys.begin(), keys.end());
+        std::vector<const FunctionSymbol*> sorted;
+        sorted.reserve(keys.size());
+        for (std::uint64_t key : keys) {
+            sorted.push_back(&functions[key & 0xFFFFFFFF]);
+        }
+        return sorted;
+    }
+
     // Counts every finding; true while its kind has room for one more kept.
     bool keep(FindingKind kind) { return ++findings_.counts[kind] <= keepPerKind_; }
 
@@ -350,15 +367,15 @@ class Examination {
                        " is an absolute call into MIPS16 or microMIPS code that is not rewritten";
             });
         } else if (opcode == loadUpperOpcode) {
-            const Aim& aim = aimOf(word & 0xFFFF);
-            if (!aim.sections.empty()) {
+            const Aim* aim = mayAim(word & 0xFFFF) ? &aimOf(word & 0xFFFF) : nullptr;
+            if (aim != nullptr && !aim->sections.empty()) {
                 addAt(FindingKind::AbsoluteAddress, address, [&] {
                     return "lui " + hex8(word & 0xFFFF).substr(4) +
-                           " loads the upper half of an address in " + aim.sections +
+                           " loads the upper half of an address in " + aim->sections +
                            ": absolute addressing, wrong once the block is moved" +
-                           (aim.data ? "; keep data in local variables" : "") +
-                           (aim.code ? "; call functions directly, not through their addresses"
-                                     : "");
+                           (aim->data ? "; keep data in local variables" : "") +
+                           (aim->code ? "; call functions directly, not through their addresses"
+                                      : "");
                 });
             }
         }
@@ -498,14 +515,34 @@ class Examination {
 
     // The code and data sections, the targets of absolute addressing. A
     // linked file has a handful; a damaged one may claim thousands.
+    // Whether a lui with this upper half may aim at one of the sections: a
+    // look into a bit table small enough to stay in the cache, as most upper
+    // halves aim at none.
+    bool mayAim(std::uint32_t upper) const {
+        return (mayAim_[upper >> 6] >> (upper & 63) & 1) != 0;
+    }
+
+    // Sets the bits of the upper halves whose 64 KiB either side of
+    // upper << 16 meets a section, and one more at each end.
+    void markAims(const elf32::Section& section) {
+        std::int64_t first = (std::int64_t{section.address} - 0x8000) / 0x10000 - 1;
+        std::int64_t last = (std::int64_t{section.address} + section.size + 0x8000) / 0x10000 + 1;
+        for (std::int64_t upper = std::max<std::int64_t>(first, 0);
+             upper <= std::min<std::int64_t>(last, 0xFFFF); ++upper) {
+            mayAim_[upper >> 6] |= std::uint64_t{1} << (upper & 63);
+        }
+    }
+
     void findAddressedSections() {
         constexpr std::size_t most = 64;
         const std::vector<elf32::Section>& sections = elf_.table.sections;
+        mayAim_.assign(0x10000 / 64, 0);
         for (std::size_t k = 0; k < sections.size() && addressed_.size() < most; ++k) {
             const elf32::Section& section = sections[k];
             bool relevant = (k == elf_.table.textIndex && k != 0) || isDataSection(section.name);
             if (relevant && section.size > 0) {
                 addressed_.push_back(&section);
+                markAims(section);
             }
         }
     }
@@ -519,6 +556,7 @@ class Examination {
     std::vector<const FunctionSymbol*> blockStarts_; // recognised, at a word of .text
     std::vector<const elf32::Section*> addressed_;
     static constexpr std::uint32_t unknownAim = ~0u;
+    std::vector<std::uint64_t> mayAim_;   // a bit for each upper half
     std::vector<std::uint32_t> aimIndex_; // into aims_, by upper half
     std::vector<Aim> aims_;
     Findings findings_;

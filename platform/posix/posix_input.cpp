@@ -81,9 +81,12 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check) {
             }
         }
         auto reported = static_cast<std::uint64_t>(S_ISREG(info.st_mode) ? info.st_size : 0);
-        if (reported > bytes.max_size()) {
+        if (reported > bytes.max_size() - pipeChunk) {
             throw std::bad_alloc();
         }
+        // Room for the last look past the reported end too, which would
+        // otherwise double the capacity and copy the whole input.
+        bytes.reserve(static_cast<std::size_t>(reported) + pipeChunk);
         if (reported > bytes.size() && !append(fd, bytes, reported - bytes.size())) {
             return failedInput(systemReason(errno));
         }

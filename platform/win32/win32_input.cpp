@@ -69,9 +69,12 @@ InputBytes readFrom(HANDLE file, const FirstBytesCheck& check) {
             }
         }
         auto reported = static_cast<std::uint64_t>(size.QuadPart);
-        if (reported > bytes.max_size()) {
+        if (reported > bytes.max_size() - pipeChunk) {
             throw std::bad_alloc();
         }
+        // Room for the last look past the reported end too, which would
+        // otherwise double the capacity and copy the whole input.
+        bytes.reserve(static_cast<std::size_t>(reported) + pipeChunk);
         if (reported > bytes.size()) {
             if (DWORD error = append(file, bytes, reported - bytes.size())) {
                 return failedInput(systemReason(error));
