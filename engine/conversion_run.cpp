@@ -7,9 +7,7 @@
 #include "output_document.hpp"
 
 #include <algorithm>
-#include <future>
 #include <optional>
-#include <system_error>
 
 namespace dz {
 
@@ -93,23 +91,10 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
         return failed(std::move(refusal->path), std::move(refusal->reason));
     }
     BlockSettings settings{mode, blockKeywords(csubSelected), selection.baseName, {}};
+    convert(settings, input, ports, output);
     RunReport report;
-    {
-        // The examination only reads the input, so it runs beside the
-        // conversion; where no thread can be had, after it.
-        auto examineInput = [&] {
-            return examine(input.bytes, mode, selection.baseName, findingsPerKind);
-        };
-        std::future<Findings> findings;
-        try {
-            findings = std::async(std::launch::async, examineInput);
-        } catch (const std::system_error&) {
-            findings = std::async(std::launch::deferred, examineInput);
-        }
-        convert(settings, input, ports, output);
-        report.findings = findings.get();
-    }
     report.converted = true;
+    report.findings = examine(input.bytes, mode, selection.baseName, findingsPerKind);
     input = {}; // free the input before the document is delivered
     report.outcome = output.deliver();
     if (!report.outcome.ok()) {
