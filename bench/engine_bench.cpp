@@ -40,7 +40,7 @@ class CountingLog final : public dz::LogView {
 class BytesInput final : public dz::InputFiles {
   public:
     explicit BytesInput(const Bytes& bytes) : bytes_(bytes) {}
-    dz::InputBytes readInput(const dz::Text&) override { return {true, bytes_, {}}; }
+    dz::InputBytes readInput(const dz::Text&) override { return {dz::Outcome::success(), bytes_}; }
 
   private:
     const Bytes& bytes_;
@@ -48,9 +48,9 @@ class BytesInput final : public dz::InputFiles {
 
 class DiscardDestination final : public dz::Destination {
   public:
-    dz::WriteOutcome replaceWith(const dz::Text&, dz::TextView document) override {
+    dz::Outcome replaceWith(const dz::Text&, dz::TextView document) override {
         benchmark::DoNotOptimize(document.data());
-        return {true, {}};
+        return dz::Outcome::success();
     }
 };
 

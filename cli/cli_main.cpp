@@ -151,8 +151,8 @@ int convert(const CliOptions& options, const CliEnvironment& environment, Messag
     }
     CommandLinePaths paths = commandLinePaths(options);
     InputBytes input = readCheckedInput(paths);
-    if (!input.opened) {
-        messages.aboutFile(options.input, input.failure);
+    if (!input.outcome.ok()) {
+        messages.aboutFile(options.input, input.outcome.reason());
         return failure;
     }
     ReadInput reader(std::move(input));

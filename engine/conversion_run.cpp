@@ -80,10 +80,10 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
     }
     InputBytes input = ports.input.readInput(selection.inputPath);
     logOpening(mode, selection, ports.log);
-    if (!input.opened) {
-        ports.log.appendLine(u"'  Cannot read " + selection.inputPath + u": " + input.failure +
-                             u"; nothing was written or copied");
-        return failed(selection.inputPath, std::move(input.failure));
+    if (!input.outcome.ok()) {
+        ports.log.appendLine(u"'  Cannot read " + selection.inputPath + u": " +
+                             input.outcome.reason() + u"; nothing was written or copied");
+        return failed(selection.inputPath, input.outcome.reason());
     }
     if (std::optional<Refusal> refusal = refusalOf(selection, input, ports)) {
         ports.log.appendLine(u"'  Cannot convert " + refusal->path + u": " + refusal->reason +

@@ -57,10 +57,9 @@ Text notWrittenLine(TextView path, TextView reason) {
 Outcome WholeDocument::deliver() {
     Outcome outcome = Outcome::success();
     if (!outputPath_.empty()) {
-        WriteOutcome write = destination_.replaceWith(outputPath_, text());
-        if (!write.written) {
-            log_.appendLine(notWrittenLine(outputPath_, write.failure));
-            outcome = Outcome::failure(std::move(write.failure));
+        outcome = destination_.replaceWith(outputPath_, text());
+        if (!outcome.ok()) {
+            log_.appendLine(notWrittenLine(outputPath_, outcome.reason()));
         }
     }
     if (clipboard_ != nullptr && !clipboard_->putText(text())) {

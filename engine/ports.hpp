@@ -38,10 +38,10 @@ class DocumentOutput : public LineSink {
     virtual Outcome deliver() = 0;
 };
 
+// The bytes of a file, or why it could not be read.
 struct InputBytes {
-    bool opened = false;
+    Outcome outcome = Outcome::success();
     std::vector<std::uint8_t> bytes;
-    Text failure; // why the file could not be read, when !opened
 };
 
 class InputFiles {
@@ -50,17 +50,12 @@ class InputFiles {
     virtual InputBytes readInput(const Text& path) = 0;
 };
 
-struct WriteOutcome {
-    bool written = false;
-    Text failure; // why the file was not written, when !written
-};
-
 // Replaces the file at path with the document as 8-bit text; a failed write
 // leaves the old file as it was.
 class Destination {
   public:
     virtual ~Destination() = default;
-    virtual WriteOutcome replaceWith(const Text& path, TextView document) = 0;
+    virtual Outcome replaceWith(const Text& path, TextView document) = 0;
 };
 
 class Clipboard {

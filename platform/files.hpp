@@ -76,7 +76,7 @@ class ReplacementFile {
 };
 
 // Writes the document as 8-bit text through a ReplacementFile.
-WriteOutcome replaceFile(const Text& path, TextView document);
+Outcome replaceFile(const Text& path, TextView document);
 
 // The 8-bit form of text in files: the ANSI code page on Windows, ISO-8859-1
 // with "?" for other characters elsewhere.
@@ -100,7 +100,7 @@ class FileInput final : public InputFiles {
 
 class FileDestination final : public Destination {
   public:
-    WriteOutcome replaceWith(const Text& path, TextView document) override {
+    Outcome replaceWith(const Text& path, TextView document) override {
         return replaceFile(path, document);
     }
 };

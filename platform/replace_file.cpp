@@ -12,14 +12,14 @@ void ReplacementFile::writeText(TextView text) {
     forEachChunk(text, chunkCharacters, [&](TextView chunk) { write(fileBytes(chunk)); });
 }
 
-WriteOutcome replaceFile(const Text& path, TextView document) {
+Outcome replaceFile(const Text& path, TextView document) {
     ReplacementFile file;
     Outcome outcome = file.open(systemPathOf(path));
     if (outcome.ok()) {
         file.writeText(document);
         outcome = file.commit();
     }
-    return outcome.ok() ? WriteOutcome{true, {}} : WriteOutcome{false, outcome.reason()};
+    return outcome;
 }
 
 } // namespace dz::platform

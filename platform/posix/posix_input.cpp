@@ -55,7 +55,7 @@ std::optional<Text> unreadableKind(const struct stat& info) {
 
 InputBytes failedInput(Text reason) {
     InputBytes input;
-    input.failure = std::move(reason);
+    input.outcome = Outcome::failure(std::move(reason));
     return input;
 }
 
@@ -100,7 +100,6 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check) {
     } catch (const std::bad_alloc&) {
         return failedInput(u"not enough memory to read the file");
     }
-    input.opened = true;
     return input;
 }
 

@@ -16,7 +16,7 @@ constexpr std::size_t pipeChunk = 1 << 16;
 
 InputBytes failedInput(Text reason) {
     InputBytes input;
-    input.failure = std::move(reason);
+    input.outcome = Outcome::failure(std::move(reason));
     return input;
 }
 
@@ -90,7 +90,6 @@ InputBytes readFrom(HANDLE file, const FirstBytesCheck& check) {
     } catch (const std::bad_alloc&) {
         return failedInput(u"not enough memory to read the file");
     }
-    input.opened = true;
     return input;
 }
 

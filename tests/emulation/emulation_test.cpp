@@ -26,12 +26,14 @@ class SilentLog final : public LogView {
 
 class FixtureInput final : public InputFiles {
   public:
-    InputBytes readInput(const Text& path) override { return {true, fixture(toUtf8(path)), {}}; }
+    InputBytes readInput(const Text& path) override {
+        return {Outcome::success(), fixture(toUtf8(path))};
+    }
 };
 
 class NoDestination final : public Destination {
   public:
-    WriteOutcome replaceWith(const Text&, TextView) override { return {}; }
+    Outcome replaceWith(const Text&, TextView) override { return Outcome::success(); }
 };
 
 class FixedClock final : public Clock {

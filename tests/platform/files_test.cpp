@@ -27,17 +27,17 @@ TEST(ReadWholeFile, GivesEveryByteOfTheFile) {
     writeBytes(folder.path() / "empty.elf", "");
 
     InputBytes input = readWholeFile(folder.text("input.elf"));
-    ASSERT_TRUE(input.opened) << toUtf8(input.failure);
+    ASSERT_TRUE(input.outcome.ok()) << toUtf8(input.outcome.ok() ? Text() : input.outcome.reason());
     EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.end()), bytes);
 
     InputBytes empty = readWholeFile(folder.text("empty.elf"));
-    EXPECT_TRUE(empty.opened);
+    EXPECT_TRUE(empty.outcome.ok());
     EXPECT_TRUE(empty.bytes.empty());
 }
 
 TEST(ReadWholeFile, FindsTheFixturesOfTheSourceTree) {
     InputBytes input = readWholeFile(fromUtf8(DZ_FIXTURES "/calls.elf"));
-    ASSERT_TRUE(input.opened) << toUtf8(input.failure);
+    ASSERT_TRUE(input.outcome.ok()) << toUtf8(input.outcome.ok() ? Text() : input.outcome.reason());
     ASSERT_GE(input.bytes.size(), 4u);
     EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.begin() + 4), "\177ELF");
 }
@@ -56,13 +56,13 @@ TEST(ReadInput, TheCheckSeesOnlyTheFirstBytesAndMayRefuseTheRest) {
                           }};
     InputBytes input = readInput(systemPathOf(folder.text("input.elf")), check);
     EXPECT_EQ(seen, "\177ELF");
-    ASSERT_TRUE(input.opened) << toUtf8(input.failure);
+    ASSERT_TRUE(input.outcome.ok()) << toUtf8(input.outcome.ok() ? Text() : input.outcome.reason());
     EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.end()), "\177ELF and more");
 
     InputBytes refused = readInput(systemPathOf(folder.text("short.elf")), check);
     EXPECT_EQ(seen, "\177E");
-    EXPECT_FALSE(refused.opened);
-    EXPECT_EQ(refused.failure, u"refused");
+    EXPECT_FALSE(refused.outcome.ok());
+    EXPECT_EQ(refused.outcome.reason(), u"refused");
 }
 
 TEST(ReadWholeFile, FailsWithAReasonForAMissingFileOrAFolder) {
@@ -70,9 +70,9 @@ TEST(ReadWholeFile, FailsWithAReasonForAMissingFileOrAFolder) {
     fs::create_directory(folder.path() / "folder.elf");
     for (const char* name : {"missing.elf", "folder.elf"}) {
         InputBytes input = readWholeFile(folder.text(name));
-        EXPECT_FALSE(input.opened) << name;
+        EXPECT_FALSE(input.outcome.ok()) << name;
         EXPECT_TRUE(input.bytes.empty()) << name;
-        EXPECT_FALSE(input.failure.empty()) << name;
+        EXPECT_FALSE(input.outcome.reason().empty()) << name;
     }
 }
 
@@ -91,8 +91,8 @@ TEST(ReplaceFile, WritesTheDocumentAsEightBitText) {
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
-        WriteOutcome outcome = replaceFile(folder.text("out.bas"), c.document);
-        ASSERT_TRUE(outcome.written) << c.what << ": " << toUtf8(outcome.failure);
+        Outcome outcome = replaceFile(folder.text("out.bas"), c.document);
+        ASSERT_TRUE(outcome.ok()) << c.what << ": " << toUtf8(outcome.reason());
         EXPECT_EQ(readBytes(folder.path() / "out.bas"), c.bytes) << c.what;
         EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"}) << c.what;
     }
@@ -106,14 +106,14 @@ TEST(ReplaceFile, WritesADocumentOfManyChunksWhole) {
         document += u"    0F400010 \u00E9\r\n";
         bytes += "    0F400010 \xE9\r\n";
     }
-    ASSERT_TRUE(replaceFile(folder.text("big.bas"), document).written);
+    ASSERT_TRUE(replaceFile(folder.text("big.bas"), document).ok());
     EXPECT_EQ(readBytes(folder.path() / "big.bas"), bytes);
 }
 
 TEST(ReplaceFile, LeavesNoTraceOfALongerOlderFile) {
     ScratchFolder folder;
     writeBytes(folder.path() / "out.bas", std::string(5000, 'x'));
-    ASSERT_TRUE(replaceFile(folder.text("out.bas"), u"END CSUB\r\n").written);
+    ASSERT_TRUE(replaceFile(folder.text("out.bas"), u"END CSUB\r\n").ok());
     EXPECT_EQ(readBytes(folder.path() / "out.bas"), "END CSUB\r\n");
     EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
 }
@@ -121,9 +121,9 @@ TEST(ReplaceFile, LeavesNoTraceOfALongerOlderFile) {
 TEST(ReplaceFile, FailsWithAReasonWhenTheFolderIsMissing) {
     ScratchFolder folder;
     writeBytes(folder.path() / "out.bas", "old");
-    WriteOutcome outcome = replaceFile(folder.text("missing/out.bas"), u"new\r\n");
-    EXPECT_FALSE(outcome.written);
-    EXPECT_FALSE(outcome.failure.empty());
+    Outcome outcome = replaceFile(folder.text("missing/out.bas"), u"new\r\n");
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_FALSE(outcome.reason().empty());
     EXPECT_EQ(readBytes(folder.path() / "out.bas"), "old");
     EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
 }
@@ -132,9 +132,9 @@ TEST(ReplaceFile, RefusesAFolderAsDestination) {
     ScratchFolder folder;
     fs::create_directory(folder.path() / "out.bas");
     writeBytes(folder.path() / "out.bas" / "inside.txt", "kept");
-    WriteOutcome outcome = replaceFile(folder.text("out.bas"), u"new\r\n");
-    EXPECT_FALSE(outcome.written);
-    EXPECT_FALSE(outcome.failure.empty());
+    Outcome outcome = replaceFile(folder.text("out.bas"), u"new\r\n");
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_FALSE(outcome.reason().empty());
     EXPECT_TRUE(fs::is_directory(folder.path() / "out.bas"));
     EXPECT_EQ(readBytes(folder.path() / "out.bas" / "inside.txt"), "kept");
     EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});

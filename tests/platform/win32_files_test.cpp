@@ -21,10 +21,10 @@ TEST(ReplaceFileOnWindows, KeepsADestinationHeldOpenAndRemovesTheTemporaryFile) 
                     FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
-    WriteOutcome outcome = replaceFile(destination, u"new\r\n");
+    Outcome outcome = replaceFile(destination, u"new\r\n");
     CloseHandle(holder);
-    EXPECT_FALSE(outcome.written);
-    EXPECT_FALSE(outcome.failure.empty());
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_FALSE(outcome.reason().empty());
     EXPECT_EQ(test::readBytes(folder.path() / "out.bas"), "old");
     EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
 }

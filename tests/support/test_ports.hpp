@@ -31,17 +31,17 @@ class MemoryFiles final : public InputFiles, public Destination, public FileIden
     InputBytes readInput(const Text& path) override {
         auto file = files.find(path);
         if (file == files.end()) {
-            return {false, {}, u"No such file or directory"};
+            return {Outcome::failure(u"No such file or directory"), {}};
         }
-        return {true, file->second, {}};
+        return {Outcome::success(), file->second};
     }
 
-    WriteOutcome replaceWith(const Text& path, TextView document) override {
+    Outcome replaceWith(const Text& path, TextView document) override {
         if (path == unwritable) {
-            return {false, u"Permission denied"};
+            return Outcome::failure(u"Permission denied");
         }
         written[path] = Text(document);
-        return {true, {}};
+        return Outcome::success();
     }
 
     // One file under two paths when they are equal or listed as links.
