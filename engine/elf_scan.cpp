@@ -30,9 +30,22 @@ std::uint64_t nameBudget(const ByteReader& reader) {
     return 2 * reader.fileLength();
 }
 
+// "'  ADDRESS  name", made in one buffer for all: a program may have a hundred
+// thousand functions.
+void logFunction(LogView& log, Text& line, std::uint32_t address, TextView name) {
+    char16_t digits[8];
+    putWordDigits(digits, address);
+    line.assign(u"'  ");
+    line.append(digits, 8);
+    line += u"  ";
+    line += name;
+    log.appendLine(line);
+}
+
 void readSymbols(ByteReader& reader, const elf32::SymbolTable& symbols, ScanResult& scan,
                  LogView& log) {
     std::uint64_t budget = nameBudget(reader);
+    Text line;
     scan.functions.reserve(elf32::mostEntriesRead(symbols, reader));
     for (std::uint32_t b = 0; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
         elf32::SymbolEntry symbol = elf32::readSymbol(reader, symbols, b);
@@ -55,7 +68,7 @@ void readSymbols(ByteReader& reader, const elf32::SymbolTable& symbols, ScanResu
         }
         budget -= name.size();
         std::uint32_t value = symbol.value;
-        log.appendLine(u"'  " + wordText(value) + u"  " + name);
+        logFunction(log, line, value, name);
         if (name == u"main") {
             scan.layout.mainAddress = value;
         }
