@@ -1,0 +1,51 @@
+#include "block_emission.hpp"
+
+#include "output_document.hpp"
+#include "test_ports.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace dz {
+namespace {
+
+TEST(BlockEmission, CodeWordsAreTheSectionInWholeWordsCutAtTheEndOfTheFile) {
+    struct Case {
+        const char* what;
+        std::uint32_t offset, size;
+        std::size_t fileSize, first, count;
+    };
+    const Case cases[] = {
+        {"whole words", 4, 8, 32, 4, 8},
+        {"a part word reads on into the file", 0, 6, 16, 0, 8},
+        {"cut by the end of the file", 12, 8, 14, 12, 2},
+        {"beyond the end of the file", 20, 4, 14, 14, 0},
+        {"a size that wraps when rounded", 0, 0xFFFFFFFF, 10, 0, 10},
+    };
+    std::vector<std::uint8_t> file(32);
+    for (const Case& c : cases) {
+        ElfLayout layout;
+        layout.textStart = 0x9D000000;
+        layout.textOffset = c.offset;
+        layout.textSize = c.size;
+        std::span<const std::uint8_t> bytes = std::span(file).first(c.fileSize);
+        CodeWords code = codeWords(layout, bytes);
+        EXPECT_EQ(code.start, 0x9D000000u) << c.what;
+        EXPECT_EQ(code.bytes.data(), bytes.data() + c.first) << c.what;
+        EXPECT_EQ(code.bytes.size(), c.count) << c.what;
+    }
+}
+
+TEST(BlockEmission, ALastWordCutShortReadsZeros) {
+    const std::uint8_t bytes[] = {0x08, 0x00, 0xE0, 0x03, 0xAB, 0xCD};
+    test::RecordingLog log;
+    DocumentText document(log);
+    BlockSettings settings{ConversionMode::Merge, blockKeywords(true), u"t", 0};
+    emitBlocks(settings, {{0x9D000000, u"f"}}, {0x9D000000, bytes}, document);
+    EXPECT_EQ(document.text(),
+              u"CSUB t\r\n    00000000\r\n    'f\r\n    03E00008 0000CDAB \r\nEND CSUB\r\n");
+}
+
+} // namespace
+} // namespace dz
