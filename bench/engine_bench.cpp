@@ -3,13 +3,13 @@
 // makes it (the document held whole) and one as the command line makes it
 // (the document encoded as it is made, the bytes discarded).
 
-#include "block_emission.hpp"
-#include "code_addresses.hpp"
-#include "conversion_run.hpp"
-#include "elf_scan.hpp"
-#include "encoded_document.hpp"
-#include "output_document.hpp"
-#include "synthetic_elf.hpp"
+#include "bench/synthetic_elf.hpp"
+#include "cli/encoded_document.hpp"
+#include "engine/block_emission.hpp"
+#include "engine/code_addresses.hpp"
+#include "engine/conversion_run.hpp"
+#include "engine/elf_scan.hpp"
+#include "engine/output_document.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Writes a synthetic ELF file with a code section of the given size, for
 // bench/compare-pipeline.
 
-#include "synthetic_elf.hpp"
+#include "bench/synthetic_elf.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "synthetic_elf.hpp"
+#include "bench/synthetic_elf.hpp"
 
-#include "elf_builder.hpp"
+#include "tests/support/elf_builder.hpp"
 
 #include <string>
 

@@ -1,16 +1,16 @@
-#include "cli_main.hpp"
+#include "cli/cli_main.hpp"
 
-#include "cli_options.hpp"
-#include "command_line_paths.hpp"
-#include "conversion_run.hpp"
-#include "elf32.hpp"
-#include "encoded_document.hpp"
-#include "file_identity.hpp"
-#include "files.hpp"
-#include "finding_lines.hpp"
-#include "messages.hpp"
-#include "source_date.hpp"
-#include "standard_streams.hpp"
+#include "cli/cli_options.hpp"
+#include "cli/command_line_paths.hpp"
+#include "cli/encoded_document.hpp"
+#include "cli/messages.hpp"
+#include "cli/source_date.hpp"
+#include "cli/standard_streams.hpp"
+#include "engine/conversion_run.hpp"
+#include "engine/elf32.hpp"
+#include "engine/finding_lines.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/files.hpp"
 
 #include <algorithm>
 #include <memory>

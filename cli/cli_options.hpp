@@ -1,6 +1,6 @@
 #pragma once
 
-#include "block_emission.hpp"
+#include "engine/block_emission.hpp"
 
 #include <optional>
 #include <string>

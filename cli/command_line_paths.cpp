@@ -1,4 +1,4 @@
-#include "command_line_paths.hpp"
+#include "cli/command_line_paths.hpp"
 
 namespace dz {
 

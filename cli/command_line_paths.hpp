@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cli_options.hpp"
-#include "file_selection.hpp"
-#include "files.hpp"
+#include "cli/cli_options.hpp"
+#include "engine/file_selection.hpp"
+#include "platform/files.hpp"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "encoded_document.hpp"
+#include "cli/encoded_document.hpp"
 
-#include "files.hpp"
-#include "hex_text.hpp"
-#include "output_document.hpp"
+#include "engine/hex_text.hpp"
+#include "engine/output_document.hpp"
+#include "platform/files.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "cli_main.hpp"
+#include "cli/cli_main.hpp"
 
-#include "text.hpp"
+#include "engine/text.hpp"
 
 #include <clocale>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "messages.hpp"
+#include "cli/messages.hpp"
 
-#include "files.hpp"
+#include "platform/files.hpp"
 
 namespace dz {
 

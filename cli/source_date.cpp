@@ -1,4 +1,4 @@
-#include "source_date.hpp"
+#include "cli/source_date.hpp"
 
 #include <charconv>
 #include <chrono>

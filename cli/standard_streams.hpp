@@ -1,7 +1,7 @@
 #pragma once
 
-#include "outcome.hpp"
-#include "text.hpp"
+#include "engine/outcome.hpp"
+#include "engine/text.hpp"
 
 #include <cstdio>
 #include <optional>

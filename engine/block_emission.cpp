@@ -1,8 +1,8 @@
-#include "block_emission.hpp"
+#include "engine/block_emission.hpp"
 
-#include "byte_reader.hpp"
-#include "code_addresses.hpp"
-#include "hex_text.hpp"
+#include "engine/byte_reader.hpp"
+#include "engine/code_addresses.hpp"
+#include "engine/hex_text.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "elf_scan.hpp"
-#include "ports.hpp"
+#include "engine/elf_scan.hpp"
+#include "engine/ports.hpp"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "byte_reader.hpp"
+#include "engine/byte_reader.hpp"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "code_addresses.hpp"
+#include "engine/code_addresses.hpp"
 
 namespace dz {
 

@@ -1,10 +1,10 @@
-#include "conversion_run.hpp"
+#include "engine/conversion_run.hpp"
 
-#include "byte_reader.hpp"
-#include "code_addresses.hpp"
-#include "elf32.hpp"
-#include "elf_scan.hpp"
-#include "output_document.hpp"
+#include "engine/byte_reader.hpp"
+#include "engine/code_addresses.hpp"
+#include "engine/elf32.hpp"
+#include "engine/elf_scan.hpp"
+#include "engine/output_document.hpp"
 
 #include <algorithm>
 #include <optional>

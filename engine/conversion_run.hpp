@@ -1,10 +1,10 @@
 #pragma once
 
-#include "block_emission.hpp"
-#include "examination.hpp"
-#include "file_selection.hpp"
-#include "finding_lines.hpp"
-#include "ports.hpp"
+#include "engine/block_emission.hpp"
+#include "engine/examination.hpp"
+#include "engine/file_selection.hpp"
+#include "engine/finding_lines.hpp"
+#include "engine/ports.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "elf32.hpp"
+#include "engine/elf32.hpp"
 
 namespace dz::elf32 {
 

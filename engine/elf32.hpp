@@ -5,8 +5,8 @@
 // Every read goes through ByteReader, so a cut or hostile file reads as zeros
 // past its end and costs no more than its size.
 
-#include "byte_reader.hpp"
-#include "text.hpp"
+#include "engine/byte_reader.hpp"
+#include "engine/text.hpp"
 
 #include <algorithm>
 #include <cstdint>

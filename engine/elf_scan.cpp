@@ -1,7 +1,7 @@
-#include "elf_scan.hpp"
+#include "engine/elf_scan.hpp"
 
-#include "elf32.hpp"
-#include "hex_text.hpp"
+#include "engine/elf32.hpp"
+#include "engine/hex_text.hpp"
 
 #include <string>
 

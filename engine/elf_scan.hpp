@@ -1,7 +1,7 @@
 #pragma once
 
-#include "byte_reader.hpp"
-#include "ports.hpp"
+#include "engine/byte_reader.hpp"
+#include "engine/ports.hpp"
 
 #include <cstdint>
 #include <optional>

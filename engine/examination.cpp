@@ -1,8 +1,8 @@
-#include "examination.hpp"
+#include "engine/examination.hpp"
 
-#include "code_addresses.hpp"
-#include "elf32.hpp"
-#include "hex_text.hpp"
+#include "engine/code_addresses.hpp"
+#include "engine/elf32.hpp"
+#include "engine/hex_text.hpp"
 
 #include <algorithm>
 #include <string>

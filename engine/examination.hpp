@@ -1,7 +1,7 @@
 #pragma once
 
-#include "block_emission.hpp"
-#include "text.hpp"
+#include "engine/block_emission.hpp"
+#include "engine/text.hpp"
 
 #include <cstdint>
 #include <map>

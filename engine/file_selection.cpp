@@ -1,4 +1,4 @@
-#include "file_selection.hpp"
+#include "engine/file_selection.hpp"
 
 namespace dz {
 

@@ -1,4 +1,4 @@
-#include "finding_lines.hpp"
+#include "engine/finding_lines.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "examination.hpp"
+#include "engine/examination.hpp"
 
 #include <vector>
 

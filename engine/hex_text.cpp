@@ -1,4 +1,4 @@
-#include "hex_text.hpp"
+#include "engine/hex_text.hpp"
 
 namespace dz {
 

@@ -4,7 +4,7 @@
 // hexadecimal digits each. The digits are ASCII, the same characters in
 // UTF-16 and in every 8-bit encoding, so one template serves both.
 
-#include "text.hpp"
+#include "engine/text.hpp"
 
 #include <cstdint>
 #include <span>

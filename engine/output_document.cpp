@@ -1,6 +1,6 @@
-#include "output_document.hpp"
+#include "engine/output_document.hpp"
 
-#include "hex_text.hpp"
+#include "engine/hex_text.hpp"
 
 #include <string>
 

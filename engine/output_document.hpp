@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports.hpp"
+#include "engine/ports.hpp"
 
 namespace dz {
 

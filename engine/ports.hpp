@@ -3,8 +3,8 @@
 // What the engine needs from the world. Each platform implements these; tests
 // and the command line drive the engine through them without a window.
 
-#include "outcome.hpp"
-#include "text.hpp"
+#include "engine/outcome.hpp"
+#include "engine/text.hpp"
 
 #include <cstdint>
 #include <span>

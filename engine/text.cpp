@@ -1,4 +1,4 @@
-#include "text.hpp"
+#include "engine/text.hpp"
 
 #include <algorithm>
 

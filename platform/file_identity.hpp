@@ -4,8 +4,8 @@
 // inode on POSIX, the volume serial number and file index on Windows.
 // posix/ and win32/ each implement sameFile.
 
-#include "files.hpp"
-#include "ports.hpp"
+#include "engine/ports.hpp"
+#include "platform/files.hpp"
 
 namespace dz::platform {
 

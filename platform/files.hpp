@@ -3,7 +3,7 @@
 // The files, text encoding and time of the machine the program runs on.
 // posix/ and win32/ each implement these functions.
 
-#include "ports.hpp"
+#include "engine/ports.hpp"
 
 #include <cstdint>
 #include <functional>

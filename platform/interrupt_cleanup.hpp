@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files.hpp"
+#include "platform/files.hpp"
 
 namespace dz::platform {
 

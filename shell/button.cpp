@@ -1,4 +1,4 @@
-#include "button.hpp"
+#include "shell/button.hpp"
 
 namespace dz::shell {
 

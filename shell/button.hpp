@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control_layout.hpp"
+#include "shell/control_layout.hpp"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "control_layout.hpp"
+#include "shell/control_layout.hpp"
 
-#include "win32_text.hpp"
+#include "platform/win32/win32_text.hpp"
 
 namespace dz::shell {
 

@@ -1,4 +1,4 @@
-#include "help_message.hpp"
+#include "shell/help_message.hpp"
 
 #include <array>
 

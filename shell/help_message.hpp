@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell_dialogs.hpp"
+#include "shell/shell_dialogs.hpp"
 
 namespace dz::shell {
 

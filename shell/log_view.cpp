@@ -1,6 +1,6 @@
-#include "log_view.hpp"
+#include "shell/log_view.hpp"
 
-#include "win32_text.hpp"
+#include "platform/win32/win32_text.hpp"
 
 #include <richedit.h>
 

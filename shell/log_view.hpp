@@ -1,7 +1,7 @@
 #pragma once
 
-#include "control_layout.hpp"
-#include "ports.hpp"
+#include "engine/ports.hpp"
+#include "shell/control_layout.hpp"
 
 #include <windows.h>
 

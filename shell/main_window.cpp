@@ -1,7 +1,7 @@
-#include "main_window.hpp"
+#include "shell/main_window.hpp"
 
-#include "button.hpp"
-#include "log_view.hpp"
+#include "shell/button.hpp"
+#include "shell/log_view.hpp"
 
 #include <algorithm>
 

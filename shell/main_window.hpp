@@ -1,7 +1,7 @@
 #pragma once
 
-#include "control_layout.hpp"
-#include "owned_handles.hpp"
+#include "shell/control_layout.hpp"
+#include "shell/owned_handles.hpp"
 
 #include <windows.h>
 

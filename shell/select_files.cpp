@@ -1,4 +1,4 @@
-#include "select_files.hpp"
+#include "shell/select_files.hpp"
 
 namespace dz::shell {
 

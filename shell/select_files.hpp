@@ -1,8 +1,8 @@
 #pragma once
 
-#include "file_selection.hpp"
-#include "ports.hpp"
-#include "shell_dialogs.hpp"
+#include "engine/file_selection.hpp"
+#include "engine/ports.hpp"
+#include "shell/shell_dialogs.hpp"
 
 namespace dz::shell {
 

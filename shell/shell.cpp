@@ -1,9 +1,9 @@
-#include "shell.hpp"
+#include "shell/shell.hpp"
 
-#include "conversion_run.hpp"
-#include "finding_lines.hpp"
-#include "help_message.hpp"
-#include "select_files.hpp"
+#include "engine/conversion_run.hpp"
+#include "engine/finding_lines.hpp"
+#include "shell/help_message.hpp"
+#include "shell/select_files.hpp"
 
 namespace dz::shell {
 

@@ -2,13 +2,13 @@
 
 // The program's process-wide records and the operations behind its buttons.
 
-#include "file_identity.hpp"
-#include "file_selection.hpp"
-#include "files.hpp"
-#include "log_view.hpp"
-#include "main_window.hpp"
-#include "shell_dialogs.hpp"
-#include "win32_clipboard.hpp"
+#include "engine/file_selection.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/files.hpp"
+#include "platform/win32/win32_clipboard.hpp"
+#include "shell/log_view.hpp"
+#include "shell/main_window.hpp"
+#include "shell/shell_dialogs.hpp"
 
 namespace dz::shell {
 

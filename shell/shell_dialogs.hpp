@@ -3,7 +3,7 @@
 // The modal dialogs the shell shows. The program takes the system's; window
 // tests put scripted answers in their place.
 
-#include "win32_dialogs.hpp"
+#include "platform/win32/win32_dialogs.hpp"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "interrupt_cleanup.hpp"
+#include "platform/interrupt_cleanup.hpp"
 
 #include <atomic>
 #include <climits>

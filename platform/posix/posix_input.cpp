@@ -1,5 +1,5 @@
-#include "files.hpp"
-#include "posix_system_error.hpp"
+#include "platform/files.hpp"
+#include "platform/posix/posix_system_error.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

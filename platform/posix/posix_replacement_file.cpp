@@ -1,6 +1,6 @@
-#include "files.hpp"
-#include "interrupt_cleanup.hpp"
-#include "posix_system_error.hpp"
+#include "platform/files.hpp"
+#include "platform/interrupt_cleanup.hpp"
+#include "platform/posix/posix_system_error.hpp"
 
 #include <cerrno>
 #include <climits>

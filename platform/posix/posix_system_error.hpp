@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text.hpp"
+#include "engine/text.hpp"
 
 #include <cstring>
 

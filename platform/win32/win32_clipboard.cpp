@@ -1,4 +1,4 @@
-#include "win32_clipboard.hpp"
+#include "platform/win32/win32_clipboard.hpp"
 
 #include <cstring>
 

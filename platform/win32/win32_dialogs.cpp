@@ -1,6 +1,6 @@
-#include "win32_dialogs.hpp"
+#include "platform/win32/win32_dialogs.hpp"
 
-#include "win32_text.hpp"
+#include "platform/win32/win32_text.hpp"
 
 namespace dz::platform {
 

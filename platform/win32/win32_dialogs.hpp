@@ -2,7 +2,7 @@
 
 // The common open and save dialogs and the message box.
 
-#include "text.hpp"
+#include "engine/text.hpp"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "file_identity.hpp"
+#include "platform/file_identity.hpp"
 
-#include "win32_file_handle.hpp"
-#include "win32_text.hpp"
+#include "platform/win32/win32_file_handle.hpp"
+#include "platform/win32/win32_text.hpp"
 
 #include <optional>
 

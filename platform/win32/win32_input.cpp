@@ -1,6 +1,6 @@
-#include "files.hpp"
-#include "win32_file_handle.hpp"
-#include "win32_text.hpp"
+#include "platform/files.hpp"
+#include "platform/win32/win32_file_handle.hpp"
+#include "platform/win32/win32_text.hpp"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "files.hpp"
-#include "interrupt_cleanup.hpp"
-#include "win32_file_handle.hpp"
-#include "win32_text.hpp"
+#include "platform/files.hpp"
+#include "platform/interrupt_cleanup.hpp"
+#include "platform/win32/win32_file_handle.hpp"
+#include "platform/win32/win32_text.hpp"
 
 #include <windows.h>
 

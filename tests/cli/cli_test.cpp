@@ -1,8 +1,8 @@
-#include "cli_main.hpp"
+#include "cli/cli_main.hpp"
 
-#include "captured_stream.hpp"
-#include "scratch_folder.hpp"
-#include "test_ports.hpp"
+#include "tests/support/captured_stream.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_ports.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "encoded_document.hpp"
+#include "cli/encoded_document.hpp"
 
-#include "output_document.hpp"
-#include "test_ports.hpp"
+#include "engine/output_document.hpp"
+#include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>
 

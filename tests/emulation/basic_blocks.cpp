@@ -1,4 +1,4 @@
-#include "basic_blocks.hpp"
+#include "tests/emulation/basic_blocks.hpp"
 
 #include <sstream>
 

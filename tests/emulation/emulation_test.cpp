@@ -1,11 +1,11 @@
 // Runs converted blocks on an emulated MIPS32 processor at load addresses
 // other than the link address, the way the BASIC interpreter places them.
 
-#include "basic_blocks.hpp"
-#include "elf_bytes.hpp"
-#include "mips_machine.hpp"
+#include "tests/emulation/basic_blocks.hpp"
+#include "tests/emulation/mips_machine.hpp"
+#include "tests/support/elf_bytes.hpp"
 
-#include "conversion_run.hpp"
+#include "engine/conversion_run.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mips_machine.hpp"
+#include "tests/emulation/mips_machine.hpp"
 
 #include <unicorn/unicorn.h>
 

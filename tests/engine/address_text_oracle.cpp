@@ -1,4 +1,4 @@
-#include "address_text_oracle.hpp"
+#include "tests/engine/address_text_oracle.hpp"
 
 namespace dz::oracle {
 

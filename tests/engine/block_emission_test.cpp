@@ -1,7 +1,7 @@
-#include "block_emission.hpp"
+#include "engine/block_emission.hpp"
 
-#include "output_document.hpp"
-#include "test_ports.hpp"
+#include "engine/output_document.hpp"
+#include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>
 

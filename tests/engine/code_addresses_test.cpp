@@ -1,8 +1,8 @@
-#include "code_addresses.hpp"
+#include "engine/code_addresses.hpp"
 
-#include "address_text_oracle.hpp"
-#include "hex_text.hpp"
-#include "test_ports.hpp"
+#include "engine/hex_text.hpp"
+#include "tests/engine/address_text_oracle.hpp"
+#include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "conversion_run.hpp"
-#include "elf_builder.hpp"
-#include "test_ports.hpp"
+#include "engine/conversion_run.hpp"
+#include "tests/support/elf_builder.hpp"
+#include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "conversion_helpers.hpp"
+#include "tests/engine/conversion_helpers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "elf32.hpp"
+#include "engine/elf32.hpp"
 
-#include "elf_bytes.hpp"
+#include "tests/support/elf_bytes.hpp"
 
 #include <gtest/gtest.h>
 

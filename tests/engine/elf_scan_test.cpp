@@ -1,7 +1,7 @@
-#include "elf_scan.hpp"
+#include "engine/elf_scan.hpp"
 
-#include "elf_builder.hpp"
-#include "test_ports.hpp"
+#include "tests/support/elf_builder.hpp"
+#include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>
 

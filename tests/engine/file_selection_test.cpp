@@ -1,6 +1,6 @@
-#include "file_selection.hpp"
+#include "engine/file_selection.hpp"
 
-#include "test_ports.hpp"
+#include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>
 

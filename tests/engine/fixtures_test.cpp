@@ -1,8 +1,8 @@
 // Real compiler output: tests/fixtures holds the C sources, the script that
 // compiled them and the ELF files.
 
-#include "conversion_helpers.hpp"
-#include "elf_bytes.hpp"
+#include "tests/engine/conversion_helpers.hpp"
+#include "tests/support/elf_bytes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "output_document.hpp"
+#include "engine/output_document.hpp"
 
-#include "test_ports.hpp"
+#include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // delivers a document that ends with CR LF and stays within a small multiple
 // of the input's size.
 
-#include "conversion_run.hpp"
-#include "test_ports.hpp"
+#include "engine/conversion_run.hpp"
+#include "tests/support/test_ports.hpp"
 
 #include <cstdio>
 #include <cstdlib>

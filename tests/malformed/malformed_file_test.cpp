@@ -4,12 +4,12 @@
 // (plus at most one line in the log saying what was wrong), or both refuse
 // with one line, keeping the old destination and clipboard.
 
-#include "captured_stream.hpp"
-#include "cli_main.hpp"
-#include "conversion_run.hpp"
-#include "elf_bytes.hpp"
-#include "scratch_folder.hpp"
-#include "test_ports.hpp"
+#include "cli/cli_main.hpp"
+#include "engine/conversion_run.hpp"
+#include "tests/support/captured_stream.hpp"
+#include "tests/support/elf_bytes.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,8 +1,8 @@
 // The file layer against the real file system. The expectations hold both for
 // the ANSI code page 1252 (Windows, Wine) and for ISO-8859-1 (elsewhere).
 
-#include "files.hpp"
-#include "scratch_folder.hpp"
+#include "platform/files.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 #include <gtest/gtest.h>
 

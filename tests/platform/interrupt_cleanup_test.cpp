@@ -1,8 +1,8 @@
 // POSIX only: an ending signal removes the registered temporary files and
 // still ends the process by that signal.
 
-#include "interrupt_cleanup.hpp"
-#include "scratch_folder.hpp"
+#include "platform/interrupt_cleanup.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 #include <gtest/gtest.h>
 

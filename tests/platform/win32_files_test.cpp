@@ -1,8 +1,8 @@
 // Windows only: a destination that another program holds open cannot be
 // replaced, so the final rename fails after the temporary file was written.
 
-#include "files.hpp"
-#include "scratch_folder.hpp"
+#include "platform/files.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "win32_dialogs.hpp"
+#include "platform/win32/win32_dialogs.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "log_view.hpp"
-#include "main_window.hpp"
-#include "window_harness.hpp"
+#include "shell/log_view.hpp"
+#include "shell/main_window.hpp"
+#include "tests/shell/window_harness.hpp"
 
 #include <gtest/gtest.h>
 #include <richedit.h>

@@ -1,7 +1,7 @@
-#include "main_window.hpp"
+#include "shell/main_window.hpp"
 
-#include "win32_text.hpp"
-#include "window_harness.hpp"
+#include "platform/win32/win32_text.hpp"
+#include "tests/shell/window_harness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // to the filled log, file and clipboard, and for comparison the same log lines
 // inserted into the control one at a time. Prints the figures; asserts nothing.
 
-#include "elf_builder.hpp"
-#include "scratch_folder.hpp"
-#include "window_harness.hpp"
+#include "tests/shell/window_harness.hpp"
+#include "tests/support/elf_builder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 #include <cstdio>
 #include <string>

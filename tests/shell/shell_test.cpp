@@ -1,7 +1,7 @@
-#include "shell.hpp"
+#include "shell/shell.hpp"
 
-#include "scratch_folder.hpp"
-#include "window_harness.hpp"
+#include "tests/shell/window_harness.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "window_harness.hpp"
+#include "tests/shell/window_harness.hpp"
 
-#include "win32_text.hpp"
+#include "platform/win32/win32_text.hpp"
 
 #include <richedit.h>
 

@@ -4,7 +4,7 @@
 // buttons are pressed with BM_CLICK, and the log, clipboard and files are read
 // back as the user would find them.
 
-#include "shell.hpp"
+#include "shell/shell.hpp"
 
 #include <deque>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "captured_stream.hpp"
+#include "tests/support/captured_stream.hpp"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
-#include "elf_builder.hpp"
+#include "tests/support/elf_builder.hpp"
 
-#include "elf_bytes.hpp"
+#include "tests/support/elf_bytes.hpp"
 
 #include <algorithm>
 

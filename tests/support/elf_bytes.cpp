@@ -1,6 +1,6 @@
-#include "elf_bytes.hpp"
+#include "tests/support/elf_bytes.hpp"
 
-#include "scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 #include <fstream>
 #include <iterator>

@@ -3,7 +3,7 @@
 // In-memory stand-ins for the world, so tests drive the engine without files,
 // clipboard or clock.
 
-#include "ports.hpp"
+#include "engine/ports.hpp"
 
 #include <map>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "captured_stream.hpp"
-#include "cli_main.hpp"
-#include "elf_builder.hpp"
-#include "elf_bytes.hpp"
-#include "examination.hpp"
-#include "files.hpp"
-#include "finding_lines.hpp"
+#include "cli/cli_main.hpp"
+#include "engine/examination.hpp"
+#include "engine/finding_lines.hpp"
+#include "platform/files.hpp"
+#include "tests/support/captured_stream.hpp"
+#include "tests/support/elf_builder.hpp"
+#include "tests/support/elf_bytes.hpp"
 
 #include <gtest/gtest.h>
 
