@@ -303,9 +303,9 @@ class Examination {
 
     void blockName(TextView name, const char* fix) {
         if (std::optional<Text> problem = blockNameProblem(name)) {
-            add(FindingKind::BlockName, "the block name \"" + printable(narrowLatin1(name)) +
-                                            "\" " + narrowLatin1(*problem) +
-                                            ", which the interpreter rejects" + fix);
+            add(FindingKind::BlockName, "the interpreter rejects the block name \"" +
+                                            printable(narrowLatin1(name)) + "\": it " +
+                                            narrowLatin1(*problem) + fix);
         }
     }
 

@@ -286,9 +286,8 @@ TEST(Findings, RewrittenCallsMustLandInsideTextWithinReachAndInTheirBlock) {
          base,
          {returnWord, 0},
          {{std::string(33, 'x'), word(0)}},
-         {"the block name \"" + std::string(33, 'x') +
-          "\" is longer than 32 characters, which the interpreter rejects; rename the "
-          "function"}},
+         {"the interpreter rejects the block name \"" + std::string(33, 'x') +
+          "\": it is longer than 32 characters; rename the function"}},
     };
     for (const BuiltCase& test : cases) {
         test::ElfImage image = test::buildElf(test.textAddress, test.words, test.symbols);
@@ -329,9 +328,9 @@ TEST(Findings, BlockNamesTheInterpreterRejects) {
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].kind, FindingKind::BlockName);
     EXPECT_EQ(findings[0].text,
-              u"the block name \"my prog\" holds \" \", which is not a letter, digit, \"_\" or "
-              u"\".\", which the interpreter rejects; choose another name (-n, or the "
-              u"destination's file name)");
+              u"the interpreter rejects the block name \"my prog\": it holds \" \", which is not a "
+              u"letter, digit, \"_\" or \".\"; choose another name (-n, or the destination's file "
+              u"name)");
 }
 
 // Far calls and tail jumps interleaved: past the limit a kind is counted, not
@@ -436,8 +435,8 @@ TEST(CliWarnings, ABlockNameTheInterpreterRejects) {
     CliRun run = runCli({"merge", "--strict", "-n", "my prog", input});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "derirazazevu-cli: " + input +
-                           ": warning: the block name \"my prog\" holds \" \", which is not a "
-                           "letter, digit, \"_\" or \".\", which the interpreter rejects; choose "
+                           ": warning: the interpreter rejects the block name \"my prog\": it "
+                           "holds \" \", which is not a letter, digit, \"_\" or \".\"; choose "
                            "another name (-n, or the destination's file name)\n");
     EXPECT_NE(run.out.find("\r\nCSUB my prog\r\n"), std::string::npos);
 }
