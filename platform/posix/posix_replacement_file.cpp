@@ -104,6 +104,7 @@ struct ReplacementFile::State {
     uid_t owner = 0;
     gid_t group = 0;
     std::string buffer;
+    off_t written = 0;
     int error = 0; // the first failure
     InterruptCleanup cleanup;
     bool committed = false;
@@ -145,10 +146,30 @@ struct ReplacementFile::State {
     }
 
     void flush() {
-        if (error == 0 && !writeAll(fd, buffer)) {
-            error = errno;
-        }
+        writeOut(buffer);
         buffer.clear();
+    }
+
+    void writeOut(std::string_view bytes) {
+        if (error != 0) {
+            return;
+        }
+        if (!writeAll(fd, bytes)) {
+            error = errno;
+            return;
+        }
+        startWriteback(bytes.size());
+    }
+
+    // Starts the disk's write of the bytes just written, so that the fsync of
+    // the commit finds little left to do; where it is refused, the fsync does
+    // it all.
+    void startWriteback(std::size_t length) {
+#ifdef __linux__
+        [[maybe_unused]] int started =
+            ::sync_file_range(fd, written, static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#endif
+        written += static_cast<off_t>(length);
     }
 
     // Links the unnamed file at the destination when there is none, else
@@ -250,9 +271,7 @@ void ReplacementFile::write(std::string_view bytes) {
         state.flush();
     }
     if (bytes.size() >= bufferSize) {
-        if (state.error == 0 && !writeAll(state.fd, bytes)) {
-            state.error = errno;
-        }
+        state.writeOut(bytes);
         return;
     }
     state.buffer.append(bytes);
