@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,23 @@ bool append(int fd, std::vector<std::uint8_t>& bytes, std::size_t size) {
     ssize_t n = readUpTo(fd, bytes.data() + start, size);
     bytes.resize(start + static_cast<std::size_t>(n < 0 ? 0 : n));
     return n >= 0;
+}
+
+// Asks for the room the file is read into to be mapped in large pages: a
+// tenth of the page faults and page clearing of a large input. A refusal
+// changes nothing.
+void preferLargePages(std::uint8_t* room, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t large = std::uintptr_t{1} << 21;
+    auto first = (reinterpret_cast<std::uintptr_t>(room) + large - 1) & ~(large - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(room) + size) & ~(large - 1);
+    if (end > first) {
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)room;
+    (void)size;
+#endif
 }
 
 std::optional<Text> unreadableKind(const struct stat& info) {
@@ -87,6 +105,7 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check) {
         // Room for the last look past the reported end too, which would
         // otherwise double the capacity and copy the whole input.
         bytes.reserve(static_cast<std::size_t>(reported) + pipeChunk);
+        preferLargePages(bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
         if (reported > bytes.size() && !append(fd, bytes, reported - bytes.size())) {
             return failedInput(systemReason(errno));
         }
