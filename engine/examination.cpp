@@ -257,6 +257,9 @@ class Examination {
         std::uint32_t address = textStart_;
         for (std::uint64_t index = 0; index < std::min(words, inFile); ++index, address += 4) {
             std::uint32_t word = reader.readU32();
+            if (!mayDrawFinding(word)) {
+                continue;
+            }
             const FunctionSymbol* function = anyCompressed ? owner(address) : nullptr;
             if (!function || !isCompressed(*function)) {
                 instruction(address, word);
@@ -345,6 +348,19 @@ class Examination {
         auto after = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), address,
                                       [](std::uint32_t a, auto* f) { return a < f->address; });
         return after == blockStarts_.begin() ? nullptr : *std::prev(after);
+    }
+
+    // Whether instruction() may find anything in the word: a jump or call,
+    // or a lui whose upper half may aim at a section. Nearly every word is
+    // neither; one test without a branch per opcode lets them pass.
+    bool mayDrawFinding(std::uint32_t word) const {
+        constexpr std::uint64_t jumps = std::uint64_t{1} << jumpOpcode |
+                                        std::uint64_t{1} << callOpcode |
+                                        std::uint64_t{1} << compressedCallOpcode;
+        std::uint32_t opcode = word >> 26;
+        std::uint64_t jump = jumps >> opcode & 1;
+        std::uint64_t lui = std::uint64_t{opcode == loadUpperOpcode} & mayAim(word & 0xFFFF);
+        return (jump | lui) != 0;
     }
 
     void instruction(std::uint32_t address, std::uint32_t word) {
