@@ -3,6 +3,7 @@
 #include "engine/byte_reader.hpp"
 #include "engine/code_addresses.hpp"
 #include "engine/hex_text.hpp"
+#include "engine/key_sort.hpp"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,7 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
             starts.push_back(std::uint64_t{offset / 4} << 32 | row);
         }
     }
-    std::sort(starts.begin(), starts.end());
+    sortKeys(starts);
     return starts;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/code_addresses.hpp"
 #include "engine/elf32.hpp"
 #include "engine/hex_text.hpp"
+#include "engine/key_sort.hpp"
 
 #include <algorithm>
 #include <string>
@@ -278,7 +279,7 @@ class Examination {
         for (std::size_t k = 0; k < functions.size(); ++k) {
             keys.push_back(std::uint64_t{functions[k].address & ~1u} << 32 | k);
         }
-        std::sort(keys.begin(), keys.end());
+        sortKeys(keys);
         std::vector<const FunctionSymbol*> sorted;
         sorted.reserve(keys.size());
         for (std::uint64_t key : keys) {

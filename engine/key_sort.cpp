@@ -1,0 +1,51 @@
+#include "engine/key_sort.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace dz {
+
+namespace {
+
+constexpr int digitBits = 16;
+constexpr int digits = 64 / digitBits;
+constexpr std::size_t digitValues = std::size_t{1} << digitBits;
+// Below this the passes' tables of counts cost more than the comparisons.
+constexpr std::size_t fewKeys = 1024;
+
+std::size_t digitOf(std::uint64_t key, int digit) {
+    return static_cast<std::size_t>(key >> (digit * digitBits)) & (digitValues - 1);
+}
+
+} // namespace
+
+void sortKeys(std::vector<std::uint64_t>& keys) {
+    if (keys.size() < fewKeys || keys.size() > std::numeric_limits<std::uint32_t>::max()) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<std::uint32_t> counts(digits * digitValues, 0);
+    for (std::uint64_t key : keys) {
+        for (int digit = 0; digit < digits; ++digit) {
+            ++counts[digit * digitValues + digitOf(key, digit)];
+        }
+    }
+    std::vector<std::uint64_t> other(keys.size());
+    for (int digit = 0; digit < digits; ++digit) {
+        std::uint32_t* count = counts.data() + digit * digitValues;
+        if (count[digitOf(keys.front(), digit)] == keys.size()) {
+            continue; // every key has this digit
+        }
+        std::uint32_t start = 0;
+        for (std::size_t value = 0; value < digitValues; ++value) {
+            start += std::exchange(count[value], start);
+        }
+        for (std::uint64_t key : keys) {
+            other[count[digitOf(key, digit)]++] = key;
+        }
+        keys.swap(other);
+    }
+}
+
+} // namespace dz
