@@ -4,7 +4,6 @@
 #include "engine/output_document.hpp"
 #include "platform/files.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 namespace dz {
@@ -44,14 +43,18 @@ void EncodedDocument::writeLine(TextView line) {
     }
     char* at = buffer_.get() + used_;
     // ASCII is the same in every 8-bit encoding of files; nearly every line
-    // is ASCII, and this spares it the encoder's string.
-    bool ascii = std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; });
-    if (ascii && line.size() + lineBreak.size() <= slack) {
-        char* end = std::transform(line.begin(), line.end(), at,
-                                   [](char16_t c) { return static_cast<char>(c); });
-        std::memcpy(end, lineBreak.data(), lineBreak.size());
-        filled(line.size() + lineBreak.size());
-        return;
+    // is ASCII and short, and is copied as it is checked, in one pass.
+    if (line.size() + lineBreak.size() <= slack) {
+        char16_t seen = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            seen |= line[i];
+            at[i] = static_cast<char>(line[i]);
+        }
+        if (seen < 0x80) {
+            std::memcpy(at + line.size(), lineBreak.data(), lineBreak.size());
+            filled(line.size() + lineBreak.size());
+            return;
+        }
     }
     std::string bytes = platform::fileBytes(line);
     bytes += lineBreak;
