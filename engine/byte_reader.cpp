@@ -1,5 +1,6 @@
 #include "engine/byte_reader.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dz {
@@ -32,6 +33,20 @@ Text ByteReader::readName() {
         name.assign(start, start + length);
     }
     position_ += name.size() + 1;
+    return name;
+}
+
+std::string ByteReader::readBoundedName(std::size_t limit) {
+    std::string name;
+    if (position_ < bytes_.size()) {
+        const auto* start = bytes_.data() + position_;
+        std::size_t available = std::min<std::uint64_t>(bytes_.size() - position_, limit);
+        const void* nul = std::memchr(start, 0, available);
+        std::size_t length = nul ? static_cast<const std::uint8_t*>(nul) - start : available;
+        name.assign(start, start + length);
+    }
+    // Past the end of the input every byte reads as the NUL.
+    position_ += name.size() < limit ? name.size() + 1 : limit;
     return name;
 }
 

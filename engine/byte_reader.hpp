@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace dz {
@@ -27,6 +28,9 @@ class ByteReader {
         return readU32NearTheEnd();
     }
     Text readName();
+    // Reads the bytes of a name up to its NUL, at most limit of them; the
+    // NUL is passed over too when it comes within the limit.
+    std::string readBoundedName(std::size_t limit);
     // Reads a name and tells whether it equals expected, reading no further
     // than needed to decide.
     bool readNameEquals(std::string_view expected);

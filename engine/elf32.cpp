@@ -121,11 +121,7 @@ SymbolEntry readSymbol(ByteReader& reader, const SymbolTable& symbols, std::uint
 
 std::string boundedName(ByteReader& reader, std::uint64_t position, std::size_t limit) {
     reader.seek(position);
-    std::string name;
-    for (std::uint8_t byte; name.size() < limit && (byte = reader.readU8()) != 0;) {
-        name.push_back(static_cast<char>(byte));
-    }
-    return name;
+    return reader.readBoundedName(limit);
 }
 
 } // namespace dz::elf32

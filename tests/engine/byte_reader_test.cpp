@@ -32,5 +32,26 @@ TEST(ByteReader, NamesStopAtNulOrAtTheEnd) {
                                        "e\x01"));
 }
 
+TEST(ByteReader, BoundedNamesStopAtNulLimitOrEnd) {
+    const std::uint8_t bytes[] = {'a', 'b', 'c', 0, 'd', 'e'};
+    struct Case {
+        std::uint64_t start;
+        std::size_t limit;
+        std::string name;
+        std::uint64_t after;
+    };
+    // The NUL is passed over; the limit may come first; the end reads as a NUL.
+    const Case cases[] = {
+        {0, 8, "abc", 4}, {0, 3, "abc", 3}, {0, 2, "ab", 2},
+        {4, 8, "de", 7},  {9, 8, "", 10},   {0, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        ByteReader reader(bytes);
+        reader.seek(c.start);
+        EXPECT_EQ(reader.readBoundedName(c.limit), c.name) << c.start << " " << c.limit;
+        EXPECT_EQ(reader.position(), c.after) << c.start << " " << c.limit;
+    }
+}
+
 } // namespace
 } // namespace dz
