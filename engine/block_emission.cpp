@@ -79,12 +79,13 @@ class Walk {
             reader.skip(count * 4);
             return;
         }
-        for (std::uint64_t i = 0; i < count; ++i, current += 4) {
-            row_[pending_] = relocatedWord(reader.readU32(), current, textStart);
+        reader.readU32s(count, [&](std::uint32_t word) {
+            row_[pending_] = relocatedWord(word, current, textStart);
+            current += 4;
             if (++pending_ == wordsPerRow) {
                 flush();
             }
-        }
+        });
     }
 
     void finish() {

@@ -27,6 +27,22 @@ class ByteReader {
         }
         return readU32NearTheEnd();
     }
+    // Reads count words and hands each to take: the bounds are checked once
+    // for the words wholly inside the input, one by one only for any beyond.
+    template <typename Take> void readU32s(std::uint64_t count, Take&& take) {
+        std::uint64_t inside = position_ < bytes_.size() ? (bytes_.size() - position_) / 4 : 0;
+        std::uint64_t checked = count < inside ? count : inside;
+        if (checked > 0) {
+            const std::uint8_t* b = bytes_.data() + position_;
+            for (std::uint64_t i = 0; i < checked; ++i, b += 4) {
+                take(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+            }
+            position_ += checked * 4;
+        }
+        for (std::uint64_t i = checked; i < count; ++i) {
+            take(readU32());
+        }
+    }
     Text readName();
     // Reads the bytes of a name up to its NUL, at most limit of them; the
     // NUL is passed over too when it comes within the limit.

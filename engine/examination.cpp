@@ -256,16 +256,15 @@ class Examination {
         bool anyCompressed = std::any_of(byAddress_.begin(), byAddress_.end(),
                                          [](auto* function) { return isCompressed(*function); });
         std::uint32_t address = textStart_;
-        for (std::uint64_t index = 0; index < std::min(words, inFile); ++index, address += 4) {
-            std::uint32_t word = reader.readU32();
-            if (!mayDrawFinding(word)) {
-                continue;
+        reader.readU32s(std::min(words, inFile), [&](std::uint32_t word) {
+            if (mayDrawFinding(word)) {
+                const FunctionSymbol* function = anyCompressed ? owner(address) : nullptr;
+                if (!function || !isCompressed(*function)) {
+                    instruction(address, word);
+                }
             }
-            const FunctionSymbol* function = anyCompressed ? owner(address) : nullptr;
-            if (!function || !isCompressed(*function)) {
-                instruction(address, word);
-            }
-        }
+            address += 4;
+        });
     }
 
   private:

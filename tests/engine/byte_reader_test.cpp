@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace dz {
 namespace {
 
@@ -50,6 +52,29 @@ TEST(ByteReader, BoundedNamesStopAtNulLimitOrEnd) {
         reader.seek(c.start);
         EXPECT_EQ(reader.readBoundedName(c.limit), c.name) << c.start << " " << c.limit;
         EXPECT_EQ(reader.position(), c.after) << c.start << " " << c.limit;
+    }
+}
+
+// Words wholly inside, a word cut by the end, and words past it, which read
+// as 0 whatever the start.
+TEST(ByteReader, RunsOfWordsReadAsSingleWordsDo) {
+    const std::uint8_t bytes[] = {1, 0, 0, 0, 2, 0, 0, 0, 0x33, 0x44};
+    struct Case {
+        std::uint64_t start;
+        std::uint64_t count;
+        std::vector<std::uint32_t> words;
+    };
+    const Case cases[] = {
+        {0, 0, {}},      {0, 2, {1, 2}}, {0, 4, {1, 2, 0x4433, 0}}, {2, 2, {0x20000, 0x44330000}},
+        {12, 2, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        ByteReader reader(bytes);
+        reader.seek(c.start);
+        std::vector<std::uint32_t> words;
+        reader.readU32s(c.count, [&](std::uint32_t word) { words.push_back(word); });
+        EXPECT_EQ(words, c.words) << c.start << " " << c.count;
+        EXPECT_EQ(reader.position(), c.start + 4 * c.count) << c.start << " " << c.count;
     }
 }
 
