@@ -258,10 +258,7 @@ class Examination {
         std::uint32_t address = textStart_;
         reader.readU32s(std::min(words, inFile), [&](std::uint32_t word) {
             if (mayDrawFinding(word)) {
-                const FunctionSymbol* function = anyCompressed ? owner(address) : nullptr;
-                if (!function || !isCompressed(*function)) {
-                    instruction(address, word);
-                }
+                codeWord(address, word, anyCompressed);
             }
             address += 4;
         });
@@ -361,6 +358,14 @@ class Examination {
         std::uint64_t jump = jumps >> opcode & 1;
         std::uint64_t lui = std::uint64_t{opcode == loadUpperOpcode} & mayAim(word & 0xFFFF);
         return (jump | lui) != 0;
+    }
+
+    // Out of the loop over the words, which stays small enough to inline.
+    void codeWord(std::uint32_t address, std::uint32_t word, bool anyCompressed) {
+        const FunctionSymbol* function = anyCompressed ? owner(address) : nullptr;
+        if (!function || !isCompressed(*function)) {
+            instruction(address, word);
+        }
     }
 
     void instruction(std::uint32_t address, std::uint32_t word) {
