@@ -44,8 +44,8 @@ bool append(int fd, std::vector<std::uint8_t>& bytes, std::size_t size) {
     return n >= 0;
 }
 
-// Asks for the room the file is read into to be mapped in large pages: a
-// tenth of the page faults and page clearing of a large input. A refusal
+// Asks for the room the file is read into to be mapped in large pages: one
+// page fault for each 2 MiB of a large input instead of 512. A refusal
 // changes nothing.
 void preferLargePages(std::uint8_t* room, std::size_t size) {
 #ifdef MADV_HUGEPAGE
