@@ -1,9 +1,9 @@
 #include "platform/interrupt_cleanup.hpp"
 
-#include <atomic>
+#include "platform/interrupt_slots.hpp"
+
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -11,27 +11,12 @@ namespace dz::platform {
 
 namespace {
 
-constexpr int slotCount = 16;
-
-// A signal handler may only read what is complete: a slot's path is written
-// while it is Filling and read once it is Ready.
-enum SlotState : int { Free, Filling, Ready };
-
-struct Slot {
-    std::atomic<int> state{Free};
-    char path[PATH_MAX];
-};
-
-Slot slots[slotCount];
+InterruptSlots<char, PATH_MAX> slots;
 std::once_flag handlersInstalled;
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void removeTemporaries(int signal) {
-    for (Slot& slot : slots) {
-        if (slot.state.load() == Ready) {
-            ::unlink(slot.path);
-        }
-    }
+    slots.removeReady([](const char* path) { ::unlink(path); });
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -57,24 +42,13 @@ void installHandlers() {
 bool InterruptCleanup::add(const SystemPath& path) {
     remove();
     std::call_once(handlersInstalled, installHandlers);
-    if (path.size() >= PATH_MAX) {
-        return false;
-    }
-    for (int i = 0; i < slotCount; ++i) {
-        int expected = Free;
-        if (slots[i].state.compare_exchange_strong(expected, Filling)) {
-            std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-            slots[i].state.store(Ready);
-            slot_ = i;
-            return true;
-        }
-    }
-    return false;
+    slot_ = slots.claim(path);
+    return slot_ >= 0;
 }
 
 void InterruptCleanup::remove() {
     if (slot_ >= 0) {
-        slots[slot_].state.store(Free);
+        slots.release(slot_);
         slot_ = -1;
     }
 }
