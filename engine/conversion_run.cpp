@@ -1,5 +1,6 @@
 #include "engine/conversion_run.hpp"
 
+#include "engine/block_pieces.hpp"
 #include "engine/byte_reader.hpp"
 #include "engine/code_addresses.hpp"
 #include "engine/elf32.hpp"
@@ -33,7 +34,7 @@ void convert(const BlockSettings& base, const InputBytes& input, const RunPorts&
     CodeWords code = codeWords(scan.layout, input.bytes);
     output.expect(documentEstimate(settings, scan.functions, code));
     startDocument(output, settings.baseName, ports.clock.now());
-    emitBlocks(settings, scan.functions, code, output);
+    emitBlocksInPieces(settings, scan.functions, code, output);
     ports.log.appendLine(u" ");
     ports.log.appendLine(u" ");
 }

@@ -7,6 +7,7 @@
 #include "engine/text.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -36,6 +37,13 @@ class DocumentOutput : public LineSink {
     // Before the first line: about how many characters the document takes.
     virtual void expect(std::size_t characters) = 0;
     virtual Outcome deliver() = 0;
+
+    // A sink for a piece of the document made apart from the rest, on a
+    // thread of its own; none where the lines must come one by one.
+    virtual std::unique_ptr<LineSink> newPiece() { return nullptr; }
+    // Adds the lines of a piece from newPiece after the lines so far, and
+    // empties it for the next.
+    virtual void addPiece(LineSink&) {}
 };
 
 // The bytes of a file, or why it could not be read.

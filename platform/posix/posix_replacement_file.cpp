@@ -151,7 +151,9 @@ struct ReplacementFile::State {
     }
 
     void writeOut(std::string_view bytes) {
-        if (error != 0) {
+        // An empty write would still start the writeback of the whole rest of
+        // the file (a length of 0 means "to the end").
+        if (error != 0 || bytes.empty()) {
             return;
         }
         if (!writeAll(fd, bytes)) {
