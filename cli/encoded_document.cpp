@@ -87,8 +87,9 @@ void EncodedPiece::swap(EncodedPiece& other) {
 
 EncodedDocument::EncodedDocument(Write write, Finish finish, Text destination, LogView* echo)
     : finish_(std::move(finish)), destination_(std::move(destination)),
-      echo_(echo), buffers_{std::make_unique<char[]>(pieceSize + slack),
-                            std::make_unique<char[]>(pieceSize + slack)},
+      // Not zeroed, so that pages of them never written take no memory.
+      echo_(echo), buffers_{std::unique_ptr<char[]>(new char[pieceSize + slack]),
+                            std::unique_ptr<char[]>(new char[pieceSize + slack])},
       buffer_(buffers_[0].get()), writer_(std::move(write)) {}
 
 void EncodedDocument::filled(std::size_t size) {

@@ -26,12 +26,12 @@ void logOpening(ConversionMode mode, const FileSelection& selection, LogView& lo
 // Scans the input and writes the dated document into the output.
 void convert(const BlockSettings& base, const InputBytes& input, const RunPorts& ports,
              DocumentOutput& output) {
-    ByteReader reader(input.bytes);
+    ByteReader reader(input.bytes());
     ScanResult scan = scanElf(reader, ports.log);
     ports.log.appendLine(u"");
     BlockSettings settings = base;
     settings.entryOffset = entryOffset(scan.layout.mainAddress, scan.layout.textStart);
-    CodeWords code = codeWords(scan.layout, input.bytes);
+    CodeWords code = codeWords(scan.layout, input.bytes());
     output.expect(documentEstimate(settings, scan.functions, code));
     startDocument(output, settings.baseName, ports.clock.now());
     emitBlocksInPieces(settings, scan.functions, code, output);
@@ -46,7 +46,7 @@ struct Refusal {
 
 std::optional<Refusal> refusalOf(const FileSelection& selection, const InputBytes& input,
                                  const RunPorts& ports) {
-    if (std::optional<Text> problem = elf32::elfFileProblem(input.bytes)) {
+    if (std::optional<Text> problem = elf32::elfFileProblem(input.bytes())) {
         return Refusal{selection.inputPath, *problem};
     }
     if (!selection.outputPath.empty() && ports.identity &&
@@ -95,7 +95,7 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
     convert(settings, input, ports, output);
     RunReport report;
     report.converted = true;
-    report.findings = examine(input.bytes, mode, selection.baseName, findingsPerKind);
+    report.findings = examine(input.bytes(), mode, selection.baseName, findingsPerKind);
     input = {}; // free the input before the document is delivered
     report.outcome = output.deliver();
     if (!report.outcome.ok()) {

@@ -46,10 +46,20 @@ class DocumentOutput : public LineSink {
     virtual void addPiece(LineSink&) {}
 };
 
-// The bytes of a file, or why it could not be read.
+// The bytes of a file, or why it could not be read: held in memory, or a
+// view of the file mapped read-only, released with the last copy of its
+// keeper.
 struct InputBytes {
+    InputBytes() = default;
+    InputBytes(Outcome result, std::vector<std::uint8_t> bytes)
+        : outcome(std::move(result)), held(std::move(bytes)) {}
+
     Outcome outcome = Outcome::success();
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> held;
+    std::shared_ptr<const void> mapping; // none: the bytes are held
+    std::span<const std::uint8_t> mapped;
+
+    std::span<const std::uint8_t> bytes() const { return mapping ? mapped : std::span(held); }
 };
 
 class InputFiles {
