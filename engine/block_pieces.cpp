@@ -1,19 +1,16 @@
 #include "engine/block_pieces.hpp"
 
+#include "engine/threads.hpp"
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace dz {
 
 namespace {
 
-// More threads gain little: the pieces go out one by one, and each holds
-// its own buffer.
-constexpr unsigned mostThreads = 4;
 // Pieces made but not yet added, beyond one per thread.
 constexpr std::size_t sparePieces = 2;
 
@@ -41,6 +38,20 @@ class PieceRing {
         stretch = taken_++;
         piece = slots_[stretch % slots_.size()].piece.get();
         return true;
+    }
+
+    // Makes stretches until none is left or the run has failed.
+    template <typename Emit> void make(Emit emit, const std::vector<Stretch>& stretches) {
+        try {
+            std::size_t stretch = 0;
+            LineSink* piece = nullptr;
+            while (take(stretch, piece)) {
+                emit(stretches[stretch], *piece);
+                made(stretch);
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
     }
 
     void made(std::size_t stretch) {
@@ -104,55 +115,37 @@ class PieceRing {
     std::exception_ptr error_;
 };
 
-unsigned threadsFor(std::size_t stretches) {
-    unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), mostThreads));
-    return static_cast<unsigned>(std::min<std::size_t>(threads, stretches));
-}
-
 } // namespace
 
 void emitBlocksInPieces(const BlockSettings& settings, const FunctionTable& functions,
                         const CodeWords& code, DocumentOutput& output, std::uint64_t stretchWords) {
     std::unique_ptr<LineSink> probe = output.newPiece();
     BlockPlan plan = planBlocks(functions, code, probe ? stretchWords : allWords);
-    unsigned threads = threadsFor(plan.stretches.size());
-    if (!probe || threads < 2) {
+    auto threads = static_cast<std::size_t>(workThreads());
+    threads = std::min(threads, plan.stretches.size());
+    probe.reset();
+    bool pieced = false;
+    if (threads > 1) {
+        PieceRing ring(output, plan.stretches.size(), threads + sparePieces);
+        // The calling thread adds the pieces as the others make them.
+        pieced = runTogether(threads + 1, [&](std::size_t task) {
+            if (task == 0) {
+                ring.addAll(output);
+                return;
+            }
+            ring.make(
+                [&](const Stretch& stretch, LineSink& piece) {
+                    emitStretch(settings, functions, code, plan, stretch, piece);
+                },
+                plan.stretches);
+        });
+        ring.rethrow();
+    }
+    if (!pieced) {
         for (const Stretch& stretch : plan.stretches) {
             emitStretch(settings, functions, code, plan, stretch, output);
         }
-        closeBlocks(settings, output);
-        return;
     }
-    probe.reset();
-    PieceRing ring(output, plan.stretches.size(), threads + sparePieces);
-    auto make = [&] {
-        try {
-            std::size_t stretch = 0;
-            LineSink* piece = nullptr;
-            while (ring.take(stretch, piece)) {
-                emitStretch(settings, functions, code, plan, plan.stretches[stretch], *piece);
-                ring.made(stretch);
-            }
-        } catch (...) {
-            ring.fail(std::current_exception());
-        }
-    };
-    std::vector<std::thread> makers;
-    for (unsigned t = 0; t < threads; ++t) {
-        try {
-            makers.emplace_back(make);
-        } catch (const std::system_error&) {
-            break; // the threads there are will make every stretch
-        }
-    }
-    if (makers.empty()) {
-        make();
-    }
-    ring.addAll(output);
-    for (std::thread& maker : makers) {
-        maker.join();
-    }
-    ring.rethrow();
     closeBlocks(settings, output);
 }
 
