@@ -42,25 +42,27 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
     return starts;
 }
 
-// main is a dummy in Join: its words are dropped. An empty table counts as a
-// row not named "main".
-bool dropsWordsOf(const BlockSettings& settings, const FunctionTable& functions, std::size_t row) {
-    return settings.mode == ConversionMode::Join && row < functions.size() &&
-           functions[row].name == u"main";
+// main is a dummy in Join: its words are dropped.
+bool dropsWordsOf(const BlockSettings& settings, TextView name) {
+    return settings.mode == ConversionMode::Join && name == u"main";
+}
+
+// The row's name; an empty table counts as a row not named "main".
+TextView nameOf(const FunctionTable& functions, std::size_t row) {
+    return row < functions.size() ? TextView(functions[row].name) : TextView();
 }
 
 class Walk {
   public:
     Walk(const BlockSettings& settings, const FunctionTable& functions, LineSink& lines,
          const Stretch& stretch)
-        : settings_(settings), functions_(functions), lines_(lines),
-          dropsWords_(dropsWordsOf(settings, functions, stretch.row)), started_(stretch.started),
-          headerWritten_(stretch.headerWritten) {}
+        : settings_(settings), lines_(lines),
+          dropsWords_(dropsWordsOf(settings, nameOf(functions, stretch.row))),
+          started_(stretch.started), headerWritten_(stretch.headerWritten) {}
 
-    void startFunction(std::size_t row) {
+    void startFunction(TextView name) {
         flush();
-        dropsWords_ = dropsWordsOf(settings_, functions_, row);
-        TextView name = functions_[row].name;
+        dropsWords_ = dropsWordsOf(settings_, name);
         if (settings_.mode == ConversionMode::Merge) {
             if (!started_) {
                 write({settings_.keywords.open, settings_.baseName});
@@ -115,7 +117,6 @@ class Walk {
     }
 
     const BlockSettings& settings_;
-    const FunctionTable& functions_;
     LineSink& lines_;
     Text line_;
     std::array<std::uint32_t, wordsPerRow> row_{};
@@ -201,6 +202,14 @@ BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
 void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
                  const CodeWords& code, const BlockPlan& plan, const Stretch& stretch,
                  LineSink& lines) {
+    // The names in walk order, gathered first: the table is in symbol order,
+    // which a linker leaves far from address order, and a look into it for
+    // each start in the walk would wait on the memory every time.
+    std::vector<TextView> names;
+    names.reserve(stretch.endStart - stretch.firstStart);
+    for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
+        names.push_back(functions[rowOf(plan.starts[s])].name);
+    }
     Walk walk(settings, functions, lines, stretch);
     ByteReader reader(code.bytes);
     reader.seek(stretch.firstWord * 4);
@@ -214,7 +223,7 @@ void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
         if (s == stretch.endStart) {
             break;
         }
-        walk.startFunction(rowOf(plan.starts[s]));
+        walk.startFunction(names[s - stretch.firstStart]);
     }
     walk.flush();
 }
