@@ -29,7 +29,7 @@ class PieceRing {
     // when there is none left or the run has failed.
     bool take(std::size_t& stretch, LineSink*& piece) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
+        freed_.wait(lock, [&] {
             return failed_ || taken_ == stretches_ || taken_ < added_ + slots_.size();
         });
         if (failed_ || taken_ == stretches_) {
@@ -57,7 +57,7 @@ class PieceRing {
     void made(std::size_t stretch) {
         std::lock_guard lock(mutex_);
         slots_[stretch % slots_.size()].made = true;
-        changed_.notify_all();
+        made_.notify_one(); // the adder, the only one waiting for it
     }
 
     void fail(std::exception_ptr error) {
@@ -66,7 +66,8 @@ class PieceRing {
             error_ = error;
         }
         failed_ = true;
-        changed_.notify_all();
+        freed_.notify_all();
+        made_.notify_all();
     }
 
     // Adds the stretches to the output in their order as they are made.
@@ -75,7 +76,7 @@ class PieceRing {
             Slot& slot = slots_[k % slots_.size()];
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return failed_ || slot.made; });
+                made_.wait(lock, [&] { return failed_ || slot.made; });
                 if (failed_) {
                     return;
                 }
@@ -89,7 +90,7 @@ class PieceRing {
             std::lock_guard lock(mutex_);
             slot.made = false;
             ++added_;
-            changed_.notify_all();
+            freed_.notify_one(); // one slot for one maker
         }
     }
 
@@ -108,7 +109,8 @@ class PieceRing {
     std::size_t stretches_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable freed_; // makers wait for a slot
+    std::condition_variable made_;  // the adder waits for the next piece
     std::size_t taken_ = 0;
     std::size_t added_ = 0;
     bool failed_ = false;

@@ -116,12 +116,7 @@ class Examination {
         const elf32::Section& text = elf.table.at(elf.table.textIndex);
         textStart_ = text.address;
         textSize_ = text.size;
-        byAddress_ = inAddressOrder(elf.functions);
-        for (const FunctionSymbol* function : byAddress_) {
-            if (function->recognised && startsWord(function->address)) {
-                blockStarts_.push_back(function);
-            }
-        }
+        findFunctionsByAddress();
         findAddressedSections();
         findAims();
     }
@@ -261,8 +256,8 @@ class Examination {
         words = std::min(words, inFile);
         // Compressed code has its own encoding; most files have none, and then
         // no word needs the function it lies in.
-        bool anyCompressed = std::any_of(byAddress_.begin(), byAddress_.end(),
-                                         [](auto* function) { return isCompressed(*function); });
+        bool anyCompressed = std::any_of(elf_.functions.begin(), elf_.functions.end(),
+                                         [](auto& function) { return isCompressed(function); });
         std::size_t parts = words < 2 * wordsPerPart ? 1 : workThreads();
         std::vector<Findings> found(parts);
         auto look = [&](std::size_t part) {
@@ -283,23 +278,30 @@ class Examination {
     }
 
   private:
-    // The functions by address (bit 0 aside), those at one address in table
-    // order: sorted as keys of the address above the table index, with no
-    // look through a pointer per comparison.
-    static std::vector<const FunctionSymbol*>
-    inAddressOrder(const std::vector<FunctionSymbol>& functions) {
+    // The functions by address (bit 0 aside), and those among them that
+    // open blocks; those at one address in table order. Sorted as keys of the
+    // address above the table index, with no look through a pointer per
+    // comparison, and the table read in its own order: a linker leaves it far
+    // from address order, and each look into it in address order would wait
+    // on the memory.
+    void findFunctionsByAddress() {
+        const std::vector<FunctionSymbol>& functions = elf_.functions;
         std::vector<std::uint64_t> keys;
+        std::vector<bool> opensBlock(functions.size());
         keys.reserve(functions.size());
         for (std::size_t k = 0; k < functions.size(); ++k) {
             keys.push_back(std::uint64_t{functions[k].address & ~1u} << 32 | k);
+            opensBlock[k] = functions[k].recognised && startsWord(functions[k].address);
         }
         sortKeys(keys);
-        std::vector<const FunctionSymbol*> sorted;
-        sorted.reserve(keys.size());
+        byAddress_.reserve(keys.size());
         for (std::uint64_t key : keys) {
-            sorted.push_back(&functions[key & 0xFFFFFFFF]);
+            std::size_t k = key & 0xFFFFFFFF;
+            byAddress_.push_back(&functions[k]);
+            if (opensBlock[k]) {
+                blockStarts_.push_back(&functions[k]);
+            }
         }
-        return sorted;
     }
 
     // A stretch of count words from the index first, which the reader is at.
@@ -410,9 +412,10 @@ class Examination {
         return (jump | lui) != 0;
     }
 
-    // Out of the loop over the words, which stays small enough to inline.
-    void codeWord(Findings& found, std::uint32_t address, std::uint32_t word,
-                  bool anyCompressed) const {
+    // Out of the loop over the words, which stays small enough to inline
+    // (compilers that do not know the attribute ignore it).
+    [[gnu::noinline]] void codeWord(Findings& found, std::uint32_t address, std::uint32_t word,
+                                    bool anyCompressed) const {
         const FunctionSymbol* function = anyCompressed ? owner(address) : nullptr;
         if (!function || !isCompressed(*function)) {
             instruction(found, address, word);
