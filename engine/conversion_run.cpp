@@ -6,6 +6,7 @@
 #include "engine/elf32.hpp"
 #include "engine/elf_scan.hpp"
 #include "engine/output_document.hpp"
+#include "engine/threads.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -13,6 +14,8 @@
 namespace dz {
 
 namespace {
+
+constexpr std::size_t examinedBesideFrom = std::size_t{1} << 20;
 
 void logOpening(ConversionMode mode, const FileSelection& selection, LogView& log) {
     log.clear();
@@ -95,9 +98,19 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
     convert(settings, input, ports, output);
     RunReport report;
     report.converted = true;
-    report.findings = examine(input.bytes(), mode, selection.baseName, findingsPerKind);
-    input = {}; // free the input before the document is delivered
-    report.outcome = output.deliver();
+    auto examination = [&] {
+        report.findings = examine(input.bytes(), mode, selection.baseName, findingsPerKind);
+    };
+    auto delivery = [&] { report.outcome = output.deliver(); };
+    // A large input is examined beside the delivery, which waits for the last
+    // pieces and the disk about as long.
+    bool beside = input.bytes().size() >= examinedBesideFrom &&
+                  runTogether(2, [&](std::size_t task) { task == 0 ? delivery() : examination(); });
+    if (!beside) {
+        examination();
+        input = {}; // free the input before the document is delivered
+        delivery();
+    }
     if (!report.outcome.ok()) {
         report.failurePath = selection.outputPath;
     }
