@@ -178,17 +178,20 @@ TEST(ReplacementFile, StreamsPiecesOfAnySizeAndTakesThePlaceOnlyOnCommit) {
     ScratchFolder folder;
     writeBytes(folder.path() / "out.bas", "old");
     const std::string large(3 << 20, 'w'); // beyond the buffer: written straight through
+    const std::string medium(100000, 'm'); // passed through after the bytes before it
     {
         ReplacementFile file;
         ASSERT_TRUE(file.open(systemPathOf(folder.text("out.bas"))).ok());
         file.write("a");
+        file.write(medium);
+        file.write("b");
         file.write(large);
         file.writeText(u"\u00E9\r\n");
         EXPECT_EQ(readBytes(folder.path() / "out.bas"), "old");
         Outcome committed = file.commit();
         ASSERT_TRUE(committed.ok()) << toUtf8(committed.reason());
     }
-    EXPECT_EQ(readBytes(folder.path() / "out.bas"), "a" + large + "\xE9\r\n");
+    EXPECT_EQ(readBytes(folder.path() / "out.bas"), "a" + medium + "b" + large + "\xE9\r\n");
     EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
 }
 
