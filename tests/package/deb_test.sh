@@ -31,6 +31,9 @@ files=(usr/bin/derirazazevu-cli usr/share/man/man1/derirazazevu-cli.1.gz
     usr/share/doc/derirazazevu/copyright usr/share/doc/derirazazevu/changelog.gz)
 diff <(printf '%s\n' "${files[@]}" | sort) <(cd "$root" && find . -type f | sed 's|^\./||' | sort) ||
     fail "the .deb holds other files than expected (<: missing, >: extra)"
+# The changelog is the one place besides project(VERSION) with the version.
+zcat "$root/usr/share/doc/derirazazevu/changelog.gz" | head -1 | grep -qF "derirazazevu ($(field Version))" ||
+    fail "packaging/changelog does not begin with version $(field Version)"
 diff <(cd "$root/usr" && find . -type f | sort) \
     <(tar -tzf "${tars[0]}" | grep -v '/$' | sed 's|^[^/]*/|./|' | sort) ||
     fail "the .tar.gz and the .deb hold different files"
