@@ -8,10 +8,12 @@ cli=$1
 page=$2
 status=0
 
-# From the "Options:" block of --help: the names on each option's first line
+# From the blocks of --help under a heading ("Options:", or a group's name),
+# but for "Positionals:": the names on each option's first line
 # ("  -o,--output FILE   ..."), one per line.
 help_options() {
-    "$cli" --help | awk '/^[A-Za-z]+:$/ { in_options = ($0 == "Options:") }
+    "$cli" --help | awk '/^$/ { in_options = 0 }
+        /^[A-Za-z][A-Za-z ]*:$/ { in_options = ($0 != "Positionals:") }
         in_options && /^ +-/ { n = split($1, names, ","); for (i = 1; i <= n; i++) print names[i] }'
 }
 
