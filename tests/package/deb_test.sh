@@ -45,16 +45,31 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "not root: dpkg -i left out"
     exit 0
 fi
-if dpkg-query -W -f='${Status}' derirazazevu 2>/dev/null | grep -q installed; then
-    echo "derirazazevu is installed already: dpkg -i left out, the machine stays as it is"
+# One run at a time, whichever tree it comes from, installs and removes it.
+exec 9>/tmp/derirazazevu-dpkg-test.lock
+flock 9
+status=$(dpkg-query -W -f='${db:Status-Status}' derirazazevu 2>/dev/null || true)
+if [[ -n $status && $status != not-installed ]]; then
+    echo "derirazazevu is on this machine already ($status): dpkg -i left out, the machine stays as it is"
     exit 0
 fi
+
+# dpkg, waiting while apt or dpkg elsewhere holds its lock.
+run_dpkg() {
+    for _ in $(seq 300); do
+        dpkg "$@" </dev/null >"$work/dpkg.log" 2>&1 && return 0
+        grep -qi lock "$work/dpkg.log" || fail "dpkg $*: $(cat "$work/dpkg.log")"
+        sleep 1
+    done
+    fail "dpkg $*: $(cat "$work/dpkg.log")"
+}
+
 trap 'dpkg --purge derirazazevu >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-dpkg -i "$deb" </dev/null >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
+run_dpkg -i "$deb"
 check_conversion "$work/installed" "$fixtures" derirazazevu-cli
 [[ $(command -v derirazazevu-cli) == /usr/bin/derirazazevu-cli ]] ||
     fail "derirazazevu-cli is not /usr/bin/derirazazevu-cli"
-dpkg --purge derirazazevu </dev/null >"$work/dpkg.log" 2>&1 || fail "dpkg --purge: $(cat "$work/dpkg.log")"
+run_dpkg --purge derirazazevu
 [[ ! -e /usr/bin/derirazazevu-cli && ! -e /usr/share/doc/derirazazevu ]] ||
     fail "dpkg --purge left files behind"
 echo "installed with dpkg -i, converted calls.elf, removed"
