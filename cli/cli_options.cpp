@@ -1,5 +1,7 @@
 #include "cli/cli_options.hpp"
 
+#include "version.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -7,6 +9,13 @@
 namespace dz {
 
 namespace {
+
+// The GNU form: name and version, then the copyright and the licence.
+constexpr const char* versionText = "derirazazevu-cli " DZ_VERSION "\n" DZ_COPYRIGHT "\n"
+                                    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                    "This is free software: you are free to change and "
+                                    "redistribute it.\n"
+                                    "There is NO WARRANTY, to the extent permitted by law.";
 
 void describe(CLI::App& app, CliOptions& options, std::string& mode) {
     app.add_option("MODE", mode, "join: a block for each function but main; merge: one block");
@@ -28,7 +37,7 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
                  "link address, data left out, a file that is not what the conversion expects)");
     app.add_flag("--all-warnings", options.allWarnings,
                  "print every warning; without it at most 10 of a kind, then how many more");
-    app.set_version_flag("--version", std::string("derirazazevu-cli ") + DZ_VERSION);
+    app.set_version_flag("--version", versionText);
 }
 
 const char* const flags[] = {"--cfunction", "--verbose", "--strict"};
