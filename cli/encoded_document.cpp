@@ -56,7 +56,9 @@ char* EncodedPiece::room(std::size_t size) {
         // Not zeroed: every byte is written before it is handed on.
         std::size_t capacity = std::max({2 * capacity_, used_ + size, firstPieceRoom});
         std::unique_ptr<char[]> grown(new char[capacity]);
-        std::memcpy(grown.get(), buffer_.get(), used_);
+        if (used_ > 0) {
+            std::memcpy(grown.get(), buffer_.get(), used_);
+        }
         buffer_ = std::move(grown);
         capacity_ = capacity;
     }
