@@ -150,6 +150,8 @@ int convert(const CliOptions& options, const CliEnvironment& environment, Messag
         return usageError;
     }
     CommandLinePaths paths = commandLinePaths(options);
+    platform::setInputCutShortLine(
+        Messages::fileLine(options.input, u"the file was cut short while it was read"));
     InputBytes input = readCheckedInput(paths);
     if (!input.outcome.ok()) {
         messages.aboutFile(options.input, input.outcome.reason());

@@ -10,9 +10,13 @@ const std::string program = "derirazazevu-cli: ";
 
 } // namespace
 
+std::string Messages::fileLine(const std::string& fileArgument, TextView message) {
+    return program + platform::messageBytesOfArgument(fileArgument) + ": " +
+           platform::messageBytes(message) + "\n";
+}
+
 void Messages::aboutFile(const std::string& fileArgument, TextView message) {
-    put(program + platform::messageBytesOfArgument(fileArgument) + ": " +
-        platform::messageBytes(message) + "\n");
+    put(fileLine(fileArgument, message));
 }
 
 void Messages::warning(const std::string& fileArgument, TextView finding) {

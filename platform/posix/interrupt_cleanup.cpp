@@ -16,7 +16,7 @@ std::once_flag handlersInstalled;
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void removeTemporaries(int signal) {
-    slots.removeReady([](const char* path) { ::unlink(path); });
+    removeInterruptTemporaries();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -38,6 +38,10 @@ void installHandlers() {
 }
 
 } // namespace
+
+void removeInterruptTemporaries() {
+    slots.removeReady([](const char* path) { ::unlink(path); });
+}
 
 bool InterruptCleanup::add(const SystemPath& path) {
     remove();

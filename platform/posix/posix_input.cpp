@@ -1,7 +1,9 @@
 #include "platform/files.hpp"
+#include "platform/posix/mapped_input.hpp"
 #include "platform/posix/posix_system_error.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
@@ -87,8 +89,10 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check) {
     if (std::optional<Text> refusal = unreadableKind(info)) {
         return failedInput(*refusal);
     }
+    // A file read from its start may be mapped instead.
+    bool fromStart = S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;
     InputBytes input;
-    std::vector<std::uint8_t>& bytes = input.bytes;
+    std::vector<std::uint8_t>& bytes = input.held;
     try {
         if (!append(fd, bytes, check.length)) {
             return failedInput(systemReason(errno));
@@ -99,6 +103,11 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check) {
             }
         }
         auto reported = static_cast<std::uint64_t>(S_ISREG(info.st_mode) ? info.st_size : 0);
+        if (fromStart && reported >= mappedFrom && reported <= SIZE_MAX) {
+            if (std::optional<InputBytes> mapped = mapRegularFile(fd, reported)) {
+                return std::move(*mapped);
+            }
+        }
         if (reported > bytes.max_size() - pipeChunk) {
             throw std::bad_alloc();
         }

@@ -119,12 +119,12 @@ fi
 # A signal while the destination is written ends the run as the signal would,
 # and leaves the destination as it was, with nothing beside it. The writing is
 # caught by the temporary file's descriptor, which names the folder.
-"$make_large_elf" 16777216 "$work/large.elf"
+"$make_large_elf" 33554432 "$work/large.elf"
 mkdir "$work/signal"
 set -m # without job control a background command ignores SIGINT
 for signal in INT TERM HUP KILL; do
     caught=no
-    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    for attempt in $(seq 20); do
         echo old >"$work/signal/out.bas"
         "$cli" merge -o "$work/signal/out.bas" "$work/large.elf" 2>/dev/null &
         pid=$!
