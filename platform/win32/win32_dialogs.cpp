@@ -43,7 +43,7 @@ void buildFileDialog(FileDialogRecord& dialog, const FileDialogRequest& request,
     dialog.title = request.title;
     dialog.filter = nulSeparated(request.filter);
     dialog.initialDir.clear();
-    dialog.path.fill(L'\0');
+    dialog.path.assign(pathCapacity, L'\0');
     OPENFILENAMEW& record = dialog.record;
     record = OPENFILENAMEW{};
     // The record as it stood before the reserved fields were added: 136 bytes

@@ -18,7 +18,7 @@ TEST(FileDialogTest, RecordAsksForOneExistingFolderAndNoDefaultExtension) {
     const wchar_t pairs[] = L"ELF File\0*.elf\0All files (*.*)\0*.*\0";
     EXPECT_EQ(std::wmemcmp(record.lpstrFilter, pairs, sizeof pairs / sizeof pairs[0]), 0);
     EXPECT_EQ(record.nFilterIndex, 1u);
-    EXPECT_EQ(record.nMaxFile, 260u);
+    EXPECT_EQ(record.nMaxFile, 32767u);
     ASSERT_NE(record.lpstrFile, nullptr);
     EXPECT_EQ(record.lpstrFile[0], L'\0');
     ASSERT_NE(record.lpstrInitialDir, nullptr);
