@@ -1,5 +1,6 @@
 #include "platform/win32/win32_dialogs.hpp"
 
+#include "platform/win32/win32_dialog_path_guard.hpp"
 #include "platform/win32/win32_text.hpp"
 
 namespace dz::platform {
@@ -22,6 +23,7 @@ using DialogCall = BOOL(WINAPI*)(OPENFILENAMEW*);
 Text askPath(const FileDialogRequest& request, DialogCall call) {
     FileDialogRecord dialog;
     buildFileDialog(dialog, request, dialogOwner());
+    DialogPathGuard guard;
     if (call(&dialog.record) == 0) {
         return {};
     }

@@ -21,7 +21,8 @@ struct FileDialogRequest {
 HWND dialogOwner();
 
 // The longest path the dialogs take, with its NUL: the most Windows paths
-// hold. A longer one fails the dialog, as a cancel does.
+// hold. A longer one fails the dialog, as a cancel does; so does, under Wine,
+// one of MAX_PATH characters or more (DialogPathGuard).
 inline constexpr std::size_t pathCapacity = 32767;
 
 // The dialog record together with the buffers it points into.
