@@ -199,6 +199,7 @@ TEST_F(MainWindowTest, ReturnAndSpacePressTheFocusedButtonHoweverItGotTheFocus) 
         {newId, FocusBy::tabFromBefore, helpId, {helpId}},
         {logId, FocusBy::click, joinId, {joinId, joinId}},
         {csubId, FocusBy::program, csubId, {}},
+        {logId, FocusBy::program, logId, {}},
     };
     std::vector<int> clicked;
     window.onButton = [&clicked](int id) { clicked.push_back(id); };
@@ -223,6 +224,7 @@ TEST_F(MainWindowTest, ReturnAndSpacePressTheFocusedButtonHoweverItGotTheFocus) 
             EXPECT_EQ(clicked, example.clicked);
         }
     }
+    EXPECT_EQ(testing::controlText(window.log()), u"\n "); // typed into the log
 }
 
 // When the window is activated again, after a dialog or a box of any kind,
