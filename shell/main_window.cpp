@@ -33,7 +33,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         auto drop = reinterpret_cast<HDROP>(wParam);
         std::vector<Text> paths = droppedPaths(drop);
         DragFinish(drop);
-        if (window != nullptr && window->onDrop && !paths.empty()) {
+        // While a dialog is open the window takes no input, dropped files
+        // neither.
+        if (window != nullptr && window->onDrop && !paths.empty() && IsWindowEnabled(hwnd)) {
             window->onDrop(std::move(paths));
         }
         return 0;
@@ -182,6 +184,10 @@ void runMessageLoop(const MainWindow& window) {
         if (!IsDialogMessageW(window.hwnd(), &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
+        }
+        // The default button's outline follows the focus, by key or by mouse.
+        if (message.message == WM_KEYDOWN || message.message == WM_LBUTTONDOWN) {
+            defaultToFocusedButton(window.hwnd());
         }
     }
 }

@@ -222,6 +222,10 @@ TEST_F(MainWindowTest, ReturnAndSpacePressTheFocusedButtonHoweverItGotTheFocus) 
             testing::pumpMessages(window);
             EXPECT_EQ(GetFocus(), pressed);
             EXPECT_EQ(clicked, example.clicked);
+            // The button is the default, as a dialog tells it.
+            LRESULT defaultId = SendMessageW(window.hwnd(), DM_GETDEFID, 0, 0);
+            EXPECT_EQ(defaultId,
+                      example.clicked.empty() ? 0 : MAKELRESULT(example.pressed, DC_HASDEFID));
         }
     }
     EXPECT_EQ(testing::controlText(window.log()), u"\n "); // typed into the log

@@ -296,6 +296,12 @@ TEST_F(ShellTest, FocusReturnsToTheButtonAfterItsDialogsOrTheBox) {
 }
 
 TEST_F(ShellTest, ADroppedElfFileBecomesTheInputAndTheDestinationIsAskedForOnce) {
+    EnableWindow(shell.window.hwnd(), FALSE); // as while a dialog is open
+    drop({calls});
+    EnableWindow(shell.window.hwnd(), TRUE);
+    EXPECT_TRUE(shell.selection.inputPath.empty());
+    EXPECT_TRUE(scripted.saveRequests.empty());
+
     Text destination = folder.text(u"dropped");
     scripted.saveAnswers.push_back(destination);
     drop({calls});
