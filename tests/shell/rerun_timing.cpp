@@ -1,7 +1,7 @@
 // Times reruns in the real program: starts DeriraZazevu.exe with an ELF file
-// and a destination on its command line, presses "Merge" again and again and
-// then "New", from another process as a click would, and prints for each
-// Merge the time from the press to the filled log, file and clipboard (the
+// and a destination on its command line, presses "Merge" RUNS times, "Join"
+// once and then "New", from another process as a click would, and prints for
+// each run the time from the press to the filled log, file and clipboard (the
 // press returns when the window has done its work), and for New the time to
 // its open dialog. Asserts nothing.
 // Usage: rerun_timing EXE ELF BAS RUNS
@@ -108,17 +108,19 @@ int wmain(int argc, wchar_t** argv) {
     if (HWND main = waitForWindow(program.dwProcessId, L"DeriraZazevu")) {
         WaitForInputIdle(program.hProcess, waitMilliseconds);
         status = 0;
-        for (int run = 1; run <= runs && status == 0; ++run) {
+        for (int run = 1; run <= runs + 1 && status == 0; ++run) {
+            bool join = run > runs; // and a Join after the Merges
             DeleteFileW(bas.c_str());
             LARGE_INTEGER start = now();
-            bool done = press(GetDlgItem(main, mergeId));
+            bool done = press(GetDlgItem(main, join ? joinId : mergeId));
             double elapsed = millisecondsSince(start);
             auto lines = SendMessageW(GetDlgItem(main, logId), EM_GETLINECOUNT, 0, 0);
             std::size_t clipboard = testing::clipboardText().size();
             long long file = fileSize(bas);
-            std::printf("Merge %2d: %6.0f ms (%ld log lines, %lld file bytes, %zu clipboard "
+            std::printf("%s %2d: %6.0f ms (%ld log lines, %lld file bytes, %zu clipboard "
                         "characters)\n",
-                        run, elapsed, static_cast<long>(lines), file, clipboard);
+                        join ? "Join " : "Merge", run, elapsed, static_cast<long>(lines), file,
+                        clipboard);
             std::fflush(stdout);
             status = done && file > 0 && clipboard > 0 ? 0 : 1;
         }
