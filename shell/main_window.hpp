@@ -33,7 +33,8 @@ class MainWindow {
     std::function<void(int buttonId)> onButton;          // a click on a push button
     std::function<void(std::vector<Text> paths)> onDrop; // files dropped onto the window
 
-    // For the window procedure.
+    // For the window procedure: on deactivation, the control with the focus
+    // is remembered; on activation it gets the focus again (false: none was).
     void rememberFocus();
     bool restoreFocus();
 
