@@ -3,6 +3,7 @@
 #include "engine/elf32.hpp"
 #include "engine/hex_text.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace dz {
@@ -33,12 +34,12 @@ std::uint64_t nameBudget(const ByteReader& reader) {
 // "'  ADDRESS  name", made in one buffer for all: a program may have a hundred
 // thousand functions.
 void logFunction(LogView& log, Text& line, std::uint32_t address, TextView name) {
-    char16_t digits[8];
-    putWordDigits(digits, address);
-    line.assign(u"'  ");
-    line.append(digits, 8);
-    line += u"  ";
-    line += name;
+    constexpr TextView before = u"'  ";
+    constexpr TextView between = u"  ";
+    line.resize(before.size() + 8 + between.size() + name.size());
+    char16_t* at = std::copy(before.begin(), before.end(), line.data());
+    at = std::copy(between.begin(), between.end(), putWordDigits(at, address));
+    std::copy(name.begin(), name.end(), at);
     log.appendLine(line);
 }
 

@@ -109,6 +109,16 @@ bool isNameCharacter(char16_t c) {
     return isLetter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.';
 }
 
+// Whether the interpreter takes the name of 8-bit characters as a block name,
+// as blockNameProblem decides for its text: the rules hold only ASCII.
+bool fitsBlockName(std::string_view name) {
+    auto character = [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); };
+    return !name.empty() && name.size() <= longestBlockName &&
+           (isLetter(character(name[0])) || name[0] == '_') &&
+           std::all_of(name.begin(), name.end(),
+                       [&](char c) { return isNameCharacter(character(c)); });
+}
+
 class Examination {
   public:
     Examination(const ElfModel& elf, ConversionMode mode, std::size_t keepPerKind)
@@ -184,6 +194,16 @@ class Examination {
                                       "name)");
             return;
         }
+        // Most programs have no name the interpreter rejects: a look through
+        // the table in its own order, which is kind to the memory, tells
+        // whether the blocks must be gone through in address order.
+        auto rejected = [this](const FunctionSymbol& function) {
+            return function.recognised && startsWord(function.address) && function.name != "main" &&
+                   !fitsBlockName(function.name);
+        };
+        if (std::none_of(elf_.functions.begin(), elf_.functions.end(), rejected)) {
+            return;
+        }
         for (const FunctionSymbol* function : blockStarts_) {
             if (function->name != "main") {
                 blockName(widenLatin1(function->name), "; rename the function");
@@ -197,6 +217,9 @@ class Examination {
             return;
         }
         for (std::size_t k = 0; k + 1 < blockStarts_.size(); ++k) {
+            if (blockStartAddresses_[k] != blockStartAddresses_[k + 1]) {
+                continue; // decided without a look into the table
+            }
             const FunctionSymbol& first = *blockStarts_[k];
             const FunctionSymbol& next = *blockStarts_[k + 1];
             if (first.address == next.address && first.name != "main") {
@@ -300,6 +323,7 @@ class Examination {
             byAddress_.push_back(&functions[k]);
             if (opensBlock[k]) {
                 blockStarts_.push_back(&functions[k]);
+                blockStartAddresses_.push_back(functions[k].address);
             }
         }
     }
@@ -393,10 +417,15 @@ class Examination {
     // The Join block the address lies in: the last of the recognised functions
     // at or below it, whose block runs to the next one. Nothing ahead of the
     // first.
+    // Every call in Join asks it twice: the search goes through the addresses
+    // alone, not through a pointer into the table at each step.
     const FunctionSymbol* blockOf(std::uint32_t address) const {
-        auto after = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), address,
-                                      [](std::uint32_t a, auto* f) { return a < f->address; });
-        return after == blockStarts_.begin() ? nullptr : *std::prev(after);
+        auto after =
+            std::upper_bound(blockStartAddresses_.begin(), blockStartAddresses_.end(), address);
+        return after == blockStartAddresses_.begin()
+                   ? nullptr
+                   : blockStarts_[static_cast<std::size_t>(after - blockStartAddresses_.begin()) -
+                                  1];
     }
 
     // Whether instruction() may find anything in the word: a jump or call,
@@ -633,6 +662,7 @@ class Examination {
     std::uint32_t textSize_ = 0;
     std::vector<const FunctionSymbol*> byAddress_;
     std::vector<const FunctionSymbol*> blockStarts_; // recognised, at a word of .text
+    std::vector<std::uint32_t> blockStartAddresses_; // theirs, in the same order
     std::vector<const elf32::Section*> addressed_;
     std::vector<std::uint64_t> mayAim_;   // a bit for each upper half
     std::vector<std::uint32_t> aimIndex_; // into aims_, by upper half; 0: aims at none

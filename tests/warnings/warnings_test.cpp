@@ -324,6 +324,32 @@ TEST(Findings, BlockNamesTheInterpreterRejects) {
     for (const auto& [name, problem] : cases) {
         EXPECT_EQ(blockNameProblem(name), problem) << toUtf8(name);
     }
+    // In Join each function's name is a block name, judged the same way.
+    std::vector<test::ElfSymbol> symbols;
+    std::vector<Text> rejected;
+    for (const auto& [name, problem] : cases) {
+        if (!name.empty()) {
+            symbols.push_back(
+                {narrowLatin1(name), base + 8 * static_cast<std::uint32_t>(symbols.size())});
+            if (problem) {
+                rejected.push_back(name);
+            }
+        }
+    }
+    test::ElfImage named =
+        test::buildElf(base, std::vector<std::uint32_t>(8 * symbols.size()), symbols);
+    std::vector<Text> shown; // the names the findings quote, a control character as "?"
+    for (const Finding& finding : examine(named.bytes, join, u"prog").kept) {
+        if (finding.kind == FindingKind::BlockName) {
+            std::size_t from = finding.text.find(u'"') + 1;
+            shown.push_back(finding.text.substr(from, finding.text.find(u"\": it") - from));
+        }
+    }
+    for (Text& name : rejected) {
+        std::replace_if(
+            name.begin(), name.end(), [](char16_t c) { return c < 0x20; }, u'?');
+    }
+    EXPECT_EQ(shown, rejected);
     std::vector<Finding> findings = examine(fixture("leaves.elf"), merge, u"my prog").kept;
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].kind, FindingKind::BlockName);
