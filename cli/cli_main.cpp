@@ -2,7 +2,7 @@
 
 #include "cli/cli_options.hpp"
 #include "cli/command_line_paths.hpp"
-#include "cli/encoded_document.hpp"
+#include "cli/document_way.hpp"
 #include "cli/messages.hpp"
 #include "cli/source_date.hpp"
 #include "cli/standard_streams.hpp"
@@ -32,62 +32,6 @@ class ReadInput final : public InputFiles {
 
   private:
     InputBytes input_;
-};
-
-// The document's way to the destination file at its system path (the
-// engine's text path only names it), through a replacement opened with the
-// first bytes: a refused run leaves no trace.
-class DestinationBytes {
-  public:
-    explicit DestinationBytes(platform::SystemPath path) : path_(std::move(path)) {}
-
-    void write(std::string_view bytes) {
-        if (open().ok()) {
-            file_.write(bytes);
-        }
-    }
-    Outcome finish() { return open().ok() ? file_.commit() : *opened_; }
-
-  private:
-    const Outcome& open() {
-        if (!opened_) {
-            opened_ = file_.open(path_);
-        }
-        return *opened_;
-    }
-
-    platform::SystemPath path_;
-    platform::ReplacementFile file_;
-    std::optional<Outcome> opened_;
-};
-
-// The document as it is made: to the destination file, or to standard
-// output.
-class DocumentWay {
-  public:
-    DocumentWay(const CommandLinePaths& paths, std::FILE* out, LogView* echo)
-        : file_(paths.output.value_or(platform::SystemPath())), stream_(out),
-          document_(write(paths), finish(paths), paths.selection.outputPath, echo) {}
-
-    DocumentOutput& output() { return document_; }
-
-  private:
-    EncodedDocument::Write write(const CommandLinePaths& paths) {
-        if (paths.output) {
-            return [this](std::string_view bytes) { file_.write(bytes); };
-        }
-        return [this](std::string_view bytes) { stream_.write(bytes); };
-    }
-    EncodedDocument::Finish finish(const CommandLinePaths& paths) {
-        if (paths.output) {
-            return [this] { return file_.finish(); };
-        }
-        return [this] { return stream_.finish(); };
-    }
-
-    DestinationBytes file_;
-    StreamBytes stream_;
-    EncodedDocument document_;
 };
 
 class MessageLog final : public LogView {
@@ -137,6 +81,105 @@ class CommandLineIdentity final : public FileIdentity {
     const CommandLinePaths& paths_;
 };
 
+// What the runs of one command line share.
+struct RunSettings {
+    const CliOptions& options;
+    const CliEnvironment& environment;
+    const CommandLinePaths& paths;
+    Clock& clock;
+    Messages& messages;
+    Interrupted interrupted; // none: the interrupts end the process
+    bool watching = false;
+};
+
+Text numberText(std::size_t number) {
+    std::string digits = std::to_string(number);
+    return Text(digits.begin(), digits.end());
+}
+
+Text warningCount(const Findings& findings) {
+    std::size_t count = 0;
+    for (const auto& [kind, found] : findings.counts) {
+        count += found;
+    }
+    return count == 0 ? Text(u"no warnings")
+                      : numberText(count) + (count == 1 ? u" warning" : u" warnings");
+}
+
+// The line that tells what became of the destination, when there is one to
+// tell: what the program's blocks became (--into), how the run went (--watch).
+void reportDelivery(const RunSettings& run, const DocumentWay& way, const Findings& findings) {
+    std::optional<Text> line;
+    if (const ProgramSplice* splice = way.splice()) {
+        line = spliceSummary(splice->blocks);
+    } else if (run.watching) {
+        line = u"written";
+    }
+    if (line) {
+        run.messages.aboutFile(run.paths.outputArgument,
+                               run.watching ? *line + u"; " + warningCount(findings) : *line);
+    }
+}
+
+// The program given to --into, as its bytes; none without it or when it
+// cannot be read, which is then told.
+bool readProgram(const RunSettings& run, std::optional<std::string>& program) {
+    if (!run.options.into) {
+        return true;
+    }
+    InputBytes bytes = platform::readInput(*run.paths.output, {});
+    if (!bytes.outcome.ok()) {
+        run.messages.aboutFile(run.paths.outputArgument, bytes.outcome.reason());
+        return false;
+    }
+    program.emplace(bytes.bytes.begin(), bytes.bytes.end());
+    return true;
+}
+
+// One conversion of the input read, with its messages; the exit status.
+int convertInput(const RunSettings& run, InputBytes input) {
+    const CliOptions& options = run.options;
+    const CommandLinePaths& paths = run.paths;
+    Messages& messages = run.messages;
+    if (!input.outcome.ok()) {
+        messages.aboutFile(options.input, input.outcome.reason());
+        return failure;
+    }
+    std::optional<std::string> program;
+    if (!readProgram(run, program)) {
+        return failure;
+    }
+    ReadInput reader(std::move(input));
+    CommandLineIdentity identity(paths);
+    MessageLog verboseLog(messages);
+    SilentLog silentLog;
+    LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
+    DocumentWay way(paths, std::move(program), run.interrupted, run.environment.out,
+                    options.verbose ? &log : nullptr);
+    RunReport report = convertInto(options.mode, !options.cfunction, paths.selection,
+                                   {reader, run.clock, log, &identity}, way.output(),
+                                   options.allWarnings ? keepAll : linesPerKind);
+    if (!report.converted) {
+        bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
+        messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,
+                           report.outcome.reason());
+        return failure;
+    }
+    for (const Text& line : findingLines(report.findings)) {
+        messages.warning(options.input, line);
+    }
+    if (!report.outcome.ok()) {
+        if (paths.output) {
+            messages.aboutFile(paths.outputArgument, u"not written: " + report.outcome.reason());
+        } else {
+            messages.aboutStandardOutput(report.outcome.reason());
+        }
+        return failure;
+    }
+    reportDelivery(run, way, report.findings);
+    return options.strict && !report.findings.empty() ? strictWarnings : 0;
+}
+
 int convert(const CliOptions& options, const CliEnvironment& environment, Messages& messages) {
     bool validEpoch = true;
     std::unique_ptr<Clock> clock = clockFor(environment, validEpoch);
@@ -150,39 +193,8 @@ int convert(const CliOptions& options, const CliEnvironment& environment, Messag
         return usageError;
     }
     CommandLinePaths paths = commandLinePaths(options);
-    InputBytes input = readCheckedInput(paths);
-    if (!input.outcome.ok()) {
-        messages.aboutFile(options.input, input.outcome.reason());
-        return failure;
-    }
-    ReadInput reader(std::move(input));
-    CommandLineIdentity identity(paths);
-    MessageLog verboseLog(messages);
-    SilentLog silentLog;
-    LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
-    DocumentWay way(paths, environment.out, options.verbose ? &log : nullptr);
-    RunReport report = convertInto(options.mode, !options.cfunction, paths.selection,
-                                   {reader, *clock, log, &identity}, way.output(),
-                                   options.allWarnings ? keepAll : linesPerKind);
-    if (!report.converted) {
-        bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
-        messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,
-                           report.outcome.reason());
-        return failure;
-    }
-    for (const Text& line : findingLines(report.findings)) {
-        messages.warning(options.input, line);
-    }
-    int success = options.strict && !report.findings.empty() ? strictWarnings : 0;
-    if (!report.outcome.ok()) {
-        if (paths.output) {
-            messages.aboutFile(paths.outputArgument, u"not written: " + report.outcome.reason());
-        } else {
-            messages.aboutStandardOutput(report.outcome.reason());
-        }
-        return failure;
-    }
-    return success;
+    RunSettings run{options, environment, paths, *clock, messages, {}};
+    return convertInput(run, readCheckedInput(paths));
 }
 
 int run(const std::vector<std::string>& arguments, const CliEnvironment& environment,
