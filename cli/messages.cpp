@@ -11,8 +11,9 @@ const std::string program = "derirazazevu-cli: ";
 } // namespace
 
 void Messages::aboutFile(const std::string& fileArgument, TextView message) {
-    put(program + platform::messageBytesOfArgument(fileArgument) + ": " +
-        platform::messageBytes(message) + "\n");
+    put(program + (runTime_.empty() ? "" : runTime_ + " ") +
+        platform::messageBytesOfArgument(fileArgument) + ": " + platform::messageBytes(message) +
+        "\n");
 }
 
 void Messages::warning(const std::string& fileArgument, TextView finding) {
