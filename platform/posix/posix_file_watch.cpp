@@ -72,8 +72,14 @@ struct FileWatch::State {
 
     ~State() { stopNotifications(); }
 
+    // Not for a symbolic link: the writes to the file it points to are seen
+    // in that file's folder, and the link may be pointed elsewhere.
     void startNotifications() {
 #ifdef __linux__
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            return;
+        }
         notifications = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         constexpr std::uint32_t events = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE |
                                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |

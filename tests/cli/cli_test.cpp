@@ -204,6 +204,7 @@ TEST_F(Cli, AUsageErrorIsOneLineAndAHint) {
         {{"merge", "--watch", "-o", "a.bas", "-"},
          "--watch needs an INPUT file, not standard input"},
         {{"merge", "--watch=1", "-o", "a.bas", "x.elf"}, "option '--watch' takes no value"},
+        {{"merge", "--all-warnings=0", "x.elf"}, "option '--all-warnings' takes no value"},
     };
     for (const auto& [arguments, message] : cases) {
         EXPECT_EQ(run(arguments), 2) << message;

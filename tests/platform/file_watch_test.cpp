@@ -62,6 +62,19 @@ TEST(FileWatch, SeesWritesRenamesAndDeletionsOfItsFileOnly) {
 }
 
 #ifndef _WIN32
+// The file a link points to is written in another folder.
+TEST(FileWatch, FollowsTheFileALinkPointsTo) {
+    test::ScratchFolder folder;
+    fs::create_directory(folder.path() / "build");
+    test::writeBytes(folder.path() / "build" / "app.elf", "a");
+    fs::create_symlink("build/app.elf", folder.path() / "in.elf");
+    FileWatch watch((folder.path() / "in.elf").string());
+    EXPECT_EQ(watch.stamp().size, 1u);
+    test::writeBytes(folder.path() / "build" / "app.elf", "bb");
+    EXPECT_EQ(watch.wait(std::nullopt), WatchEvent::Changed);
+    EXPECT_EQ(watch.stamp().size, 2u);
+}
+
 // Once interrupts are caught, SIGINT wakes the wait instead of ending the
 // process. In a child, as the handler stays for the rest of the process.
 TEST(FileWatch, ACaughtInterruptEndsTheWait) {
