@@ -28,7 +28,9 @@ Outcome ProgramBytes::finish() {
     if (splice_.refusal) {
         return Outcome::failure(*splice_.refusal);
     }
-    if (splice_.blocks.empty()) {
+    // A program that comes out as it was is left alone, so that an editor
+    // holding it open sees no change.
+    if (splice_.blocks.empty() || splice_.program == program_) {
         return Outcome::success();
     }
     file_.write(splice_.program);

@@ -40,7 +40,7 @@ class DestinationBytes {
 
 // The document's way into an existing program (--into): gathered whole, its
 // blocks spliced into the program's bytes, which then replace the program.
-// A refused splice writes nothing; neither does a document without blocks.
+// A refused splice writes nothing; neither does one that changes no byte.
 class ProgramBytes {
   public:
     ProgramBytes(platform::SystemPath path, std::string program, Interrupted interrupted)

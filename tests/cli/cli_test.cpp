@@ -1,5 +1,6 @@
 #include "cli/cli_main.hpp"
 
+#include "platform/file_watch.hpp"
 #include "platform/files.hpp"
 
 #include "tests/support/captured_stream.hpp"
@@ -243,6 +244,13 @@ TEST_F(Cli, IntoReplacesTheProgramsBlockAndSaysWhatItDid) {
     EXPECT_EQ(err(), "derirazazevu-cli: " + program.string() + ": replaced CSUB blink (lines " +
                          platform::messageBytes(u"2\u20134") + ")\n");
     EXPECT_EQ(out(), "");
+    // The same blocks again: the program is not rewritten.
+    FileStamp before = platform::stampOf(platform::argumentPath(program.string()));
+    resetStreams();
+    ASSERT_EQ(run({"merge", "--into", program.string(), (folder / "blink.elf").string()}), 0);
+    EXPECT_EQ(err(), "derirazazevu-cli: " + program.string() + ": replaced CSUB blink (lines " +
+                         platform::messageBytes(u"2\u201314") + ")\n");
+    EXPECT_EQ(platform::stampOf(platform::argumentPath(program.string())), before);
     resetStreams();
     ASSERT_EQ(run({"join", "-n", "ignored", "--into", program.string(), fixtures + "/leaves.elf"}),
               0);
