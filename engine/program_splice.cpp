@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace dz {
 
@@ -14,20 +15,32 @@ struct Line {
     std::string_view ending; // "\r\n", "\n", or nothing on a last line without one
 };
 
-std::vector<Line> linesOf(std::string_view bytes) {
-    std::vector<Line> lines;
-    while (!bytes.empty()) {
-        std::size_t newline = bytes.find('\n');
-        if (newline == std::string_view::npos) {
-            lines.push_back({bytes, {}});
-            break;
+// The lines of some bytes, one at a time.
+class Lines {
+  public:
+    explicit Lines(std::string_view bytes) : bytes_(bytes) {}
+
+    bool next(Line& line) {
+        if (at_ == bytes_.size()) {
+            return false;
         }
-        std::size_t textEnd = newline > 0 && bytes[newline - 1] == '\r' ? newline - 1 : newline;
-        lines.push_back({bytes.substr(0, textEnd), bytes.substr(textEnd, newline + 1 - textEnd)});
-        bytes.remove_prefix(newline + 1);
+        std::size_t newline = bytes_.find('\n', at_);
+        std::size_t end = newline == std::string_view::npos ? bytes_.size() : newline + 1;
+        std::size_t textEnd = newline == std::string_view::npos ? end : newline;
+        if (textEnd > at_ && bytes_[textEnd - 1] == '\r' && newline != std::string_view::npos) {
+            --textEnd;
+        }
+        line = {bytes_.substr(at_, textEnd - at_), bytes_.substr(textEnd, end - textEnd)};
+        at_ = end;
+        return true;
     }
-    return lines;
-}
+    // Where the next line begins.
+    std::size_t offset() const { return at_; }
+
+  private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -109,8 +122,12 @@ bool endsBlock(std::string_view line, std::string_view keyword) {
 
 struct Block {
     Header header;
-    std::size_t first = 0; // line indexes, from 0
-    std::size_t last = 0;
+    std::size_t firstLine = 0; // from 1
+    std::size_t lastLine = 0;
+    std::size_t begin = 0; // its bytes, the last line's ending included
+    std::size_t end = 0;
+    std::string_view firstEnding; // the header's line ending
+    std::string_view lastEnding;  // the END line's
 };
 
 Text numbered(std::size_t number) {
@@ -127,32 +144,48 @@ struct Blocks {
     std::optional<Text> refusal;
 };
 
-// The blocks of the lines; one without its END line is a refusal, or, when
-// the lines are a document (which always ends its blocks), runs to the end.
-Blocks blocksOf(const std::vector<Line>& lines, bool refuseUnended) {
+// The upper case form of a name, as the interpreter compares names.
+std::string nameKey(std::string_view name) {
+    std::string key(name);
+    std::transform(key.begin(), key.end(), key.begin(), upper);
+    return key;
+}
+
+// The blocks of the bytes; one without its END line is a refusal, or, when
+// the bytes are a document (which always ends its blocks), runs to the end.
+Blocks blocksOf(std::string_view bytes, bool refuseUnended) {
     Blocks blocks;
     std::optional<Block> open;
     auto unended = [&](const Block& block) {
-        blocks.refusal = blockTitle(block.header) + u" at line " + numbered(block.first + 1) +
+        blocks.refusal = blockTitle(block.header) + u" at line " + numbered(block.firstLine) +
                          u" has no END " + widenLatin1(block.header.keyword) + u" line";
     };
-    for (std::size_t i = 0; i < lines.size() && !blocks.refusal; ++i) {
-        if (open && endsBlock(lines[i].text, open->header.keyword)) {
-            open->last = i;
+    Lines lines(bytes);
+    Line line;
+    std::size_t number = 0;
+    for (std::size_t begin = 0; !blocks.refusal && lines.next(line); begin = lines.offset()) {
+        ++number;
+        if (open && endsBlock(line.text, open->header.keyword)) {
+            open->lastLine = number;
+            open->end = lines.offset();
+            open->lastEnding = line.ending;
             blocks.found.push_back(*open);
             open.reset();
-        } else if (std::optional<Header> header = headerOf(lines[i].text)) {
+        } else if (std::optional<Header> header = headerOf(line.text)) {
             if (open && refuseUnended) {
                 unended(*open);
             }
-            open = Block{*header, i, i};
+            open = Block{*header, number, number, begin, lines.offset(), line.ending, line.ending};
+        } else if (open) {
+            open->lastLine = number;
+            open->end = lines.offset();
+            open->lastEnding = line.ending;
         }
     }
     if (open && !blocks.refusal) {
         if (refuseUnended) {
             unended(*open);
         } else {
-            open->last = lines.size() - 1;
             blocks.found.push_back(*open);
         }
     }
@@ -160,13 +193,13 @@ Blocks blocksOf(const std::vector<Line>& lines, bool refuseUnended) {
 }
 
 std::optional<Text> twiceNamed(const std::vector<Block>& blocks) {
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        for (std::size_t j = i + 1; j < blocks.size(); ++j) {
-            if (sameLetters(blocks[i].header.name, blocks[j].header.name)) {
-                return u"the document names two blocks alike, " + blockTitle(blocks[i].header) +
-                       u" and " + blockTitle(blocks[j].header) +
-                       u", which the interpreter does not tell apart";
-            }
+    std::unordered_map<std::string, const Block*> named;
+    for (const Block& block : blocks) {
+        auto [first, fresh] = named.try_emplace(nameKey(block.header.name), &block);
+        if (!fresh) {
+            return u"the document names two blocks alike, " + blockTitle(first->second->header) +
+                   u" and " + blockTitle(block.header) +
+                   u", which the interpreter does not tell apart";
         }
     }
     return std::nullopt;
@@ -178,22 +211,22 @@ struct Match {
     std::optional<Text> refusal;
 };
 
-Match matchOf(const std::vector<Block>& program, std::string_view name) {
-    Match match;
-    for (const Block& block : program) {
-        if (!sameLetters(block.header.name, name)) {
-            continue;
-        }
-        if (match.block != nullptr) {
-            match.refusal = u"two blocks are named " + widenLatin1(name) + u", " +
-                            blockTitle(match.block->header) + u" at line " +
-                            numbered(match.block->first + 1) + u" and " + blockTitle(block.header) +
-                            u" at line " + numbered(block.first + 1);
-            return match;
-        }
-        match.block = &block;
+using BlocksByName = std::unordered_map<std::string, std::vector<const Block*>>;
+
+Match matchOf(const BlocksByName& program, std::string_view name) {
+    auto found = program.find(nameKey(name));
+    if (found == program.end()) {
+        return {};
     }
-    return match;
+    const std::vector<const Block*>& alike = found->second;
+    if (alike.size() > 1) {
+        return {nullptr, u"two blocks are named " + widenLatin1(name) + u", " +
+                             blockTitle(alike[0]->header) + u" at line " +
+                             numbered(alike[0]->firstLine) + u" and " +
+                             blockTitle(alike[1]->header) + u" at line " +
+                             numbered(alike[1]->firstLine)};
+    }
+    return {alike[0], std::nullopt};
 }
 
 struct Replacement {
@@ -203,86 +236,86 @@ struct Replacement {
 
 // The new block's lines, each with the ending given, the last with
 // lastEnding; rest follows the header (the old header's parameter types).
-void putBlock(const std::vector<Line>& document, const Block& block, std::string_view rest,
+void putBlock(std::string_view document, const Block& block, std::string_view rest,
               std::string_view ending, std::string_view lastEnding, std::string& out) {
-    for (std::size_t i = block.first; i <= block.last; ++i) {
-        out += document[i].text;
-        if (i == block.first) {
+    Lines lines(document.substr(block.begin, block.end - block.begin));
+    Line line;
+    for (bool first = true; lines.next(line); first = false) {
+        out += line.text;
+        if (first) {
             out += rest;
         }
-        out += i == block.last ? lastEnding : ending;
+        out += lines.offset() == block.end - block.begin ? lastEnding : ending;
     }
 }
 
-std::string_view programEnding(const std::vector<Line>& lines) {
-    for (const Line& line : lines) {
-        if (!line.ending.empty()) {
-            return line.ending;
-        }
+// The first line ending of the bytes, CR LF when they have none.
+std::string_view programEnding(std::string_view bytes) {
+    std::size_t newline = bytes.find('\n');
+    if (newline == std::string_view::npos) {
+        return crLf;
     }
-    return crLf;
+    return newline > 0 && bytes[newline - 1] == '\r' ? crLf : std::string_view("\n");
 }
 
 } // namespace
 
 ProgramSplice spliceBlocks(std::string_view program, std::string_view document) {
     ProgramSplice splice;
-    std::vector<Line> oldLines = linesOf(program);
-    Blocks oldBlocks = blocksOf(oldLines, true);
-    if (oldBlocks.refusal) {
-        splice.refusal = oldBlocks.refusal;
+    Blocks oldBlocks = blocksOf(program, true);
+    if ((splice.refusal = oldBlocks.refusal)) {
         return splice;
     }
-    std::vector<Line> newLines = linesOf(document);
-    Blocks newBlocks = blocksOf(newLines, false);
+    Blocks newBlocks = blocksOf(document, false);
     if ((splice.refusal = twiceNamed(newBlocks.found))) {
         return splice;
+    }
+    BlocksByName byName;
+    for (const Block& block : oldBlocks.found) {
+        byName[nameKey(block.header.name)].push_back(&block);
     }
     std::vector<Replacement> replacements;
     std::vector<const Block*> appended;
     for (const Block& block : newBlocks.found) {
-        Match match = matchOf(oldBlocks.found, block.header.name);
-        if (match.refusal) {
-            splice.refusal = match.refusal;
+        Match match = matchOf(byName, block.header.name);
+        if ((splice.refusal = match.refusal)) {
             return splice;
         }
         SplicedBlock spliced{widenLatin1(block.header.keyword), widenLatin1(block.header.name)};
         if (match.block != nullptr) {
             replacements.push_back({match.block, &block});
             spliced.replaced = true;
-            spliced.firstLine = match.block->first + 1;
-            spliced.lastLine = match.block->last + 1;
+            spliced.firstLine = match.block->firstLine;
+            spliced.lastLine = match.block->lastLine;
         } else {
             appended.push_back(&block);
         }
         splice.blocks.push_back(std::move(spliced));
     }
+    std::sort(
+        replacements.begin(), replacements.end(),
+        [](const Replacement& a, const Replacement& b) { return a.old->begin < b.old->begin; });
     std::string& out = splice.program;
     out.reserve(program.size() + document.size());
-    for (std::size_t i = 0; i < oldLines.size(); ++i) {
-        auto replacement = std::find_if(replacements.begin(), replacements.end(),
-                                        [&](const Replacement& r) { return r.old->first == i; });
-        if (replacement == replacements.end()) {
-            out += oldLines[i].text;
-            out += oldLines[i].ending;
-            continue;
-        }
-        const Block& old = *replacement->old;
-        const Header& header = replacement->new_->header;
-        std::string_view rest =
-            sameLetters(old.header.keyword, header.keyword) ? old.header.rest : std::string_view();
-        putBlock(newLines, *replacement->new_, rest, oldLines[old.first].ending,
-                 oldLines[old.last].ending, out);
-        i = old.last;
+    std::size_t copied = 0;
+    for (const Replacement& replacement : replacements) {
+        const Block& old = *replacement.old;
+        out += program.substr(copied, old.begin - copied);
+        std::string_view rest = sameLetters(old.header.keyword, replacement.new_->header.keyword)
+                                    ? old.header.rest
+                                    : std::string_view();
+        putBlock(document, *replacement.new_, rest, old.firstEnding, old.lastEnding, out);
+        copied = old.end;
     }
-    std::string_view ending = programEnding(oldLines);
-    bool finalBreak = oldLines.empty() || !oldLines.back().ending.empty();
+    out += program.substr(copied);
+    std::string_view ending = programEnding(program);
+    bool finalBreak = program.empty() || program.back() == '\n';
     if (!appended.empty() && !finalBreak) {
         out += ending;
     }
     for (const Block* block : appended) {
         bool last = block == appended.back();
-        putBlock(newLines, *block, {}, ending, last && !finalBreak ? std::string_view() : ending,
+        putBlock(document, *block, {}, ending, last && !finalBreak ? std::string_view() : ending,
                  out);
     }
     return splice;
