@@ -235,15 +235,19 @@ struct Replacement {
 };
 
 // The new block's lines, each with the ending given, the last with
-// lastEnding; rest follows the header (the old header's parameter types).
+// lastEnding; its header up to the name, then rest in place of what follows
+// the name (the old header's parameter types).
 void putBlock(std::string_view document, const Block& block, std::string_view rest,
               std::string_view ending, std::string_view lastEnding, std::string& out) {
     Lines lines(document.substr(block.begin, block.end - block.begin));
     Line line;
     for (bool first = true; lines.next(line); first = false) {
-        out += line.text;
         if (first) {
+            out += line.text.substr(
+                0, static_cast<std::size_t>(block.header.rest.data() - line.text.data()));
             out += rest;
+        } else {
+            out += line.text;
         }
         out += lines.offset() == block.end - block.begin ? lastEnding : ending;
     }
@@ -301,9 +305,9 @@ ProgramSplice spliceBlocks(std::string_view program, std::string_view document) 
     for (const Replacement& replacement : replacements) {
         const Block& old = *replacement.old;
         out += program.substr(copied, old.begin - copied);
-        std::string_view rest = sameLetters(old.header.keyword, replacement.new_->header.keyword)
-                                    ? old.header.rest
-                                    : std::string_view();
+        const Header& header = replacement.new_->header;
+        std::string_view rest =
+            sameLetters(old.header.keyword, header.keyword) ? old.header.rest : header.rest;
         putBlock(document, *replacement.new_, rest, old.firstEnding, old.lastEnding, out);
         copied = old.end;
     }
@@ -315,8 +319,8 @@ ProgramSplice spliceBlocks(std::string_view program, std::string_view document) 
     }
     for (const Block* block : appended) {
         bool last = block == appended.back();
-        putBlock(document, *block, {}, ending, last && !finalBreak ? std::string_view() : ending,
-                 out);
+        putBlock(document, *block, block->header.rest, ending,
+                 last && !finalBreak ? std::string_view() : ending, out);
     }
     return splice;
 }

@@ -15,6 +15,9 @@ const std::string fooDocument = "'  File t.bas  written 05-Mar-2016  09:07:03\r\
 const std::string functionDocument = "'  File t.bas  written 05-Mar-2016  09:07:03\r\n'\r\n"
                                      "CFUNCTION foo\r\n    00000000\r\nEND CFUNCTION\r\n";
 
+// A name with a blank, which the interpreter rejects, ends at the blank.
+const std::string blankNameDocument = "CSUB f000 f047\r\n    00000000\r\nEND CSUB\r\n";
+
 struct SpliceCase {
     const char* what;
     std::string program;
@@ -64,6 +67,11 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
          "PRINT\r\nCSUB foo\n    00000000\n    11111111 \nEND CSUB\r\nPRINT\n"
          "CSUB bar\r\n    00000000\r\nEND CSUB\r\n",
          u"replaced CSUB foo (lines 2\u20134), appended CSUB bar"},
+        {"a name with a blank: the old types still follow the name",
+         "CSUB F000 integer\nEND CSUB\n", blankNameDocument,
+         "CSUB f000 integer\n    00000000\nEND CSUB\n", u"replaced CSUB f000 (lines 1\u20132)"},
+        {"a name with a blank, appended whole", "", blankNameDocument, blankNameDocument,
+         u"appended CSUB f000"},
         {"another name twice is no concern", "CSUB z\nEND CSUB\nCSUB z\nEND CSUB\n", fooDocument,
          "CSUB z\nEND CSUB\nCSUB z\nEND CSUB\nCSUB foo\n    00000000\n    11111111 \nEND CSUB\n",
          u"appended CSUB foo"},
@@ -73,6 +81,8 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
         ASSERT_FALSE(splice.refusal) << c.what;
         EXPECT_EQ(splice.program, c.expected) << c.what;
         EXPECT_EQ(spliceSummary(splice.blocks), c.summary) << c.what;
+        ProgramSplice again = spliceBlocks(splice.program, c.document);
+        EXPECT_EQ(again.program, splice.program) << c.what << ": a second splice changed it";
     }
 }
 
