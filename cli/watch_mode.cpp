@@ -41,7 +41,7 @@ int watchInput(const CliOptions& options, const CliEnvironment& environment,
         }
         handled = *change;
         InputBytes input = readCheckedInput(paths);
-        if (watch.stamp() == *change) {
+        if (watch.stamp() == *change && !platform::interruptCaught()) {
             convertNow(run, std::move(input));
         }
     }
