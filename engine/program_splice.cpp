@@ -266,6 +266,12 @@ std::string_view programEnding(std::string_view bytes) {
 
 ProgramSplice spliceBlocks(std::string_view program, std::string_view document) {
     ProgramSplice splice;
+    // 8-bit lines appended to 16-bit text would garble it.
+    if (program.starts_with("\xFF\xFE") || program.starts_with("\xFE\xFF")) {
+        splice.refusal = u"the program is UTF-16 text, which the blocks cannot join; save it as "
+                         u"8-bit text";
+        return splice;
+    }
     Blocks oldBlocks = blocksOf(program, true);
     if ((splice.refusal = oldBlocks.refusal)) {
         return splice;

@@ -98,6 +98,8 @@ TEST(ProgramSplice, RefusesWhatItCannotPlaceSafely) {
         {"two blocks of the new name", "CSUB foo\nEND CSUB\nPRINT\ncfunction FOO\nend cfunction\n",
          fooDocument, "",
          u"two blocks are named foo, CSUB foo at line 1 and cfunction FOO at line 4"},
+        {"UTF-16 text", std::string("\xFF\xFEP\0R\0\n\0", 8), fooDocument, "",
+         u"the program is UTF-16 text, which the blocks cannot join; save it as 8-bit text"},
         {"a document naming two blocks alike", "PRINT\n", twiceDocument, "",
          u"the document names two blocks alike, CSUB foo and CSUB FOO, which the interpreter "
          u"does not tell apart"},
