@@ -46,6 +46,11 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// A blank, a control character (a CR the line ending left) or a comment.
+bool endsName(char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == '\'';
+}
+
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -94,7 +99,7 @@ std::optional<Header> headerOf(std::string_view line) {
         }
         std::string_view name = skipBlanks(after);
         std::size_t nameEnd = 0;
-        while (nameEnd < name.size() && !isBlank(name[nameEnd]) && name[nameEnd] != '\'') {
+        while (nameEnd < name.size() && !endsName(name[nameEnd])) {
             ++nameEnd;
         }
         if (nameEnd == 0) {
@@ -253,6 +258,17 @@ void putBlock(std::string_view document, const Block& block, std::string_view re
     }
 }
 
+// What follows the name on a header of the document, without the CR a
+// name may end in (the document's line ending is CR LF), which would make
+// the line's ending CR LF in a program of LF lines.
+std::string_view documentRest(const Header& header) {
+    std::string_view rest = header.rest;
+    while (rest.ends_with('\r')) {
+        rest.remove_suffix(1);
+    }
+    return rest;
+}
+
 // The first line ending of the bytes, CR LF when they have none.
 std::string_view programEnding(std::string_view bytes) {
     std::size_t newline = bytes.find('\n');
@@ -312,8 +328,9 @@ ProgramSplice spliceBlocks(std::string_view program, std::string_view document) 
         const Block& old = *replacement.old;
         out += program.substr(copied, old.begin - copied);
         const Header& header = replacement.new_->header;
-        std::string_view rest =
-            sameLetters(old.header.keyword, header.keyword) ? old.header.rest : header.rest;
+        std::string_view rest = sameLetters(old.header.keyword, header.keyword)
+                                    ? old.header.rest
+                                    : documentRest(header);
         putBlock(document, *replacement.new_, rest, old.firstEnding, old.lastEnding, out);
         copied = old.end;
     }
@@ -325,7 +342,7 @@ ProgramSplice spliceBlocks(std::string_view program, std::string_view document) 
     }
     for (const Block* block : appended) {
         bool last = block == appended.back();
-        putBlock(document, *block, block->header.rest, ending,
+        putBlock(document, *block, documentRest(block->header), ending,
                  last && !finalBreak ? std::string_view() : ending, out);
     }
     return splice;

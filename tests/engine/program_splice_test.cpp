@@ -18,6 +18,8 @@ const std::string functionDocument = "'  File t.bas  written 05-Mar-2016  09:07:
 // A name with a blank, which the interpreter rejects, ends at the blank.
 const std::string blankNameDocument = "CSUB f000 f047\r\n    00000000\r\nEND CSUB\r\n";
 
+const std::string crNameDocument = "CSUB ab\r\r\n    00000000\r\nEND CSUB\r\n";
+
 struct SpliceCase {
     const char* what;
     std::string program;
@@ -72,6 +74,10 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
          "CSUB f000 integer\n    00000000\nEND CSUB\n", u"replaced CSUB f000 (lines 1\u20132)"},
         {"a name with a blank, appended whole", "", blankNameDocument, blankNameDocument,
          u"appended CSUB f000"},
+        {"a name ending in CR, replaced", "CSUB ab\nEND CSUB\n", crNameDocument,
+         "CSUB ab\n    00000000\nEND CSUB\n", u"replaced CSUB ab (lines 1\u20132)"},
+        {"a name ending in CR, appended", "PRINT\n", crNameDocument,
+         "PRINT\nCSUB ab\n    00000000\nEND CSUB\n", u"appended CSUB ab"},
         {"another name twice is no concern", "CSUB z\nEND CSUB\nCSUB z\nEND CSUB\n", fooDocument,
          "CSUB z\nEND CSUB\nCSUB z\nEND CSUB\nCSUB foo\n    00000000\n    11111111 \nEND CSUB\n",
          u"appended CSUB foo"},
