@@ -156,14 +156,17 @@ std::string nameKey(std::string_view name) {
     return key;
 }
 
-// The blocks of the bytes; one without its END line is a refusal, or, when
-// the bytes are a document (which always ends its blocks), runs to the end.
-Blocks blocksOf(std::string_view bytes, bool refuseUnended) {
+// The blocks of the bytes; one without its END line is a refusal, worded
+// for the program or for the document (whose blocks break only where a
+// function's name holds a line break).
+Blocks blocksOf(std::string_view bytes, bool document) {
     Blocks blocks;
     std::optional<Block> open;
     auto unended = [&](const Block& block) {
-        blocks.refusal = blockTitle(block.header) + u" at line " + numbered(block.firstLine) +
-                         u" has no END " + widenLatin1(block.header.keyword) + u" line";
+        Text title = blockTitle(block.header);
+        Text end = u" has no END " + widenLatin1(block.header.keyword) + u" line";
+        blocks.refusal = document ? u"the document's block " + title + end
+                                  : title + u" at line " + numbered(block.firstLine) + end;
     };
     Lines lines(bytes);
     Line line;
@@ -177,7 +180,7 @@ Blocks blocksOf(std::string_view bytes, bool refuseUnended) {
             blocks.found.push_back(*open);
             open.reset();
         } else if (std::optional<Header> header = headerOf(line.text)) {
-            if (open && refuseUnended) {
+            if (open) {
                 unended(*open);
             }
             open = Block{*header, number, number, begin, lines.offset(), line.ending, line.ending};
@@ -188,11 +191,7 @@ Blocks blocksOf(std::string_view bytes, bool refuseUnended) {
         }
     }
     if (open && !blocks.refusal) {
-        if (refuseUnended) {
-            unended(*open);
-        } else {
-            blocks.found.push_back(*open);
-        }
+        unended(*open);
     }
     return blocks;
 }
@@ -288,12 +287,12 @@ ProgramSplice spliceBlocks(std::string_view program, std::string_view document) 
                          u"8-bit text";
         return splice;
     }
-    Blocks oldBlocks = blocksOf(program, true);
+    Blocks oldBlocks = blocksOf(program, false);
     if ((splice.refusal = oldBlocks.refusal)) {
         return splice;
     }
-    Blocks newBlocks = blocksOf(document, false);
-    if ((splice.refusal = twiceNamed(newBlocks.found))) {
+    Blocks newBlocks = blocksOf(document, true);
+    if ((splice.refusal = newBlocks.refusal) || (splice.refusal = twiceNamed(newBlocks.found))) {
         return splice;
     }
     BlocksByName byName;

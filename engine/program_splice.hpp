@@ -36,8 +36,9 @@ struct ProgramSplice {
 // ones the program's first (CR LF when it has none). The document's lines
 // outside its blocks (the date line, the "'" lines) are left out. Refused: a
 // block of the program without its END line, two blocks of the program with
-// the name of a new one, a document naming two blocks alike, and a program
-// in UTF-16 (with its byte order mark).
+// the name of a new one, a document naming two blocks alike or with a block
+// broken by a line break in a name, and a program in UTF-16 (with its byte
+// order mark).
 ProgramSplice spliceBlocks(std::string_view program, std::string_view document);
 
 // What the splice did, in one clause: "replaced CSUB foo (lines 40–58),

@@ -106,6 +106,9 @@ TEST(ProgramSplice, RefusesWhatItCannotPlaceSafely) {
          u"two blocks are named foo, CSUB foo at line 1 and cfunction FOO at line 4"},
         {"UTF-16 text", std::string("\xFF\xFEP\0R\0\n\0", 8), fooDocument, "",
          u"the program is UTF-16 text, which the blocks cannot join; save it as 8-bit text"},
+        {"a document whose block a name with a line break broke", "PRINT\n",
+         "CFUNCTION t\r\n    'f\r\nCSUB in\r\nEND CFUNCTION\r\n", "",
+         u"the document's block CFUNCTION t has no END CFUNCTION line"},
         {"a document naming two blocks alike", "PRINT\n", twiceDocument, "",
          u"the document names two blocks alike, CSUB foo and CSUB FOO, which the interpreter "
          u"does not tell apart"},
