@@ -277,6 +277,70 @@ std::string_view programEnding(std::string_view bytes) {
     return newline > 0 && bytes[newline - 1] == '\r' ? crLf : std::string_view("\n");
 }
 
+// Where each new block goes: in place of the program's block of its name,
+// else at the end.
+struct Placement {
+    std::vector<Replacement> replacements; // in the program's order
+    std::vector<const Block*> appended;
+};
+
+Placement placeBlocks(const Blocks& oldBlocks, const Blocks& newBlocks, ProgramSplice& splice) {
+    BlocksByName byName;
+    for (const Block& block : oldBlocks.found) {
+        byName[nameKey(block.header.name)].push_back(&block);
+    }
+    Placement placement;
+    for (const Block& block : newBlocks.found) {
+        Match match = matchOf(byName, block.header.name);
+        if ((splice.refusal = match.refusal)) {
+            return {};
+        }
+        SplicedBlock spliced{widenLatin1(block.header.keyword), widenLatin1(block.header.name)};
+        if (match.block != nullptr) {
+            placement.replacements.push_back({match.block, &block});
+            spliced.replaced = true;
+            spliced.firstLine = match.block->firstLine;
+            spliced.lastLine = match.block->lastLine;
+        } else {
+            placement.appended.push_back(&block);
+        }
+        splice.blocks.push_back(std::move(spliced));
+    }
+    std::sort(
+        placement.replacements.begin(), placement.replacements.end(),
+        [](const Replacement& a, const Replacement& b) { return a.old->begin < b.old->begin; });
+    return placement;
+}
+
+std::string splicedProgram(std::string_view program, std::string_view document,
+                           const Placement& placement) {
+    std::string out;
+    out.reserve(program.size() + document.size());
+    std::size_t copied = 0;
+    for (const Replacement& replacement : placement.replacements) {
+        const Block& old = *replacement.old;
+        out += program.substr(copied, old.begin - copied);
+        const Header& header = replacement.new_->header;
+        std::string_view rest = sameLetters(old.header.keyword, header.keyword)
+                                    ? old.header.rest
+                                    : documentRest(header);
+        putBlock(document, *replacement.new_, rest, old.firstEnding, old.lastEnding, out);
+        copied = old.end;
+    }
+    out += program.substr(copied);
+    std::string_view ending = programEnding(program);
+    bool finalBreak = program.empty() || program.back() == '\n';
+    if (!placement.appended.empty() && !finalBreak) {
+        out += ending;
+    }
+    for (const Block* block : placement.appended) {
+        bool last = block == placement.appended.back();
+        putBlock(document, *block, documentRest(block->header), ending,
+                 last && !finalBreak ? std::string_view() : ending, out);
+    }
+    return out;
+}
+
 } // namespace
 
 ProgramSplice spliceBlocks(std::string_view program, std::string_view document) {
@@ -295,54 +359,11 @@ ProgramSplice spliceBlocks(std::string_view program, std::string_view document) 
     if ((splice.refusal = newBlocks.refusal) || (splice.refusal = twiceNamed(newBlocks.found))) {
         return splice;
     }
-    BlocksByName byName;
-    for (const Block& block : oldBlocks.found) {
-        byName[nameKey(block.header.name)].push_back(&block);
-    }
-    std::vector<Replacement> replacements;
-    std::vector<const Block*> appended;
-    for (const Block& block : newBlocks.found) {
-        Match match = matchOf(byName, block.header.name);
-        if ((splice.refusal = match.refusal)) {
-            return splice;
-        }
-        SplicedBlock spliced{widenLatin1(block.header.keyword), widenLatin1(block.header.name)};
-        if (match.block != nullptr) {
-            replacements.push_back({match.block, &block});
-            spliced.replaced = true;
-            spliced.firstLine = match.block->firstLine;
-            spliced.lastLine = match.block->lastLine;
-        } else {
-            appended.push_back(&block);
-        }
-        splice.blocks.push_back(std::move(spliced));
-    }
-    std::sort(
-        replacements.begin(), replacements.end(),
-        [](const Replacement& a, const Replacement& b) { return a.old->begin < b.old->begin; });
-    std::string& out = splice.program;
-    out.reserve(program.size() + document.size());
-    std::size_t copied = 0;
-    for (const Replacement& replacement : replacements) {
-        const Block& old = *replacement.old;
-        out += program.substr(copied, old.begin - copied);
-        const Header& header = replacement.new_->header;
-        std::string_view rest = sameLetters(old.header.keyword, header.keyword)
-                                    ? old.header.rest
-                                    : documentRest(header);
-        putBlock(document, *replacement.new_, rest, old.firstEnding, old.lastEnding, out);
-        copied = old.end;
-    }
-    out += program.substr(copied);
-    std::string_view ending = programEnding(program);
-    bool finalBreak = program.empty() || program.back() == '\n';
-    if (!appended.empty() && !finalBreak) {
-        out += ending;
-    }
-    for (const Block* block : appended) {
-        bool last = block == appended.back();
-        putBlock(document, *block, documentRest(block->header), ending,
-                 last && !finalBreak ? std::string_view() : ending, out);
+    Placement placement = placeBlocks(oldBlocks, newBlocks, splice);
+    if (splice.refusal) {
+        splice.blocks.clear();
+    } else {
+        splice.program = splicedProgram(program, document, placement);
     }
     return splice;
 }
