@@ -37,6 +37,8 @@ int convert(const CliOptions& options, const CliEnvironment& environment, Messag
         return usageError;
     }
     CommandLinePaths paths = commandLinePaths(options);
+    platform::setInputCutShortLine(
+        Messages::fileLine(options.input, u"the file was cut short while it was read"));
     if (options.watch) {
         return watchInput(options, environment, paths, *clock, messages);
     }

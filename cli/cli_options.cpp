@@ -1,5 +1,7 @@
 #include "cli/cli_options.hpp"
 
+#include "version.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -7,6 +9,13 @@
 namespace dz {
 
 namespace {
+
+// The GNU form: name and version, then the copyright and the licence.
+constexpr const char* versionText = "derirazazevu-cli " DZ_VERSION "\n" DZ_COPYRIGHT "\n"
+                                    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                    "This is free software: you are free to change and "
+                                    "redistribute it.\n"
+                                    "There is NO WARRANTY, to the extent permitted by law.";
 
 void describe(CLI::App& app, CliOptions& options, std::string& mode) {
     app.add_option("MODE", mode, "join: a block for each function but main; merge: one block");
@@ -36,7 +45,7 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
     app.add_flag("--watch", options.watch,
                  "after the conversion, wait for INPUT to change and convert again, until "
                  "Ctrl-C (exit status 0); needs -o FILE or --into PROGRAM");
-    app.set_version_flag("--version", std::string("derirazazevu-cli ") + DZ_VERSION);
+    app.set_version_flag("--version", versionText);
 }
 
 const char* const flags[] = {"--cfunction", "--verbose", "--strict", "--all-warnings", "--watch"};

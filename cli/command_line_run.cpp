@@ -84,12 +84,12 @@ bool readProgram(const RunSettings& run, std::optional<std::string>& program) {
     if (!run.options.into) {
         return true;
     }
-    InputBytes bytes = platform::readInput(*run.paths.output, {});
+    InputBytes bytes = platform::readInput(*run.paths.output, {}, platform::InputHolding::Copy);
     if (!bytes.outcome.ok()) {
         run.messages.aboutFile(run.paths.outputArgument, bytes.outcome.reason());
         return false;
     }
-    program.emplace(bytes.bytes.begin(), bytes.bytes.end());
+    program.emplace(bytes.bytes().begin(), bytes.bytes().end());
     return true;
 }
 
@@ -97,9 +97,9 @@ bool readProgram(const RunSettings& run, std::optional<std::string>& program) {
 
 // The input, refused from its first bytes when they are no ELF32
 // little-endian file's, so that no time goes into reading the rest.
-InputBytes readCheckedInput(const CommandLinePaths& paths) {
+InputBytes readCheckedInput(const CommandLinePaths& paths, platform::InputHolding holding) {
     platform::FirstBytesCheck check{elf32::identLength, elf32::elfIdentProblem};
-    return paths.input ? platform::readInput(*paths.input, check)
+    return paths.input ? platform::readInput(*paths.input, check, holding)
                        : platform::readStandardInput(check);
 }
 

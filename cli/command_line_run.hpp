@@ -6,6 +6,7 @@
 #include "cli/document_way.hpp"
 #include "cli/messages.hpp"
 #include "engine/ports.hpp"
+#include "platform/files.hpp"
 
 namespace dz {
 
@@ -26,7 +27,8 @@ struct RunSettings {
 
 // The input, refused from its first bytes when they are no ELF32
 // little-endian file's, so that no time goes into reading the rest.
-InputBytes readCheckedInput(const CommandLinePaths& paths);
+InputBytes readCheckedInput(const CommandLinePaths& paths,
+                            platform::InputHolding holding = platform::InputHolding::MayMap);
 
 // One conversion of the input read, and its messages: the program's bytes
 // read for --into, the document delivered, the warnings, the failure or

@@ -4,6 +4,7 @@
 #include "engine/output_document.hpp"
 #include "platform/files.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dz {
@@ -16,12 +17,82 @@ constexpr std::size_t pieceSize = std::size_t{1} << 20;
 // Room beyond a piece for the line that fills it; longer lines go on their own.
 constexpr std::size_t slack = std::size_t{1} << 16;
 constexpr std::string_view lineBreak = "\r\n";
+// A piece's first buffer: most pieces fit in it.
+constexpr std::size_t firstPieceRoom = std::size_t{1} << 18;
+
+// Writes an ASCII line and its break at out, which has room for both, and
+// returns the end; nullptr when the line is not ASCII. ASCII is the same in
+// every 8-bit encoding of files; nearly every line is ASCII and short, and is
+// copied as it is checked, in one pass.
+char* putAsciiLine(char* out, TextView line) {
+    char16_t seen = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        seen |= line[i];
+        out[i] = static_cast<char>(line[i]);
+    }
+    if (seen >= 0x80) {
+        return nullptr;
+    }
+    std::memcpy(out + line.size(), lineBreak.data(), lineBreak.size());
+    return out + line.size() + lineBreak.size();
+}
+
+std::string encodedLine(TextView line) {
+    std::string bytes = platform::fileBytes(line);
+    bytes += lineBreak;
+    return bytes;
+}
+
+char* putEncodedRow(char* out, std::span<const std::uint32_t> words) {
+    char* end = putRow(out, words);
+    std::memcpy(end, lineBreak.data(), lineBreak.size());
+    return end + lineBreak.size();
+}
 
 } // namespace
 
+char* EncodedPiece::room(std::size_t size) {
+    if (capacity_ - used_ < size) {
+        // Not zeroed: every byte is written before it is handed on.
+        std::size_t capacity = std::max({2 * capacity_, used_ + size, firstPieceRoom});
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (used_ > 0) {
+            std::memcpy(grown.get(), buffer_.get(), used_);
+        }
+        buffer_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    return buffer_.get() + used_;
+}
+
+void EncodedPiece::writeLine(TextView line) {
+    char* at = room(line.size() + lineBreak.size());
+    if (char* end = putAsciiLine(at, line)) {
+        used_ = static_cast<std::size_t>(end - buffer_.get());
+        return;
+    }
+    std::string bytes = encodedLine(line);
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
+
+void EncodedPiece::writeRow(std::span<const std::uint32_t> words) {
+    char* at = room(longestRow + lineBreak.size());
+    used_ = static_cast<std::size_t>(putEncodedRow(at, words) - buffer_.get());
+}
+
+void EncodedPiece::swap(EncodedPiece& other) {
+    std::swap(buffer_, other.buffer_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(used_, other.used_);
+}
+
 EncodedDocument::EncodedDocument(Write write, Finish finish, Text destination, LogView* echo)
-    : write_(std::move(write)), finish_(std::move(finish)), destination_(std::move(destination)),
-      echo_(echo), buffer_(new char[pieceSize + slack]) {}
+    : finish_(std::move(finish)), destination_(std::move(destination)),
+      // Not zeroed, so that pages of them never written take no memory.
+      echo_(echo), buffers_{std::unique_ptr<char[]>(new char[pieceSize + slack]),
+                            std::unique_ptr<char[]>(new char[pieceSize + slack])},
+      buffer_(buffers_[0].get()), writer_(std::move(write)) {}
 
 void EncodedDocument::filled(std::size_t size) {
     used_ += size;
@@ -32,7 +103,8 @@ void EncodedDocument::filled(std::size_t size) {
 
 void EncodedDocument::flush() {
     if (used_ > 0) {
-        write_(std::string_view(buffer_.get(), used_));
+        writer_.hand(std::string_view(buffer_, used_));
+        buffer_ = buffer_ == buffers_[0].get() ? buffers_[1].get() : buffers_[0].get();
         used_ = 0;
     }
 }
@@ -41,26 +113,18 @@ void EncodedDocument::writeLine(TextView line) {
     if (echo_ != nullptr) {
         echo_->appendLine(line);
     }
-    char* at = buffer_.get() + used_;
-    // ASCII is the same in every 8-bit encoding of files; nearly every line
-    // is ASCII and short, and is copied as it is checked, in one pass.
+    char* at = buffer_ + used_;
     if (line.size() + lineBreak.size() <= slack) {
-        char16_t seen = 0;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            seen |= line[i];
-            at[i] = static_cast<char>(line[i]);
-        }
-        if (seen < 0x80) {
-            std::memcpy(at + line.size(), lineBreak.data(), lineBreak.size());
-            filled(line.size() + lineBreak.size());
+        if (char* end = putAsciiLine(at, line)) {
+            filled(static_cast<std::size_t>(end - at));
             return;
         }
     }
-    std::string bytes = platform::fileBytes(line);
-    bytes += lineBreak;
+    std::string bytes = encodedLine(line);
     if (bytes.size() > slack) {
         flush();
-        write_(bytes);
+        writer_.hand(bytes);
+        writer_.wait();
         return;
     }
     std::memcpy(at, bytes.data(), bytes.size());
@@ -72,14 +136,28 @@ void EncodedDocument::writeRow(std::span<const std::uint32_t> words) {
         char16_t row[longestRow];
         echo_->appendLine(TextView(row, putRow(row, words)));
     }
-    char* at = buffer_.get() + used_;
-    char* end = putRow(at, words);
-    std::memcpy(end, lineBreak.data(), lineBreak.size());
-    filled(static_cast<std::size_t>(end - at) + lineBreak.size());
+    char* at = buffer_ + used_;
+    filled(static_cast<std::size_t>(putEncodedRow(at, words) - at));
+}
+
+std::unique_ptr<LineSink> EncodedDocument::newPiece() {
+    if (echo_ != nullptr) {
+        return nullptr; // the log takes the lines in their order
+    }
+    return std::make_unique<EncodedPiece>();
+}
+
+void EncodedDocument::addPiece(LineSink& piece) {
+    flush();
+    writer_.wait(); // the piece before is out: its buffer is free
+    outgoing_.swap(static_cast<EncodedPiece&>(piece));
+    static_cast<EncodedPiece&>(piece).clear();
+    writer_.hand(outgoing_.bytes());
 }
 
 Outcome EncodedDocument::deliver() {
     flush();
+    writer_.wait();
     Outcome outcome = finish_();
     if (!outcome.ok() && echo_ != nullptr && !destination_.empty()) {
         echo_->appendLine(notWrittenLine(destination_, outcome.reason()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/piece_writer.hpp"
 #include "engine/ports.hpp"
 
 #include <functional>
@@ -8,10 +9,34 @@
 
 namespace dz {
 
+// Lines encoded to the file's 8-bit bytes, a line break after each, in a
+// buffer that grows as needed: a piece of the document made on a thread of
+// its own.
+class EncodedPiece final : public LineSink {
+  public:
+    void writeLine(TextView line) override;
+    void writeRow(std::span<const std::uint32_t> words) override;
+
+    std::string_view bytes() const { return {buffer_.get(), used_}; }
+    // Trades bytes and buffer with other; a buffer once grown is kept, so
+    // that pieces made one after another take no new memory.
+    void swap(EncodedPiece& other);
+    void clear() { used_ = 0; }
+
+  private:
+    char* room(std::size_t size);
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+};
+
 // The command line's way out for a document: each line encoded to the file's
 // 8-bit bytes as it comes (code words straight to their digits), gathered in
 // a buffer and handed on in large pieces, so that the document is never held
-// whole. The lines also go to the echo log when there is one.
+// whole. A piece goes out on a thread of its own while the next is made. The
+// lines also go to the echo log when there is one; without one, the blocks
+// may come in pieces made on several threads.
 class EncodedDocument final : public DocumentOutput {
   public:
     using Write = std::function<void(std::string_view bytes)>;
@@ -28,17 +53,21 @@ class EncodedDocument final : public DocumentOutput {
     void writeLine(TextView line) override;
     void writeRow(std::span<const std::uint32_t> words) override;
     Outcome deliver() override;
+    std::unique_ptr<LineSink> newPiece() override;
+    void addPiece(LineSink& piece) override;
 
   private:
     void filled(std::size_t size);
     void flush();
 
-    Write write_;
     Finish finish_;
     Text destination_;
     LogView* echo_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> buffers_[2];
+    char* buffer_; // the one being filled
     std::size_t used_ = 0;
+    EncodedPiece outgoing_; // the last piece added, until it is written
+    PieceWriter writer_;    // last: it stops before the buffers go
 };
 
 } // namespace dz

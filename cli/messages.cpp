@@ -10,10 +10,17 @@ const std::string program = "derirazazevu-cli: ";
 
 } // namespace
 
+std::string Messages::fileLine(const std::string& fileArgument, TextView message) {
+    return program + platform::messageBytesOfArgument(fileArgument) + ": " +
+           platform::messageBytes(message) + "\n";
+}
+
 void Messages::aboutFile(const std::string& fileArgument, TextView message) {
-    put(program + (runTime_.empty() ? "" : runTime_ + " ") +
-        platform::messageBytesOfArgument(fileArgument) + ": " + platform::messageBytes(message) +
-        "\n");
+    std::string line = fileLine(fileArgument, message);
+    if (!runTime_.empty()) {
+        line.insert(program.size(), runTime_ + " ");
+    }
+    put(line);
 }
 
 void Messages::warning(const std::string& fileArgument, TextView finding) {

@@ -27,6 +27,8 @@ class Messages {
     explicit Messages(std::FILE* stream) : stream_(stream) {}
 
     void aboutFile(const std::string& fileArgument, TextView message);
+    // The bytes of the line aboutFile writes.
+    static std::string fileLine(const std::string& fileArgument, TextView message);
     void warning(const std::string& fileArgument, TextView finding);
     void aboutStandardOutput(TextView message);
     void general(TextView message);

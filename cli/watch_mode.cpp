@@ -27,20 +27,22 @@ void convertNow(const RunSettings& run, InputBytes input) {
 
 } // namespace
 
+// The input is copied, not mapped: the linker may rewrite it while it is
+// converted, which would end a mapped run.
 int watchInput(const CliOptions& options, const CliEnvironment& environment,
                const CommandLinePaths& paths, Clock& clock, Messages& messages) {
     platform::catchInterrupts();
     RunSettings run{options, environment, paths, clock, messages, platform::interruptCaught, true};
     platform::FileWatch watch(*paths.input);
     FileStamp handled = watch.stamp();
-    convertNow(run, readCheckedInput(paths));
+    convertNow(run, readCheckedInput(paths, platform::InputHolding::Copy));
     while (!platform::interruptCaught()) {
         std::optional<FileStamp> change = nextSettledChange(watch, handled, settleMilliseconds);
         if (!change) {
             break;
         }
         handled = *change;
-        InputBytes input = readCheckedInput(paths);
+        InputBytes input = readCheckedInput(paths, platform::InputHolding::Copy);
         if (watch.stamp() == *change && !platform::interruptCaught()) {
             convertNow(run, std::move(input));
         }

@@ -42,17 +42,27 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
     return starts;
 }
 
+// main is a dummy in Join: its words are dropped.
+bool dropsWordsOf(const BlockSettings& settings, TextView name) {
+    return settings.mode == ConversionMode::Join && name == u"main";
+}
+
+// The row's name; an empty table counts as a row not named "main".
+TextView nameOf(const FunctionTable& functions, std::size_t row) {
+    return row < functions.size() ? TextView(functions[row].name) : TextView();
+}
+
 class Walk {
   public:
-    Walk(const BlockSettings& settings, const FunctionTable& functions, LineSink& lines)
-        : settings_(settings), functions_(functions), lines_(lines) {
-        dropsWords_ = dropsWordsOf(0);
-    }
+    Walk(const BlockSettings& settings, const FunctionTable& functions, LineSink& lines,
+         const Stretch& stretch)
+        : settings_(settings), lines_(lines),
+          dropsWords_(dropsWordsOf(settings, nameOf(functions, stretch.row))),
+          started_(stretch.started), headerWritten_(stretch.headerWritten) {}
 
-    void startFunction(std::size_t row) {
+    void startFunction(TextView name) {
         flush();
-        dropsWords_ = dropsWordsOf(row);
-        TextView name = functions_[row].name;
+        dropsWords_ = dropsWordsOf(settings_, name);
         if (settings_.mode == ConversionMode::Merge) {
             if (!started_) {
                 write({settings_.keywords.open, settings_.baseName});
@@ -88,19 +98,14 @@ class Walk {
         });
     }
 
-    void finish() {
-        flush();
-        write({settings_.keywords.close});
+    void flush() {
+        if (pending_ > 0) {
+            lines_.writeRow(std::span(row_.data(), pending_));
+            pending_ = 0;
+        }
     }
 
   private:
-    // main is a dummy in Join: its words are dropped. An empty table counts
-    // as a row not named "main".
-    bool dropsWordsOf(std::size_t row) const {
-        return settings_.mode == ConversionMode::Join && row < functions_.size() &&
-               functions_[row].name == u"main";
-    }
-
     // A line of these pieces, made in one buffer: a program may have a
     // hundred thousand functions.
     void write(std::initializer_list<TextView> pieces) {
@@ -111,15 +116,7 @@ class Walk {
         lines_.writeLine(line_);
     }
 
-    void flush() {
-        if (pending_ > 0) {
-            lines_.writeRow(std::span(row_.data(), pending_));
-            pending_ = 0;
-        }
-    }
-
     const BlockSettings& settings_;
-    const FunctionTable& functions_;
     LineSink& lines_;
     Text line_;
     std::array<std::uint32_t, wordsPerRow> row_{};
@@ -128,6 +125,23 @@ class Walk {
     bool started_ = false;
     bool headerWritten_ = false;
 };
+
+// Where the stretch that should end near target ends: at the start of a row,
+// counted from the function the word lies in, or at the first function start
+// on the way there. next is the first start beyond the last cut, and is moved
+// on to the first beyond this one.
+std::uint64_t cutNear(const std::vector<FunctionStart>& starts, std::size_t& next,
+                      std::uint64_t target, std::uint64_t wordCount) {
+    while (next < starts.size() && wordIndexOf(starts[next]) <= target) {
+        ++next;
+    }
+    std::uint64_t from = next == 0 ? 0 : wordIndexOf(starts[next - 1]);
+    std::uint64_t cut = from + (target - from + wordsPerRow - 1) / wordsPerRow * wordsPerRow;
+    if (next < starts.size() && wordIndexOf(starts[next]) < cut) {
+        cut = wordIndexOf(starts[next]);
+    }
+    return std::min(cut, wordCount);
+}
 
 } // namespace
 
@@ -155,25 +169,76 @@ CodeWords codeWords(const ElfLayout& layout, std::span<const std::uint8_t> file)
     return {layout.textStart, file.subspan(offset, std::min(wholeWords, file.size() - offset))};
 }
 
-void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
-                const CodeWords& code, LineSink& lines) {
+BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
+                     std::uint64_t stretchWords) {
     std::uint64_t wordCount = (code.bytes.size() + 3) / 4;
-    std::vector<FunctionStart> starts = functionStarts(functions, code.start, wordCount);
+    BlockPlan plan{functionStarts(functions, code.start, wordCount), {}};
+    stretchWords = std::max<std::uint64_t>(stretchWords, 1);
+    const std::vector<FunctionStart>& starts = plan.starts;
+    Stretch stretch;
+    std::size_t next = 0;
+    while (stretch.firstWord < wordCount) {
+        std::uint64_t left = wordCount - stretch.firstWord;
+        stretch.endWord = left <= stretchWords
+                              ? wordCount
+                              : cutNear(starts, next, stretch.firstWord + stretchWords, wordCount);
+        while (stretch.endStart < starts.size() &&
+               wordIndexOf(starts[stretch.endStart]) < stretch.endWord) {
+            ++stretch.endStart;
+        }
+        plan.stretches.push_back(stretch);
+        // How the walk stands after the stretch, for the next one.
+        for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
+            stretch.row = rowOf(starts[s]);
+            stretch.started = true;
+            stretch.headerWritten = stretch.headerWritten || functions[stretch.row].name != u"main";
+        }
+        stretch.firstWord = stretch.endWord;
+        stretch.firstStart = stretch.endStart;
+    }
+    return plan;
+}
+
+void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
+                 const CodeWords& code, const BlockPlan& plan, const Stretch& stretch,
+                 LineSink& lines) {
+    // The names in walk order, gathered first: the table is in symbol order,
+    // which a linker leaves far from address order, and a look into it for
+    // each start in the walk would wait on the memory every time.
+    std::vector<TextView> names;
+    names.reserve(stretch.endStart - stretch.firstStart);
+    for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
+        names.push_back(functions[rowOf(plan.starts[s])].name);
+    }
+    Walk walk(settings, functions, lines, stretch);
     ByteReader reader(code.bytes);
-    Walk walk(settings, functions, lines);
-    std::uint64_t index = 0;
-    for (auto next = starts.begin();; ++next) {
-        std::uint64_t end = next == starts.end() ? wordCount : wordIndexOf(*next);
+    reader.seek(stretch.firstWord * 4);
+    std::uint64_t index = stretch.firstWord;
+    for (std::size_t s = stretch.firstStart;; ++s) {
+        std::uint64_t end = s == stretch.endStart ? stretch.endWord : wordIndexOf(plan.starts[s]);
         // The walk's addresses wrap at 32 bits, as the table's do.
         walk.addWords(reader, end - index, code.start + static_cast<std::uint32_t>(index * 4),
                       code.start);
         index = end;
-        if (next == starts.end()) {
+        if (s == stretch.endStart) {
             break;
         }
-        walk.startFunction(rowOf(*next));
+        walk.startFunction(names[s - stretch.firstStart]);
     }
-    walk.finish();
+    walk.flush();
+}
+
+void closeBlocks(const BlockSettings& settings, LineSink& lines) {
+    lines.writeLine(settings.keywords.close);
+}
+
+void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
+                const CodeWords& code, LineSink& lines) {
+    BlockPlan plan = planBlocks(functions, code, allWords);
+    for (const Stretch& stretch : plan.stretches) {
+        emitStretch(settings, functions, code, plan, stretch, lines);
+    }
+    closeBlocks(settings, lines);
 }
 
 } // namespace dz

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace dz {
 
@@ -41,5 +42,39 @@ std::size_t documentEstimate(const BlockSettings& settings, const FunctionTable&
 // Walks the code's words and writes the blocks into the lines.
 void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
                 const CodeWords& code, LineSink& lines);
+
+// A stretch of the walk that can be made apart from the others: its words,
+// the function starts among them, and how the walk stands at its first word.
+// Each begins at a function's start or at the start of a row.
+struct Stretch {
+    std::uint64_t firstWord = 0;
+    std::uint64_t endWord = 0;
+    std::size_t firstStart = 0; // into the plan's starts
+    std::size_t endStart = 0;
+    std::size_t row = 0;        // the table row of the function the walk is in
+    bool started = false;       // a function began before the stretch
+    bool headerWritten = false; // Join: a block was opened before the stretch
+};
+
+// The walk cut into stretches, which make the whole document when written in
+// their order, followed by closeBlocks.
+struct BlockPlan {
+    std::vector<std::uint64_t> starts; // the function starts, in walk order
+    std::vector<Stretch> stretches;
+};
+
+inline constexpr std::uint64_t allWords = ~std::uint64_t{0};
+
+// Stretches of about stretchWords words each (allWords: one stretch).
+BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
+                     std::uint64_t stretchWords);
+
+// Writes the lines of one stretch of the plan.
+void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
+                 const CodeWords& code, const BlockPlan& plan, const Stretch& stretch,
+                 LineSink& lines);
+
+// The line that ends the last block.
+void closeBlocks(const BlockSettings& settings, LineSink& lines);
 
 } // namespace dz

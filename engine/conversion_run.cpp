@@ -1,10 +1,12 @@
 #include "engine/conversion_run.hpp"
 
+#include "engine/block_pieces.hpp"
 #include "engine/byte_reader.hpp"
 #include "engine/code_addresses.hpp"
 #include "engine/elf32.hpp"
 #include "engine/elf_scan.hpp"
 #include "engine/output_document.hpp"
+#include "engine/threads.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -12,6 +14,8 @@
 namespace dz {
 
 namespace {
+
+constexpr std::size_t examinedBesideFrom = std::size_t{1} << 20;
 
 void logOpening(ConversionMode mode, const FileSelection& selection, LogView& log) {
     log.clear();
@@ -25,15 +29,15 @@ void logOpening(ConversionMode mode, const FileSelection& selection, LogView& lo
 // Scans the input and writes the dated document into the output.
 void convert(const BlockSettings& base, const InputBytes& input, const RunPorts& ports,
              DocumentOutput& output) {
-    ByteReader reader(input.bytes);
+    ByteReader reader(input.bytes());
     ScanResult scan = scanElf(reader, ports.log);
     ports.log.appendLine(u"");
     BlockSettings settings = base;
     settings.entryOffset = entryOffset(scan.layout.mainAddress, scan.layout.textStart);
-    CodeWords code = codeWords(scan.layout, input.bytes);
+    CodeWords code = codeWords(scan.layout, input.bytes());
     output.expect(documentEstimate(settings, scan.functions, code));
     startDocument(output, settings.baseName, ports.clock.now());
-    emitBlocks(settings, scan.functions, code, output);
+    emitBlocksInPieces(settings, scan.functions, code, output);
     ports.log.appendLine(u" ");
     ports.log.appendLine(u" ");
 }
@@ -45,7 +49,7 @@ struct Refusal {
 
 std::optional<Refusal> refusalOf(const FileSelection& selection, const InputBytes& input,
                                  const RunPorts& ports) {
-    if (std::optional<Text> problem = elf32::elfFileProblem(input.bytes)) {
+    if (std::optional<Text> problem = elf32::elfFileProblem(input.bytes())) {
         return Refusal{selection.inputPath, *problem};
     }
     if (!selection.outputPath.empty() && ports.identity &&
@@ -94,9 +98,19 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
     convert(settings, input, ports, output);
     RunReport report;
     report.converted = true;
-    report.findings = examine(input.bytes, mode, selection.baseName, findingsPerKind);
-    input = {}; // free the input before the document is delivered
-    report.outcome = output.deliver();
+    auto examination = [&] {
+        report.findings = examine(input.bytes(), mode, selection.baseName, findingsPerKind);
+    };
+    auto delivery = [&] { report.outcome = output.deliver(); };
+    // A large input is examined beside the delivery, which waits for the last
+    // pieces and the disk about as long.
+    bool beside = input.bytes().size() >= examinedBesideFrom &&
+                  runTogether(2, [&](std::size_t task) { task == 0 ? delivery() : examination(); });
+    if (!beside) {
+        examination();
+        input = {}; // free the input before the document is delivered
+        delivery();
+    }
     if (!report.outcome.ok()) {
         report.failurePath = selection.outputPath;
     }

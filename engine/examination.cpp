@@ -4,6 +4,7 @@
 #include "engine/elf32.hpp"
 #include "engine/hex_text.hpp"
 #include "engine/key_sort.hpp"
+#include "engine/threads.hpp"
 
 #include <algorithm>
 #include <string>
@@ -18,6 +19,8 @@ constexpr std::uint32_t loadUpperOpcode = 0x0F;
 constexpr std::uint32_t compressedCallOpcode = 0x1D; // jalx
 constexpr std::int64_t balReach = 32767;             // words, either way
 constexpr std::size_t longestBlockName = 32;
+// A large program's words are looked through in parts of at least this many.
+constexpr std::uint64_t wordsPerPart = std::uint64_t{1} << 16;
 
 std::string hex8(std::uint32_t value) {
     return narrowLatin1(wordText(value));
@@ -113,13 +116,9 @@ class Examination {
         const elf32::Section& text = elf.table.at(elf.table.textIndex);
         textStart_ = text.address;
         textSize_ = text.size;
-        byAddress_ = inAddressOrder(elf.functions);
-        for (const FunctionSymbol* function : byAddress_) {
-            if (function->recognised && startsWord(function->address)) {
-                blockStarts_.push_back(function);
-            }
-        }
+        findFunctionsByAddress();
         findAddressedSections();
+        findAims();
     }
 
     Findings findings() && { return std::move(findings_); }
@@ -245,47 +244,100 @@ class Examination {
             textStart_, ownerOf(textStart_));
     }
 
-    void instructions(ByteReader& reader) {
+    // The code's words, in stretches looked through at once on several
+    // threads for a large program; their findings join in address order.
+    void instructions(std::span<const std::uint8_t> bytes) {
+        ByteReader reader(bytes);
         reader.seek(elf_.table.at(elf_.table.textIndex).offset);
         std::uint64_t words = (std::uint64_t{textSize_} + 3) / 4;
         std::uint64_t inFile = reader.position() < reader.fileLength()
                                    ? (reader.fileLength() - reader.position() + 3) / 4
                                    : 0;
+        words = std::min(words, inFile);
         // Compressed code has its own encoding; most files have none, and then
         // no word needs the function it lies in.
-        bool anyCompressed = std::any_of(byAddress_.begin(), byAddress_.end(),
-                                         [](auto* function) { return isCompressed(*function); });
-        std::uint32_t address = textStart_;
-        reader.readU32s(std::min(words, inFile), [&](std::uint32_t word) {
+        bool anyCompressed = std::any_of(elf_.functions.begin(), elf_.functions.end(),
+                                         [](auto& function) { return isCompressed(function); });
+        std::size_t parts = words < 2 * wordsPerPart ? 1 : workThreads();
+        std::vector<Findings> found(parts);
+        auto look = [&](std::size_t part) {
+            std::uint64_t first = words * part / parts;
+            std::uint64_t end = words * (part + 1) / parts;
+            ByteReader partReader(bytes);
+            partReader.seek(reader.position() + first * 4);
+            lookThrough(partReader, first, end - first, anyCompressed, found[part]);
+        };
+        if (!runTogether(parts, look)) {
+            for (std::size_t part = 0; part < parts; ++part) {
+                look(part);
+            }
+        }
+        for (Findings& part : found) {
+            join(part);
+        }
+    }
+
+  private:
+    // The functions by address (bit 0 aside), and those among them that
+    // open blocks; those at one address in table order. Sorted as keys of the
+    // address above the table index, with no look through a pointer per
+    // comparison, and the table read in its own order: a linker leaves it far
+    // from address order, and each look into it in address order would wait
+    // on the memory.
+    void findFunctionsByAddress() {
+        const std::vector<FunctionSymbol>& functions = elf_.functions;
+        std::vector<std::uint64_t> keys;
+        std::vector<bool> opensBlock(functions.size());
+        keys.reserve(functions.size());
+        for (std::size_t k = 0; k < functions.size(); ++k) {
+            keys.push_back(std::uint64_t{functions[k].address & ~1u} << 32 | k);
+            opensBlock[k] = functions[k].recognised && startsWord(functions[k].address);
+        }
+        sortKeys(keys);
+        byAddress_.reserve(keys.size());
+        for (std::uint64_t key : keys) {
+            std::size_t k = key & 0xFFFFFFFF;
+            byAddress_.push_back(&functions[k]);
+            if (opensBlock[k]) {
+                blockStarts_.push_back(&functions[k]);
+            }
+        }
+    }
+
+    // A stretch of count words from the index first, which the reader is at.
+    void lookThrough(ByteReader& reader, std::uint64_t first, std::uint64_t count,
+                     bool anyCompressed, Findings& found) const {
+        auto address = static_cast<std::uint32_t>(textStart_ + first * 4);
+        reader.readU32s(count, [&](std::uint32_t word) {
             if (mayDrawFinding(word)) {
-                codeWord(address, word, anyCompressed);
+                codeWord(found, address, word, anyCompressed);
             }
             address += 4;
         });
     }
 
-  private:
-    // The functions by address (bit 0 aside), those at one address in table
-    // order: sorted as keys of the address above the table index, with no
-    // look through a pointer per comparison.
-    static std::vector<const FunctionSymbol*>
-    inAddressOrder(const std::vector<FunctionSymbol>& functions) {
-        std::vector<std::uint64_t> keys;
-        keys.reserve(functions.size());
-        for (std::size_t k = 0; k < functions.size(); ++k) {
-            keys.push_back(std::uint64_t{functions[k].address & ~1u} << 32 | k);
+    // Adds the findings of a later stretch, as if found here: the first of
+    // each kind are kept, every one is counted.
+    void join(Findings& part) {
+        std::map<FindingKind, std::size_t> kept;
+        for (const auto& [kind, count] : findings_.counts) {
+            kept[kind] = std::min(count, keepPerKind_);
         }
-        sortKeys(keys);
-        std::vector<const FunctionSymbol*> sorted;
-        sorted.reserve(keys.size());
-        for (std::uint64_t key : keys) {
-            sorted.push_back(&functions[key & 0xFFFFFFFF]);
+        for (Finding& finding : part.kept) {
+            if (kept[finding.kind]++ < keepPerKind_) {
+                findings_.kept.push_back(std::move(finding));
+            }
         }
-        return sorted;
+        for (const auto& [kind, count] : part.counts) {
+            findings_.counts[kind] += count;
+        }
     }
 
     // Counts every finding; true while its kind has room for one more kept.
-    bool keep(FindingKind kind) { return ++findings_.counts[kind] <= keepPerKind_; }
+    bool keep(FindingKind kind) { return keep(findings_, kind); }
+    bool keep(Findings& found, FindingKind kind) const {
+        return ++found.counts[kind] <= keepPerKind_;
+    }
 
     void add(FindingKind kind, const std::string& text, std::optional<std::uint32_t> address = {},
              const std::string& function = {}) {
@@ -360,37 +412,39 @@ class Examination {
         return (jump | lui) != 0;
     }
 
-    // Out of the loop over the words, which stays small enough to inline.
-    void codeWord(std::uint32_t address, std::uint32_t word, bool anyCompressed) {
+    // Out of the loop over the words, which stays small enough to inline
+    // (compilers that do not know the attribute ignore it).
+    [[gnu::noinline]] void codeWord(Findings& found, std::uint32_t address, std::uint32_t word,
+                                    bool anyCompressed) const {
         const FunctionSymbol* function = anyCompressed ? owner(address) : nullptr;
         if (!function || !isCompressed(*function)) {
-            instruction(address, word);
+            instruction(found, address, word);
         }
     }
 
-    void instruction(std::uint32_t address, std::uint32_t word) {
+    void instruction(Findings& found, std::uint32_t address, std::uint32_t word) const {
         std::uint32_t opcode = word >> 26;
         std::uint32_t region = (address + 4) & 0xF0000000;
         std::uint32_t target = region | ((word & 0x03FFFFFF) << 2);
         if (opcode == jumpOpcode && (word >> 20) == 0x0B4) {
-            addAt(FindingKind::TailJump, address, [&] {
+            addAt(found, FindingKind::TailJump, address, [&] {
                 return "j " + hex8(target) + named(target) +
                        " is an absolute jump that is not rewritten, typically a tail call; "
                        "compile with -fno-optimize-sibling-calls";
             });
         } else if (opcode == callOpcode && isWindowCall(word)) {
-            windowCall(address, target);
+            windowCall(found, address, target);
         } else if (opcode == jumpOpcode || opcode == callOpcode) {
-            outsideWindow(address, opcode, target, region | 0x0D000000);
+            outsideWindow(found, address, opcode, target, region | 0x0D000000);
         } else if (opcode == compressedCallOpcode) {
-            addAt(FindingKind::CompressedCall, address, [&] {
+            addAt(found, FindingKind::CompressedCall, address, [&] {
                 return "jalx " + hex8(target) + named(target) +
                        " is an absolute call into MIPS16 or microMIPS code that is not rewritten";
             });
         } else if (opcode == loadUpperOpcode) {
             const Aim* aim = mayAim(word & 0xFFFF) ? &aimOf(word & 0xFFFF) : nullptr;
             if (aim != nullptr && !aim->sections.empty()) {
-                addAt(FindingKind::AbsoluteAddress, address, [&] {
+                addAt(found, FindingKind::AbsoluteAddress, address, [&] {
                     return "lui " + hex8(word & 0xFFFF).substr(4) +
                            " loads the upper half of an address in " + aim->sections +
                            ": absolute addressing, wrong once the block is moved" +
@@ -404,20 +458,20 @@ class Examination {
 
     // The text is built only for a finding that is kept: a large program may
     // hold hundreds of thousands of one kind.
-    template <typename What> void addAt(FindingKind kind, std::uint32_t address, What what) {
-        if (keep(kind)) {
-            findings_.kept.push_back(
-                {kind, address, widenLatin1(ownerOf(address)),
-                 widenLatin1(hex8(address) + ownerName(address) + ": " + what())});
+    template <typename What>
+    void addAt(Findings& found, FindingKind kind, std::uint32_t address, What what) const {
+        if (keep(found, kind)) {
+            found.kept.push_back({kind, address, widenLatin1(ownerOf(address)),
+                                  widenLatin1(hex8(address) + ownerName(address) + ": " + what())});
         }
     }
 
-    void outsideWindow(std::uint32_t address, std::uint32_t opcode, std::uint32_t target,
-                       std::uint32_t window) {
+    void outsideWindow(Findings& found, std::uint32_t address, std::uint32_t opcode,
+                       std::uint32_t target, std::uint32_t window) const {
         std::string kind = opcode == callOpcode ? "jal " : "j ";
         std::string what = opcode == callOpcode ? "call" : "jump";
         if (inText(target)) {
-            addAt(FindingKind::CallOutsideWindow, address, [&] {
+            addAt(found, FindingKind::CallOutsideWindow, address, [&] {
                 return kind + hex8(target) + named(target) + " is an absolute " + what +
                        " that is not rewritten: its target lies in this code but outside the "
                        "4 MiB window " +
@@ -426,7 +480,7 @@ class Examination {
             });
             return;
         }
-        addAt(FindingKind::CallOutsideWindow, address, [&] {
+        addAt(found, FindingKind::CallOutsideWindow, address, [&] {
             return kind + hex8(target) + named(target) + " leaves the block: an absolute " + what +
                    " outside the code's own window is not rewritten";
         });
@@ -434,10 +488,10 @@ class Examination {
 
     // A jal into the window becomes a BAL: it must land in .text, within a
     // BAL's reach and, in Join, in the caller's own block.
-    void windowCall(std::uint32_t address, std::uint32_t target) {
+    void windowCall(Findings& found, std::uint32_t address, std::uint32_t target) const {
         auto call = [&] { return "jal " + hex8(target) + named(target); };
         if (!inText(target)) {
-            addAt(FindingKind::WindowCallOutsideText, address, [&] {
+            addAt(found, FindingKind::WindowCallOutsideText, address, [&] {
                 return call() + " lies outside .text (" + hex8(textStart_) + "-" +
                        hex8(textStart_ + textSize_ - 1) +
                        "), yet is rewritten as a branch, which leaves the block; call only "
@@ -449,7 +503,7 @@ class Examination {
         std::int64_t offset = (std::int64_t{target} - std::int64_t{address} - 4) / 4;
         if (offset < -balReach - 1 || offset > balReach) {
             std::int64_t distance = (std::int64_t{target} - std::int64_t{address}) / 4;
-            addAt(FindingKind::FarCall, address, [&] {
+            addAt(found, FindingKind::FarCall, address, [&] {
                 return call() + " is rewritten as a BAL, but its target is " +
                        std::to_string(distance < 0 ? -distance : distance) +
                        " words away, beyond the 32767 a BAL reaches; keep the code under 128 KiB, "
@@ -458,12 +512,13 @@ class Examination {
             return;
         }
         if (mode_ == ConversionMode::Join) {
-            crossBlockCall(address, target, call);
+            crossBlockCall(found, address, target, call);
         }
     }
 
     template <typename Call>
-    void crossBlockCall(std::uint32_t address, std::uint32_t target, const Call& call) {
+    void crossBlockCall(Findings& found, std::uint32_t address, std::uint32_t target,
+                        const Call& call) const {
         const FunctionSymbol* caller = blockOf(address);
         if (!caller || caller->name == "main") {
             return; // words outside every block, or main's, which Join leaves out
@@ -474,20 +529,20 @@ class Examination {
         }
         auto from = [&] { return " from the block " + printable(caller->name); };
         if (!callee) {
-            addAt(FindingKind::CrossBlockCall, address, [&] {
+            addAt(found, FindingKind::CrossBlockCall, address, [&] {
                 return call() + from() +
                        " calls code before the first function, which is outside every "
                        "block, so the branch goes astray; begin the code with a global "
                        "function";
             });
         } else if (callee->name == "main") {
-            addAt(FindingKind::CrossBlockCall, address, [&] {
+            addAt(found, FindingKind::CrossBlockCall, address, [&] {
                 return call() + from() +
                        " calls main, whose words Join leaves out, so the branch goes "
                        "astray; Merge keeps such calls working";
             });
         } else {
-            addAt(FindingKind::CrossBlockCall, address, [&] {
+            addAt(found, FindingKind::CrossBlockCall, address, [&] {
                 return call() + from() + " calls into the block " + printable(callee->name) +
                        ": Join places each block on its own, so the branch goes astray; Merge "
                        "keeps such calls working";
@@ -505,16 +560,19 @@ class Examination {
     // A lui immediate has 65,536 values, so each is worked out once however
     // many words carry it, and found again by a look into a table of them:
     // lui is among the commonest instructions.
-    const Aim& aimOf(std::uint32_t upper) {
-        if (aimIndex_.empty()) {
-            aimIndex_.assign(std::size_t{1} << 16, unknownAim);
+    const Aim& aimOf(std::uint32_t upper) const { return aims_[aimIndex_[upper & 0xFFFF]]; }
+
+    // Works out the aim of every upper half that may aim at a section, before
+    // the words are looked through on several threads.
+    void findAims() {
+        aimIndex_.assign(std::size_t{1} << 16, 0);
+        aims_.push_back({});
+        for (std::uint32_t upper = 0; upper <= 0xFFFF; ++upper) {
+            if (mayAim(upper)) {
+                aimIndex_[upper] = static_cast<std::uint32_t>(aims_.size());
+                aims_.push_back(aimAt(upper));
+            }
         }
-        std::uint32_t& index = aimIndex_[upper & 0xFFFF];
-        if (index == unknownAim) {
-            index = static_cast<std::uint32_t>(aims_.size());
-            aims_.push_back(aimAt(upper));
-        }
-        return aims_[index];
     }
 
     // lui with %hi of an address: the low half added later is signed, so the
@@ -576,9 +634,8 @@ class Examination {
     std::vector<const FunctionSymbol*> byAddress_;
     std::vector<const FunctionSymbol*> blockStarts_; // recognised, at a word of .text
     std::vector<const elf32::Section*> addressed_;
-    static constexpr std::uint32_t unknownAim = ~0u;
     std::vector<std::uint64_t> mayAim_;   // a bit for each upper half
-    std::vector<std::uint32_t> aimIndex_; // into aims_, by upper half
+    std::vector<std::uint32_t> aimIndex_; // into aims_, by upper half; 0: aims at none
     std::vector<Aim> aims_;
     Findings findings_;
 };
@@ -620,7 +677,7 @@ Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextV
         examination.sharedAddresses();
         examination.compressedFunctions();
         examination.codeAheadOfFirstFunction();
-        examination.instructions(reader);
+        examination.instructions(bytes);
     }
     return std::move(examination).findings();
 }

@@ -7,6 +7,7 @@
 #include "engine/text.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -37,12 +38,29 @@ class DocumentOutput : public LineSink {
     // Before the first line: about how many characters the document takes.
     virtual void expect(std::size_t characters) = 0;
     virtual Outcome deliver() = 0;
+
+    // A sink for a piece of the document made apart from the rest, on a
+    // thread of its own; none where the lines must come one by one.
+    virtual std::unique_ptr<LineSink> newPiece() { return nullptr; }
+    // Adds the lines of a piece from newPiece after the lines so far, and
+    // empties it for the next.
+    virtual void addPiece(LineSink&) {}
 };
 
-// The bytes of a file, or why it could not be read.
+// The bytes of a file, or why it could not be read: held in memory, or a
+// view of the file mapped read-only, released with the last copy of its
+// keeper.
 struct InputBytes {
+    InputBytes() = default;
+    InputBytes(Outcome result, std::vector<std::uint8_t> bytes)
+        : outcome(std::move(result)), held(std::move(bytes)) {}
+
     Outcome outcome = Outcome::success();
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> held;
+    std::shared_ptr<const void> mapping; // none: the bytes are held
+    std::span<const std::uint8_t> mapped;
+
+    std::span<const std::uint8_t> bytes() const { return mapping ? mapped : std::span(held); }
 };
 
 class InputFiles {

@@ -17,9 +17,9 @@ FileStamp stampOf(const SystemPath& path);
 // Watches one file through the system's notification of changes in its
 // folder, filtered by the file's name (inotify; ReadDirectoryChangesW on
 // Windows), so that a file that is replaced or deleted and created again is
-// followed; where the folder cannot be watched (and, on POSIX, for a symbolic
-// link), by looking at the file a few times a second. A wait ends early when catchInterrupts has caught an
-// interrupt.
+// followed; where the folder cannot be watched (and, on POSIX, for a
+// symbolic link), by looking at the file a few times a second. A wait ends
+// early when catchInterrupts has caught an interrupt.
 class FileWatch final : public InputWatch {
   public:
     // notifications false: polling, as where the system has none.

@@ -38,12 +38,29 @@ struct FirstBytesCheck {
     std::function<std::optional<Text>(std::span<const std::uint8_t>)> problem;
 };
 
+// Whether a large regular file may be mapped rather than copied: a file that
+// another program may rewrite while it is used (a watched input, a program
+// to splice into) is copied.
+enum class InputHolding { MayMap, Copy };
+
 // Reads a regular file (at the size it reports) or a pipe (to its end);
-// anything else is refused, and so is an input its first bytes condemn.
-InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check);
+// anything else is refused, and so is an input its first bytes condemn. On
+// POSIX a large regular file is mapped instead of read, unless a copy is
+// asked for: no copy of it, and no memory cleared for one (see
+// setInputCutShortLine).
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check,
+                     InputHolding holding = InputHolding::MayMap);
 InputBytes readStandardInput(const FirstBytesCheck& check);
 
 InputBytes readWholeFile(const Text& path);
+
+// A mapped input that another program cuts short while it is read would end
+// the process by SIGBUS at the first page past its new end. Instead, this
+// line (already in the encoding of messages) goes to standard error, the
+// temporary files are removed and the process ends with status 1. Without a
+// line, a plain one is written. Inputs are read, not mapped, on Windows,
+// where nothing needs it.
+void setInputCutShortLine(const std::string& line);
 
 // Replaces a destination with bytes written as a stream. They go to a
 // temporary file in the destination's folder that takes the destination's

@@ -29,4 +29,10 @@ class InterruptCleanup {
     int slot_ = -1;
 };
 
+#ifndef _WIN32
+// Removes every registered file at once, for the handler of another signal
+// that ends the process; safe inside a signal handler.
+void removeInterruptTemporaries();
+#endif
+
 } // namespace dz::platform

@@ -21,6 +21,31 @@ LRESULT endOfText(HWND control) {
     return SendMessageW(control, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
 }
 
+// Wine's rich edit takes a text of hundreds of thousands of characters faster
+// in pieces of some tens of thousands than at once (0.8 s against 1.0 to 1.5 s
+// for 640,000), but far slower in small ones, each of which costs time in
+// proportion to all the text: 64 Ki characters, cut after a line break
+// (a longer line goes whole).
+constexpr std::size_t pieceLength = 65536;
+
+void insertInPieces(HWND control, const Text& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.size();
+        if (end - start > pieceLength) {
+            std::size_t lineBreak = text.rfind(u'\n', start + pieceLength);
+            if (lineBreak == Text::npos || lineBreak < start) {
+                lineBreak = text.find(u'\n', start + pieceLength); // a line of its own
+            }
+            end = lineBreak == Text::npos ? text.size() : lineBreak + 1;
+        }
+        Text piece = text.substr(start, end - start);
+        SendMessageW(control, EM_REPLACESEL, TRUE,
+                     reinterpret_cast<LPARAM>(platform::wideChars(piece)));
+        start = end;
+    }
+}
+
 } // namespace
 
 HWND createLogControl(HWND parent, int id, ControlPlace place) {
@@ -45,10 +70,39 @@ HFONT createLogFont() {
                        FIXED_PITCH | FF_MODERN, L"Courier New");
 }
 
+// Emptying a rich edit of thousands of lines takes minutes under Wine, while
+// destroying it takes a fraction of a second: the log is emptied by putting a
+// fresh control in its place, with its id, place, font and tab position.
+HWND replaceLogControl(HWND control) {
+    HWND parent = GetParent(control);
+    RECT place;
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+    HWND fresh = createLogControl(
+        parent, GetDlgCtrlID(control),
+        {place.left, place.top, place.right - place.left, place.bottom - place.top});
+    if (fresh == nullptr) {
+        SetWindowTextW(control, L"");
+        return control;
+    }
+    // A rich edit does not tell its font (WM_GETFONT), but its default
+    // character format holds it.
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof(format);
+    SendMessageW(control, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(fresh, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    SetWindowPos(fresh, control, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (GetFocus() == control) {
+        SetFocus(fresh);
+    }
+    DestroyWindow(control);
+    return fresh;
+}
+
 void RichEditLog::clear() {
     pending_.clear();
     emptyFirstLine_ = EmptyFirstLine::none;
-    SetWindowTextW(control_, L"");
+    control_ = replaceLogControl(control_);
 }
 
 // An empty line appended to an empty log leaves no character; the marker
@@ -75,8 +129,7 @@ void RichEditLog::flush() {
     LRESULT end = endOfText(control_);
     CHARRANGE caret{static_cast<LONG>(end), static_cast<LONG>(end)};
     SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-    SendMessageW(control_, EM_REPLACESEL, TRUE,
-                 reinterpret_cast<LPARAM>(platform::wideChars(pending_)));
+    insertInPieces(control_, pending_);
     // The caret stays at the end for typing, but the view shows the lines
     // from their start: a long last line would scroll every other out of sight.
     POINT scroll{};

@@ -11,6 +11,12 @@ namespace dz::shell {
 // that, RICHED32.DLL, with its text limit raised to the most it takes.
 HWND createLogControl(HWND parent, int id, ControlPlace place);
 
+// Puts an empty log control in the place of this one, with its id, place,
+// font and tab position, and the focus when it had it; destroys this one.
+// Returns the control now in place (this one, emptied, when no other could be
+// created).
+HWND replaceLogControl(HWND control);
+
 // Courier New 10 pt for the display; null when it cannot be created.
 HFONT createLogFont();
 
@@ -23,6 +29,7 @@ enum class EmptyFirstLine { none, pending, written };
 class RichEditLog final : public LogView {
   public:
     explicit RichEditLog(HWND control = nullptr) : control_(control) {}
+    // The control is replaced by a fresh one (replaceLogControl).
     void clear() override;
     void appendLine(TextView line) override;
     void flush();

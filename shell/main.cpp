@@ -1,10 +1,11 @@
+#include "shell/command_line.hpp"
 #include "shell/shell.hpp"
 
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -20,9 +21,16 @@ int printLayout() {
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
-    if (std::wstring_view(commandLine) == L"--layout") {
+// "DeriraZazevu.exe FILE.elf [FILE.bas]", as "Open with" or a shortcut
+// starts it; further arguments are ignored.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    std::vector<dz::Text> files = dz::shell::commandLineArguments(GetCommandLineW());
+    if (files == std::vector<dz::Text>{u"--layout"}) {
         return printLayout();
+    }
+    files.resize(std::min<std::size_t>(files.size(), 2));
+    for (dz::Text& file : files) {
+        file = dz::shell::absolutePath(file);
     }
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
@@ -30,8 +38,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     {
         dz::shell::Shell shell;
         if (shell.isOpen()) {
-            // The user is asked for the files before anything else.
-            dz::shell::pressButton(shell, dz::shell::newId);
+            // The user is asked for the files not given before anything else.
+            dz::shell::startUp(shell, files);
             dz::shell::runMessageLoop(shell.window);
         }
     }

@@ -1,6 +1,8 @@
 #include "shell/main_window.hpp"
 
 #include "shell/button.hpp"
+#include "shell/default_button.hpp"
+#include "shell/dropped_files.hpp"
 #include "shell/log_view.hpp"
 
 #include <algorithm>
@@ -27,6 +29,33 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             }
         }
         return 0;
+    case WM_DROPFILES: {
+        auto drop = reinterpret_cast<HDROP>(wParam);
+        std::vector<Text> paths = droppedPaths(drop);
+        DragFinish(drop);
+        // While a dialog is open the window takes no input, dropped files
+        // neither.
+        if (window != nullptr && window->onDrop && !paths.empty() && IsWindowEnabled(hwnd)) {
+            window->onDrop(std::move(paths));
+        }
+        return 0;
+    }
+    // A dialog keeps its focus while it is inactive; without this, the
+    // window itself would take the focus back, and no control would have it.
+    case WM_ACTIVATE:
+        if (window != nullptr) {
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                window->rememberFocus();
+            } else if (window->restoreFocus()) {
+                return 0;
+            }
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case DM_GETDEFID:
+        return defaultButtonReply(hwnd);
+    case DM_SETDEFID:
+        setDefaultButton(hwnd, static_cast<int>(wParam));
+        return TRUE;
     case WM_CLOSE:
         // The MainWindow destroys the window when it goes, after the loop.
         PostQuitMessage(0);
@@ -72,18 +101,20 @@ HWND createControl(HWND parent, const ControlLayout& control) {
     return nullptr;
 }
 
-// The controls in tab order, in the dialog font; returns the log.
-HWND createControls(HWND parent) {
+// The controls in tab order, in the dialog font.
+void createControls(HWND parent) {
     auto guiFont = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
-    HWND log = nullptr;
     for (const ControlLayout& control : controlLayout) {
-        HWND created = createControl(parent, control);
-        SendMessageW(created, WM_SETFONT, guiFont, FALSE);
-        if (control.id == logId) {
-            log = created;
-        }
+        SendMessageW(createControl(parent, control), WM_SETFONT, guiFont, FALSE);
     }
-    return log;
+}
+
+// Tab and Shift+Tab out of the log, which would otherwise take the Tab as
+// text; the next control is chosen, and a push button made the default, as
+// IsDialogMessage does.
+void tabOutOfLog(const MainWindow& window) {
+    SetFocus(GetNextDlgTabItem(window.hwnd(), window.log(), GetKeyState(VK_SHIFT) < 0));
+    defaultToFocusedButton(window.hwnd());
 }
 
 } // namespace
@@ -104,12 +135,34 @@ MainWindow::MainWindow() {
     MoveWindow(hwnd, centred(GetSystemMetrics(SM_CXSCREEN), width),
                centred(GetSystemMetrics(SM_CYSCREEN), height), width, height, FALSE);
     ShowWindow(hwnd, SW_SHOWNORMAL);
-    log_ = createControls(hwnd);
+    createControls(hwnd);
     SendMessageW(GetDlgItem(hwnd, csubId), BM_SETCHECK, BST_CHECKED, 0);
     logFont_.reset(createLogFont());
     if (logFont_ != nullptr) {
-        SendMessageW(log_, WM_SETFONT, reinterpret_cast<WPARAM>(logFont_.get()), FALSE);
+        SendMessageW(log(), WM_SETFONT, reinterpret_cast<WPARAM>(logFont_.get()), FALSE);
     }
+    DragAcceptFiles(hwnd, TRUE);
+}
+
+void MainWindow::focus(int controlId) {
+    focusId_ = controlId;
+    SetFocus(GetDlgItem(hwnd(), controlId));
+}
+
+void MainWindow::rememberFocus() {
+    HWND focused = GetFocus();
+    if (focused != nullptr && IsChild(hwnd(), focused)) {
+        focusId_ = GetDlgCtrlID(focused);
+    }
+}
+
+bool MainWindow::restoreFocus() {
+    HWND control = focusId_ != 0 ? GetDlgItem(hwnd(), focusId_) : nullptr;
+    if (control == nullptr) {
+        return false;
+    }
+    SetFocus(control);
+    return true;
 }
 
 bool isCsubSelected(const MainWindow& window) {
@@ -119,16 +172,22 @@ bool isCsubSelected(const MainWindow& window) {
 void runMessageLoop(const MainWindow& window) {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Tab and Shift+Tab move between the controls, out of the log too,
-        // which would otherwise take the Tab as text.
         if (message.message == WM_KEYDOWN && message.wParam == VK_TAB &&
             message.hwnd == window.log()) {
-            SetFocus(GetNextDlgTabItem(window.hwnd(), window.log(), GetKeyState(VK_SHIFT) < 0));
+            tabOutOfLog(window);
             continue;
+        }
+        // Return presses the push button with the focus, however it got it.
+        if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+            defaultToFocusedButton(window.hwnd());
         }
         if (!IsDialogMessageW(window.hwnd(), &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
+        }
+        // The default button's outline follows the focus, by key or by mouse.
+        if (message.message == WM_KEYDOWN || message.message == WM_LBUTTONDOWN) {
+            defaultToFocusedButton(window.hwnd());
         }
     }
 }

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "engine/text.hpp"
 #include "shell/control_layout.hpp"
 #include "shell/owned_handles.hpp"
 
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 namespace dz::shell {
 
 // The program's window with the controls of controlLayout, centred on the screen, shown,
-// "CSUB" selected. It destroys the window, and then the log's font, when it
-// goes. It stays where it is: the window procedure holds its address.
+// "CSUB" selected, open to dropped files. It destroys the window, and then the log's font,
+// when it goes. It stays where it is: the window procedure holds its address.
 class MainWindow {
   public:
     MainWindow();
@@ -21,14 +23,25 @@ class MainWindow {
     // False when the window could not be created.
     bool isOpen() const { return hwnd_ != nullptr; }
     HWND hwnd() const { return hwnd_.get(); }
-    HWND log() const { return log_; }
+    // The log control now in place: clearing the log replaces it.
+    HWND log() const { return GetDlgItem(hwnd_.get(), logId); }
 
-    std::function<void(int buttonId)> onButton; // a click on a push button
+    // Gives the control the focus, and gives it back to it whenever the window
+    // is activated again, until the focus moves on.
+    void focus(int controlId);
+
+    std::function<void(int buttonId)> onButton;          // a click on a push button
+    std::function<void(std::vector<Text> paths)> onDrop; // files dropped onto the window
+
+    // For the window procedure: on deactivation, the control with the focus
+    // is remembered; on activation it gets the focus again (false: none was).
+    void rememberFocus();
+    bool restoreFocus();
 
   private:
     OwnedFont logFont_; // outlives the window, whose log uses it
     OwnedWindow hwnd_;
-    HWND log_ = nullptr; // a child: destroyed with the window
+    int focusId_ = 0; // the control to focus on activation; 0: none
 };
 
 bool isCsubSelected(const MainWindow& window);

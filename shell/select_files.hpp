@@ -11,4 +11,11 @@ namespace dz::shell {
 // destination.
 void selectFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log);
 
+// Asks for the destination: its path with ".bas" when its name has no ".",
+// and the block name; none when the dialog is cancelled.
+void askDestination(FileSelection& selection, const ShellDialogs& dialogs);
+
+// Empties the log and shows the selection in five lines.
+void logSelection(const FileSelection& selection, LogView& log);
+
 } // namespace dz::shell

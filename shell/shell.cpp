@@ -4,6 +4,7 @@
 #include "engine/finding_lines.hpp"
 #include "shell/help_message.hpp"
 #include "shell/select_files.hpp"
+#include "shell/take_files.hpp"
 
 namespace dz::shell {
 
@@ -24,6 +25,7 @@ void convert(Shell& shell, ConversionMode mode) {
 
 Shell::Shell() {
     window.onButton = [this](int id) { pressButton(*this, id); };
+    window.onDrop = [this](const std::vector<Text>& paths) { dropFiles(*this, paths); };
 }
 
 void pressButton(Shell& shell, int buttonId) {
@@ -36,14 +38,38 @@ void pressButton(Shell& shell, int buttonId) {
         break;
     case newId:
         selectFiles(shell.selection, shell.dialogs, shell.log);
+        shell.window.focus(newId);
         break;
     case helpId:
         showHelp(shell.dialogs);
+        shell.window.focus(helpId);
         break;
     default:
         return;
     }
     shell.log.flush();
+}
+
+void dropFiles(Shell& shell, const std::vector<Text>& paths) {
+    if (paths.empty()) {
+        return;
+    }
+    takeFiles(shell.selection, shell.dialogs, shell.log, paths.front(), std::nullopt);
+    shell.log.flush();
+}
+
+void startUp(Shell& shell, const std::vector<Text>& files) {
+    if (files.empty()) {
+        pressButton(shell, newId);
+    } else {
+        std::optional<Text> destination;
+        if (files.size() > 1) {
+            destination = files[1];
+        }
+        takeFiles(shell.selection, shell.dialogs, shell.log, files[0], destination);
+        shell.log.flush();
+    }
+    shell.window.focus(mergeId);
 }
 
 } // namespace dz::shell

@@ -10,6 +10,8 @@
 #include "shell/main_window.hpp"
 #include "shell/shell_dialogs.hpp"
 
+#include <vector>
+
 namespace dz::shell {
 
 // Opens the main window and binds its buttons; the window goes with the shell,
@@ -34,7 +36,15 @@ struct Shell {
 };
 
 // What a click on the button with this id does: "Merge", "Join", "New" or
-// "Help".
+// "Help". After New's dialogs and the Help box the button has the focus again.
 void pressButton(Shell& shell, int buttonId);
+
+// Files dropped onto the window: the first becomes the input (takeFiles).
+void dropFiles(Shell& shell, const std::vector<Text>& paths);
+
+// Before the message loop: the files of the command line, the input and
+// perhaps the destination, are taken (takeFiles); without any, New's dialogs
+// ask for them. Then "Merge" has the focus.
+void startUp(Shell& shell, const std::vector<Text>& files);
 
 } // namespace dz::shell

@@ -20,7 +20,7 @@ std::once_flag handlersInstalled;
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void removeTemporaries(int signal) {
-    slots.removeReady([](const char* path) { ::unlink(path); });
+    removeInterruptTemporaries();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -59,6 +59,10 @@ void installHandlers(void (*function)(int), bool replacing, int flags) {
 }
 
 } // namespace
+
+void removeInterruptTemporaries() {
+    slots.removeReady([](const char* path) { ::unlink(path); });
+}
 
 void catchInterrupts() {
     std::call_once(catching, [] {

@@ -1,7 +1,9 @@
 #include "platform/files.hpp"
+#include "platform/posix/mapped_input.hpp"
 #include "platform/posix/posix_system_error.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
@@ -79,7 +81,7 @@ InputBytes failedInput(Text reason) {
 
 // The first bytes, checked; then a regular file at the size it reports (and
 // whatever it grew by since), a pipe in chunks to its end.
-InputBytes readFrom(int fd, const FirstBytesCheck& check) {
+InputBytes readFrom(int fd, const FirstBytesCheck& check, InputHolding holding) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return failedInput(systemReason(errno));
@@ -87,8 +89,11 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check) {
     if (std::optional<Text> refusal = unreadableKind(info)) {
         return failedInput(*refusal);
     }
+    // A file read from its start may be mapped instead.
+    bool fromStart =
+        S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0 && holding == InputHolding::MayMap;
     InputBytes input;
-    std::vector<std::uint8_t>& bytes = input.bytes;
+    std::vector<std::uint8_t>& bytes = input.held;
     try {
         if (!append(fd, bytes, check.length)) {
             return failedInput(systemReason(errno));
@@ -99,6 +104,11 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check) {
             }
         }
         auto reported = static_cast<std::uint64_t>(S_ISREG(info.st_mode) ? info.st_size : 0);
+        if (fromStart && reported >= mappedFrom && reported <= SIZE_MAX) {
+            if (std::optional<InputBytes> mapped = mapRegularFile(fd, reported)) {
+                return std::move(*mapped);
+            }
+        }
         if (reported > bytes.max_size() - pipeChunk) {
             throw std::bad_alloc();
         }
@@ -124,18 +134,18 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check) {
 
 } // namespace
 
-InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check) {
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding holding) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return failedInput(systemReason(errno));
     }
-    InputBytes input = readFrom(fd, check);
+    InputBytes input = readFrom(fd, check, holding);
     ::close(fd);
     return input;
 }
 
 InputBytes readStandardInput(const FirstBytesCheck& check) {
-    return readFrom(STDIN_FILENO, check);
+    return readFrom(STDIN_FILENO, check, InputHolding::MayMap);
 }
 
 InputBytes readWholeFile(const Text& path) {

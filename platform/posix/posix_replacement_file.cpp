@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/posix/posix_system_error.hpp"
+#include "platform/posix/writeback.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -15,6 +16,8 @@ namespace dz::platform {
 namespace {
 
 constexpr std::size_t bufferSize = 1 << 20;
+// A piece at least this large is written as it is, not copied into the buffer.
+constexpr std::size_t passedThrough = 1 << 16;
 constexpr int linkHops = 40;
 constexpr int temporaryNameAttempts = 100;
 
@@ -108,8 +111,10 @@ struct ReplacementFile::State {
     int error = 0; // the first failure
     InterruptCleanup cleanup;
     bool committed = false;
+    Writeback writeback;
 
     ~State() {
+        writeback.stop();
         if (fd >= 0) {
             ::close(fd);
         }
@@ -151,25 +156,15 @@ struct ReplacementFile::State {
     }
 
     void writeOut(std::string_view bytes) {
-        if (error != 0) {
+        if (error != 0 || bytes.empty()) {
             return;
         }
         if (!writeAll(fd, bytes)) {
             error = errno;
             return;
         }
-        startWriteback(bytes.size());
-    }
-
-    // Starts the disk's write of the bytes just written, so that the fsync of
-    // the commit finds little left to do; where it is refused, the fsync does
-    // it all.
-    void startWriteback(std::size_t length) {
-#ifdef __linux__
-        [[maybe_unused]] int started =
-            ::sync_file_range(fd, written, static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
-#endif
-        written += static_cast<off_t>(length);
+        written += static_cast<off_t>(bytes.size());
+        writeback.written(fd, written);
     }
 
     // Links the unnamed file at the destination when there is none, else
@@ -202,6 +197,7 @@ struct ReplacementFile::State {
             // Only root may give a file away; a refusal keeps the new file ours.
             [[maybe_unused]] int given = ::fchown(fd, owner, group);
         }
+        writeback.stop();
         if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
             return errno;
         }
@@ -267,10 +263,11 @@ void ReplacementFile::write(std::string_view bytes) {
         return;
     }
     State& state = *state_;
-    if (state.buffer.size() + bytes.size() > bufferSize) {
+    bool passed = bytes.size() >= passedThrough;
+    if (passed || state.buffer.size() + bytes.size() > bufferSize) {
         state.flush();
     }
-    if (bytes.size() >= bufferSize) {
+    if (passed) {
         state.writeOut(bytes);
         return;
     }

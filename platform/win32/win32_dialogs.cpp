@@ -1,5 +1,6 @@
 #include "platform/win32/win32_dialogs.hpp"
 
+#include "platform/win32/win32_dialog_path_guard.hpp"
 #include "platform/win32/win32_text.hpp"
 
 namespace dz::platform {
@@ -22,6 +23,7 @@ using DialogCall = BOOL(WINAPI*)(OPENFILENAMEW*);
 Text askPath(const FileDialogRequest& request, DialogCall call) {
     FileDialogRecord dialog;
     buildFileDialog(dialog, request, dialogOwner());
+    DialogPathGuard guard;
     if (call(&dialog.record) == 0) {
         return {};
     }
@@ -43,7 +45,7 @@ void buildFileDialog(FileDialogRecord& dialog, const FileDialogRequest& request,
     dialog.title = request.title;
     dialog.filter = nulSeparated(request.filter);
     dialog.initialDir.clear();
-    dialog.path.fill(L'\0');
+    dialog.path.assign(pathCapacity, L'\0');
     OPENFILENAMEW& record = dialog.record;
     record = OPENFILENAMEW{};
     // The record as it stood before the reserved fields were added: 136 bytes

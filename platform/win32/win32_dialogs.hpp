@@ -8,7 +8,7 @@
 
 #include <commdlg.h>
 
-#include <array>
+#include <vector>
 
 namespace dz::platform {
 
@@ -20,13 +20,18 @@ struct FileDialogRequest {
 // The foreground window when it belongs to this process, otherwise none.
 HWND dialogOwner();
 
+// The longest path the dialogs take, with its NUL: the most Windows paths
+// hold. A longer one fails the dialog, as a cancel does; so does, under Wine,
+// one of MAX_PATH characters or more (DialogPathGuard).
+inline constexpr std::size_t pathCapacity = 32767;
+
 // The dialog record together with the buffers it points into.
 struct FileDialogRecord {
     OPENFILENAMEW record{};
     Text title;
     Text filter; // pairs separated by NUL, closed by one more NUL
     Text initialDir;
-    std::array<wchar_t, 260> path{};
+    std::vector<wchar_t> path;
 };
 
 void buildFileDialog(FileDialogRecord& dialog, const FileDialogRequest& request, HWND owner);

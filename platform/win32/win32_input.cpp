@@ -58,7 +58,7 @@ InputBytes readFrom(HANDLE file, const FirstBytesCheck& check) {
         return failedInput(systemReason(GetLastError()));
     }
     InputBytes input;
-    std::vector<std::uint8_t>& bytes = input.bytes;
+    std::vector<std::uint8_t>& bytes = input.held;
     try {
         if (DWORD error = append(file, bytes, check.length)) {
             return failedInput(systemReason(error));
@@ -95,7 +95,8 @@ InputBytes readFrom(HANDLE file, const FirstBytesCheck& check) {
 
 } // namespace
 
-InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check) {
+// Always read: Windows inputs are never mapped.
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding) {
     FileHandle file(CreateFileW(wideChars(path), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -108,6 +109,10 @@ InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check) {
 InputBytes readStandardInput(const FirstBytesCheck& check) {
     return readFrom(GetStdHandle(STD_INPUT_HANDLE), check);
 }
+
+// Inputs are read here, never mapped, so a file cut short by another
+// program while it is read gives no signal to guard against.
+void setInputCutShortLine(const std::string&) {}
 
 InputBytes readWholeFile(const Text& path) {
     return readInput(path, {});

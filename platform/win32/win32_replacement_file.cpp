@@ -12,6 +12,8 @@ namespace dz::platform {
 namespace {
 
 constexpr std::size_t bufferSize = 1 << 20;
+// A piece at least this large is written as it is, not copied into the buffer.
+constexpr std::size_t passedThrough = 1 << 16;
 constexpr DWORD largestTransfer = 1 << 24;
 constexpr int temporaryNameAttempts = 100;
 
@@ -180,10 +182,11 @@ void ReplacementFile::write(std::string_view bytes) {
         return;
     }
     State& state = *state_;
-    if (state.buffer.size() + bytes.size() > bufferSize) {
+    bool passed = bytes.size() >= passedThrough;
+    if (passed || state.buffer.size() + bytes.size() > bufferSize) {
         state.flush();
     }
-    if (bytes.size() >= bufferSize) {
+    if (passed) {
         if (state.error == 0) {
             state.error = writeAll(state.file.get(), bytes);
         }

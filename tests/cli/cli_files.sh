@@ -119,7 +119,7 @@ fi
 # A signal while the destination is written ends the run as the signal would,
 # and leaves the destination as it was, with nothing beside it. The writing is
 # caught by the temporary file's descriptor, which names the folder.
-"$make_large_elf" 16777216 "$work/large.elf"
+"$make_large_elf" 33554432 "$work/large.elf"
 mkdir "$work/signal"
 set -m # without job control a background command ignores SIGINT
 # interrupt SIGNAL DESTINATION CONVERTER-ARGUMENTS...: the destination is
@@ -127,7 +127,7 @@ set -m # without job control a background command ignores SIGINT
 interrupt() {
     local signal=$1 destination=$2 caught=no
     shift 2
-    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    for attempt in $(seq 20); do
         printf 'CSUB large\r\nEND CSUB\r\n' >"$destination"
         "$cli" "$@" 2>/dev/null &
         pid=$!

@@ -6,6 +6,7 @@
 #include "tests/support/captured_stream.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_ports.hpp"
+#include "version.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <regex>
 #include <tuple>
 
 #ifdef _WIN32
@@ -298,7 +300,12 @@ TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
     EXPECT_NE(out().find("--cfunction"), std::string::npos);
     resetStreams();
     EXPECT_EQ(run({"--version"}), 0);
-    EXPECT_TRUE(out().starts_with("derirazazevu-cli "));
+    EXPECT_EQ(out(), "derirazazevu-cli " DZ_VERSION "\n"
+                     "Copyright (C) 2026 the DeriraZazevu developers\n"
+                     "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                     "This is free software: you are free to change and redistribute it.\n"
+                     "There is NO WARRANTY, to the extent permitted by law.\n");
+    EXPECT_TRUE(std::regex_match(DZ_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
 }
 
 } // namespace

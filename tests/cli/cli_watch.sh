@@ -125,4 +125,19 @@ done
 stop INT
 [[ $(cat signal/out.bas) == old ]] || fail "Ctrl-C: the destination changed"
 [[ $(ls -A signal) == out.bas ]] || fail "Ctrl-C: left $(ls -A signal)"
+
+# The input cut short in place while it is converted: a copy of it is
+# converted, so the watch goes on to the next change.
+cp large.elf big.elf
+: >err
+seen=0
+destination=signal/out.bas
+"$cli" merge --watch -o signal/out.bas big.elf 2>err &
+watcher=$!
+while kill -0 "$watcher" 2>/dev/null; do
+    ls -l "/proc/$watcher/fd" 2>/dev/null | grep -q "$work/signal/[#.]" && break
+done
+: >big.elf
+expect_run "big.elf: not an ELF file"
+stop INT
 echo "cli watch: ok"

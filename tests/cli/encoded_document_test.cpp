@@ -68,6 +68,39 @@ TEST(EncodedDocument, GivesTheWholeDocumentsBytesInPiecesAndEchoesItsLines) {
     EXPECT_EQ(echo.lines, wholeLog.lines);
 }
 
+// Pieces made apart and added in turn, among lines written straight in, each
+// piece's buffer grown past its first room and then used again.
+TEST(EncodedDocument, PiecesAddedAmongLinesGiveTheSameBytes) {
+    RecordingLog wholeLog;
+    DocumentText whole(wholeLog);
+    Written written;
+    EncodedDocument encoded = documentInto(written, Outcome::success(), nullptr);
+    std::unique_ptr<LineSink> first = encoded.newPiece();
+    std::unique_ptr<LineSink> second = encoded.newPiece();
+    ASSERT_TRUE(first && second);
+    for (LineSink* lines : {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&encoded)}) {
+        lines->writeLine(u"CSUB caf\u00E9");
+    }
+    for (int round = 0; round < 3; ++round) {
+        LineSink& piece = round % 2 == 0 ? *first : *second;
+        for (LineSink* lines : {static_cast<LineSink*>(&whole), &piece}) {
+            writeSampleLines(*lines);
+        }
+        encoded.addPiece(piece);
+    }
+    for (LineSink* lines : {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&encoded)}) {
+        lines->writeLine(u"END CSUB");
+    }
+    EXPECT_TRUE(encoded.deliver().ok());
+    EXPECT_EQ(written.bytes(), narrowLatin1(whole.text()));
+}
+
+TEST(EncodedDocument, EchoingTakesTheLinesOneByOneNotInPieces) {
+    Written written;
+    RecordingLog echo;
+    EXPECT_EQ(documentInto(written, Outcome::success(), &echo).newPiece(), nullptr);
+}
+
 TEST(EncodedDocument, AFailedDestinationIsLoggedOnlyWhenEchoing) {
     Written written;
     RecordingLog echo;

@@ -29,18 +29,18 @@ TEST(ReadWholeFile, GivesEveryByteOfTheFile) {
 
     InputBytes input = readWholeFile(folder.text("input.elf"));
     ASSERT_TRUE(input.outcome.ok()) << toUtf8(input.outcome.ok() ? Text() : input.outcome.reason());
-    EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.end()), bytes);
+    EXPECT_EQ(std::string(input.bytes().begin(), input.bytes().end()), bytes);
 
     InputBytes empty = readWholeFile(folder.text("empty.elf"));
     EXPECT_TRUE(empty.outcome.ok());
-    EXPECT_TRUE(empty.bytes.empty());
+    EXPECT_TRUE(empty.bytes().empty());
 }
 
 TEST(ReadWholeFile, FindsTheFixturesOfTheSourceTree) {
     InputBytes input = readWholeFile(fromUtf8(DZ_FIXTURES "/calls.elf"));
     ASSERT_TRUE(input.outcome.ok()) << toUtf8(input.outcome.ok() ? Text() : input.outcome.reason());
-    ASSERT_GE(input.bytes.size(), 4u);
-    EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.begin() + 4), "\177ELF");
+    ASSERT_GE(input.bytes().size(), 4u);
+    EXPECT_EQ(std::string(input.bytes().begin(), input.bytes().begin() + 4), "\177ELF");
 }
 
 TEST(ReadInput, TheCheckSeesOnlyTheFirstBytesAndMayRefuseTheRest) {
@@ -58,7 +58,7 @@ TEST(ReadInput, TheCheckSeesOnlyTheFirstBytesAndMayRefuseTheRest) {
     InputBytes input = readInput(systemPathOf(folder.text("input.elf")), check);
     EXPECT_EQ(seen, "\177ELF");
     ASSERT_TRUE(input.outcome.ok()) << toUtf8(input.outcome.ok() ? Text() : input.outcome.reason());
-    EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.end()), "\177ELF and more");
+    EXPECT_EQ(std::string(input.bytes().begin(), input.bytes().end()), "\177ELF and more");
 
     InputBytes refused = readInput(systemPathOf(folder.text("short.elf")), check);
     EXPECT_EQ(seen, "\177E");
@@ -66,13 +66,47 @@ TEST(ReadInput, TheCheckSeesOnlyTheFirstBytesAndMayRefuseTheRest) {
     EXPECT_EQ(refused.outcome.reason(), u"refused");
 }
 
+// Large files are mapped, small ones read; either way every byte arrives, and
+// stays while a copy of the input is kept.
+TEST(ReadWholeFile, GivesEveryByteOfALargeFile) {
+    ScratchFolder folder;
+    std::string bytes(3 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 131 >> 7);
+    }
+    writeBytes(folder.path() / "large.elf", bytes);
+    InputBytes input = readWholeFile(folder.text("large.elf"));
+    ASSERT_TRUE(input.outcome.ok());
+    EXPECT_TRUE(std::string(input.bytes().begin(), input.bytes().end()) == bytes);
+    InputBytes copy = input;
+    input = {};
+    EXPECT_TRUE(std::string(copy.bytes().begin(), copy.bytes().end()) == bytes);
+}
+
+#ifndef _WIN32
+// Another program cutting the mapped file short would end the process by
+// SIGBUS at the next page read; it ends with the line set for it instead.
+TEST(ReadWholeFileDeathTest, AMappedFileCutShortEndsTheProcessWithItsLine) {
+    ScratchFolder folder;
+    writeBytes(folder.path() / "large.elf", std::string(2 << 20, 'x'));
+    auto readAfterTheCut = [&] {
+        setInputCutShortLine("prog: large.elf: cut short\n");
+        InputBytes input = readWholeFile(folder.text("large.elf"));
+        fs::resize_file(folder.path() / "large.elf", 0);
+        volatile std::uint8_t last = input.bytes().back();
+        (void)last;
+    };
+    EXPECT_EXIT(readAfterTheCut(), testing::ExitedWithCode(1), "^prog: large.elf: cut short\n$");
+}
+#endif
+
 TEST(ReadWholeFile, FailsWithAReasonForAMissingFileOrAFolder) {
     ScratchFolder folder;
     fs::create_directory(folder.path() / "folder.elf");
     for (const char* name : {"missing.elf", "folder.elf"}) {
         InputBytes input = readWholeFile(folder.text(name));
         EXPECT_FALSE(input.outcome.ok()) << name;
-        EXPECT_TRUE(input.bytes.empty()) << name;
+        EXPECT_TRUE(input.bytes().empty()) << name;
         EXPECT_FALSE(input.outcome.reason().empty()) << name;
     }
 }
@@ -145,17 +179,20 @@ TEST(ReplacementFile, StreamsPiecesOfAnySizeAndTakesThePlaceOnlyOnCommit) {
     ScratchFolder folder;
     writeBytes(folder.path() / "out.bas", "old");
     const std::string large(3 << 20, 'w'); // beyond the buffer: written straight through
+    const std::string medium(100000, 'm'); // passed through after the bytes before it
     {
         ReplacementFile file;
         ASSERT_TRUE(file.open(systemPathOf(folder.text("out.bas"))).ok());
         file.write("a");
+        file.write(medium);
+        file.write("b");
         file.write(large);
         file.writeText(u"\u00E9\r\n");
         EXPECT_EQ(readBytes(folder.path() / "out.bas"), "old");
         Outcome committed = file.commit();
         ASSERT_TRUE(committed.ok()) << toUtf8(committed.reason());
     }
-    EXPECT_EQ(readBytes(folder.path() / "out.bas"), "a" + large + "\xE9\r\n");
+    EXPECT_EQ(readBytes(folder.path() / "out.bas"), "a" + medium + "b" + large + "\xE9\r\n");
     EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
 }
 

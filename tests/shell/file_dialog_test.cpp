@@ -1,6 +1,11 @@
 #include "platform/win32/win32_dialogs.hpp"
 
+#include "platform/win32/win32_text.hpp"
+#include "tests/support/scratch_folder.hpp"
+
 #include <gtest/gtest.h>
+
+#include <dlgs.h>
 
 #include <cwchar>
 
@@ -18,7 +23,7 @@ TEST(FileDialogTest, RecordAsksForOneExistingFolderAndNoDefaultExtension) {
     const wchar_t pairs[] = L"ELF File\0*.elf\0All files (*.*)\0*.*\0";
     EXPECT_EQ(std::wmemcmp(record.lpstrFilter, pairs, sizeof pairs / sizeof pairs[0]), 0);
     EXPECT_EQ(record.nFilterIndex, 1u);
-    EXPECT_EQ(record.nMaxFile, 260u);
+    EXPECT_EQ(record.nMaxFile, 32767u);
     ASSERT_NE(record.lpstrFile, nullptr);
     EXPECT_EQ(record.lpstrFile[0], L'\0');
     ASSERT_NE(record.lpstrInitialDir, nullptr);
@@ -26,6 +31,45 @@ TEST(FileDialogTest, RecordAsksForOneExistingFolderAndNoDefaultExtension) {
     EXPECT_EQ(record.lpstrDefExt, nullptr);
     EXPECT_EQ(record.Flags,
               DWORD{OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY});
+}
+
+// What the user types into the real dialog; a timer types it, once the
+// dialog shows, and presses Open.
+Text typedName;
+
+BOOL CALLBACK typeIntoDialog(HWND window, LPARAM) {
+    wchar_t title[32] = {};
+    GetWindowTextW(window, title, 32);
+    if (IsWindowVisible(window) && std::wcscmp(title, L".ELF file") == 0) {
+        SetDlgItemTextW(window, cmb13, wideChars(typedName));
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK answerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (!EnumThreadWindows(GetCurrentThreadId(), typeIntoDialog, 0)) {
+        KillTimer(nullptr, timer);
+    }
+}
+
+Text openWithTyped(const Text& name) {
+    typedName = name;
+    SetTimer(nullptr, 0, 20, answerDialog);
+    return askOpenPath({u".ELF file", u"ELF File|*.elf|All files (*.*)|*.*"});
+}
+
+// The system's dialog itself: a path that the dialog cannot hold counts as a
+// cancel, whatever its length, and never ends the program.
+TEST(FileDialogTest, TheRealDialogTakesAPathAndCancelsOneTooLongForIt) {
+    test::ScratchFolder folder;
+    Text shortPath = folder.text(u"short.elf");
+    EXPECT_EQ(openWithTyped(shortPath), shortPath);
+    Text longPath = folder.text(fromUtf8(std::string(120, 'a') + "\\" + std::string(120, 'b')) +
+                                u"\\notes.elf");
+    ASSERT_GE(longPath.size(), 260u);
+    EXPECT_EQ(openWithTyped(longPath), u"");
 }
 
 } // namespace

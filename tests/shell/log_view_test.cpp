@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <richedit.h>
 
+#include <string>
 #include <vector>
 
 namespace dz::shell {
@@ -57,6 +58,23 @@ TEST_F(LogViewTest, LinesStandWhereAppendingOneByOnePutsThem) {
                 << "case " << toUtf8(example.shown) << (flushEachLine ? ", line by line" : "");
         }
     }
+}
+
+// A long text goes into the control in pieces, each ending after a line
+// break; a line longer than a piece goes whole.
+TEST_F(LogViewTest, ALongTextStandsAsItsLinesWhateverItsPieces) {
+    Text expected;
+    for (int k = 0; k < 9000; ++k) {
+        Text line = u"line " + fromUtf8(std::to_string(k));
+        if (k == 4000) {
+            line = Text(100000, u'x');
+        }
+        log.appendLine(line);
+        expected += (k == 0 ? u"" : u"\n") + line;
+    }
+    log.flush();
+    ASSERT_GT(expected.size(), 2u * 65536);
+    EXPECT_TRUE(controlText(window.log()) == expected);
 }
 
 TEST_F(LogViewTest, ClearStartsAgainOnTheFirstLine) {

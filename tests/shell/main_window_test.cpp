@@ -1,6 +1,7 @@
 #include "shell/main_window.hpp"
 
 #include "platform/win32/win32_text.hpp"
+#include "shell/log_view.hpp"
 #include "tests/shell/window_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,8 @@ TEST_F(MainWindowTest, WindowHasItsTitleStyleAndClientSize) {
     EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME),
               DWORD{WS_CAPTION | WS_SYSMENU | WS_THICKFRAME});
     EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0u);
-    EXPECT_EQ(GetWindowLongPtrW(window.hwnd(), GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE, 0);
+    EXPECT_EQ(GetWindowLongPtrW(window.hwnd(), GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE,
+              WS_EX_ACCEPTFILES); // from DragAcceptFiles
     RECT client;
     GetClientRect(window.hwnd(), &client);
     EXPECT_EQ(client.right, 780);
@@ -70,7 +72,7 @@ TEST_F(MainWindowTest, WindowHasItsTitleStyleAndClientSize) {
     EXPECT_TRUE(IsWindowVisible(window.hwnd()));
 }
 
-TEST_F(MainWindowTest, ControlsStandInTabOrderWithTheirPlacesStylesAndFonts) {
+void expectControlsAsLaidOut(const MainWindow& window) {
     HWND control = GetWindow(window.hwnd(), GW_CHILD);
     auto guiFont = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
     for (const ExpectedControl& expected : layout) {
@@ -94,19 +96,47 @@ TEST_F(MainWindowTest, ControlsStandInTabOrderWithTheirPlacesStylesAndFonts) {
     EXPECT_EQ(control, nullptr);
 }
 
+void expectLogPresentation(HWND log) {
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof(format);
+    SendMessageW(log, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    EXPECT_EQ(platform::fromWide(format.szFaceName), u"Courier New");
+    EXPECT_EQ(format.dwEffects & CFE_BOLD, 0u);
+    wchar_t className[32] = {};
+    GetClassNameW(log, className, 32);
+    EXPECT_EQ(platform::fromWide(className), u"RichEdit20W");
+    EXPECT_GT(SendMessageW(log, EM_GETLIMITTEXT, 0, 0), 0x7FFF0000);
+}
+
+TEST_F(MainWindowTest, ControlsStandInTabOrderWithTheirPlacesStylesAndFonts) {
+    expectControlsAsLaidOut(window);
+}
+
 TEST_F(MainWindowTest, CsubStartsSelectedAndTheLogShowsCourierNew) {
     EXPECT_TRUE(isCsubSelected(window));
     EXPECT_EQ(SendMessageW(GetDlgItem(window.hwnd(), cfunctionId), BM_GETCHECK, 0, 0),
               BST_UNCHECKED);
-    CHARFORMAT2W format{};
-    format.cbSize = sizeof(format);
-    SendMessageW(window.log(), EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
-    EXPECT_EQ(platform::fromWide(format.szFaceName), u"Courier New");
-    EXPECT_EQ(format.dwEffects & CFE_BOLD, 0u);
-    wchar_t className[32] = {};
-    GetClassNameW(window.log(), className, 32);
-    EXPECT_EQ(platform::fromWide(className), u"RichEdit20W");
-    EXPECT_GT(SendMessageW(window.log(), EM_GETLIMITTEXT, 0, 0), 0x7FFF0000);
+    expectLogPresentation(window.log());
+}
+
+// Clearing puts a fresh control in the log's place.
+TEST_F(MainWindowTest, AClearedLogStandsWhereTheOldOneStoodAndKeepsTheFocus) {
+    RichEditLog log{window.log()};
+    for (int k = 0; k < 100; ++k) {
+        log.appendLine(u"line");
+    }
+    log.flush();
+    HWND old = window.log();
+    SetFocus(old);
+    log.clear();
+    EXPECT_FALSE(IsWindow(old));
+    EXPECT_EQ(GetFocus(), window.log());
+    EXPECT_EQ(testing::controlText(window.log()), u"");
+    expectControlsAsLaidOut(window);
+    expectLogPresentation(window.log());
+    log.appendLine(u"new");
+    log.flush();
+    EXPECT_EQ(testing::controlText(window.log()), u"new");
 }
 
 TEST_F(MainWindowTest, CloseEndsTheLoopAndLeavesTheWindowToTheShutdown) {
@@ -131,8 +161,7 @@ TEST(MainWindowLifetime, TheWindowAndItsControlsGoWithTheObject) {
 HWND focusAfterTab(const MainWindow& window, HWND start) {
     SetFocus(start);
     PostMessageW(start, WM_KEYDOWN, VK_TAB, 1);
-    PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
-    runMessageLoop(window);
+    testing::pumpMessages(window);
     return GetFocus();
 }
 
@@ -141,6 +170,81 @@ TEST_F(MainWindowTest, TabMovesTheFocusInTableOrder) {
     EXPECT_EQ(focusAfterTab(window, merge), GetDlgItem(window.hwnd(), joinId));
     EXPECT_EQ(focusAfterTab(window, window.log()), merge);
     EXPECT_EQ(testing::controlText(window.log()), u""); // the Tab did not go into the log
+}
+
+enum class FocusBy { program, tabFromBefore, click };
+
+struct KeyCase {
+    int start;                // the control that has the focus first
+    FocusBy how;              // how the focus reaches the pressed control
+    int pressed;              // the control that has it then
+    std::vector<int> clicked; // the buttons that the Return or Space press
+};
+
+void post(HWND control, UINT message, WPARAM key) {
+    PostMessageW(control, message, key, 1);
+}
+
+// Return and Space press the push button with the focus, however it got it;
+// elsewhere Return presses none.
+TEST_F(MainWindowTest, ReturnAndSpacePressTheFocusedButtonHoweverItGotTheFocus) {
+    const std::vector<KeyCase> cases = {
+        {mergeId, FocusBy::program, mergeId, {mergeId}},
+        {joinId, FocusBy::program, joinId, {joinId}},
+        {newId, FocusBy::program, newId, {newId}},
+        {helpId, FocusBy::program, helpId, {helpId}},
+        {logId, FocusBy::tabFromBefore, mergeId, {mergeId}},
+        {mergeId, FocusBy::tabFromBefore, joinId, {joinId}},
+        {joinId, FocusBy::tabFromBefore, newId, {newId}},
+        {newId, FocusBy::tabFromBefore, helpId, {helpId}},
+        {logId, FocusBy::click, joinId, {joinId, joinId}},
+        {csubId, FocusBy::program, csubId, {}},
+        {logId, FocusBy::program, logId, {}},
+    };
+    std::vector<int> clicked;
+    window.onButton = [&clicked](int id) { clicked.push_back(id); };
+    for (const KeyCase& example : cases) {
+        for (WPARAM key : {VK_RETURN, VK_SPACE}) {
+            SCOPED_TRACE("control " + std::to_string(example.pressed) +
+                         (key == VK_RETURN ? ", Return" : ", Space"));
+            clicked.clear();
+            HWND start = GetDlgItem(window.hwnd(), example.start);
+            HWND pressed = GetDlgItem(window.hwnd(), example.pressed);
+            SetFocus(start);
+            if (example.how == FocusBy::tabFromBefore) {
+                post(start, WM_KEYDOWN, VK_TAB);
+            } else if (example.how == FocusBy::click) {
+                PostMessageW(pressed, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+                PostMessageW(pressed, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+            }
+            post(pressed, WM_KEYDOWN, key);
+            post(pressed, WM_KEYUP, key);
+            testing::pumpMessages(window);
+            EXPECT_EQ(GetFocus(), pressed);
+            EXPECT_EQ(clicked, example.clicked);
+            // The button is the default, as a dialog tells it.
+            LRESULT defaultId = SendMessageW(window.hwnd(), DM_GETDEFID, 0, 0);
+            EXPECT_EQ(defaultId,
+                      example.clicked.empty() ? 0 : MAKELRESULT(example.pressed, DC_HASDEFID));
+        }
+    }
+    EXPECT_EQ(testing::controlText(window.log()), u"\n "); // typed into the log
+}
+
+// When the window is activated again, after a dialog or a box of any kind,
+// the control that had the focus has it again.
+TEST_F(MainWindowTest, TheFocusComesBackWhenTheWindowIsActivatedAgain) {
+    HWND join = GetDlgItem(window.hwnd(), joinId);
+    SetFocus(join);
+    HWND popup = CreateWindowExW(0, L"Static", L"box", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                 window.hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(popup, nullptr);
+    SetActiveWindow(popup);
+    SetFocus(popup);
+    EXPECT_NE(GetFocus(), join);
+    DestroyWindow(popup);
+    SetActiveWindow(window.hwnd());
+    EXPECT_EQ(GetFocus(), join);
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 // Times a Merge of a 256 KiB code section in the real window, from the click
-// to the filled log, file and clipboard, and for comparison the same log lines
-// inserted into the control one at a time. Prints the figures; asserts nothing.
+// to the filled log, file and clipboard. Prints the figures; asserts nothing.
 
+#include "tests/shell/large_elf.hpp"
 #include "tests/shell/window_harness.hpp"
-#include "tests/support/elf_builder.hpp"
 #include "tests/support/scratch_folder.hpp"
 
 #include <cstdio>
@@ -20,26 +19,6 @@ double milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     QueryPerformanceFrequency(&frequency);
     return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) /
            static_cast<double>(frequency.QuadPart);
-}
-
-// A code section of codeBytes (a multiple of 4096) at 9D000000 holding
-// functions of 1024 words, the last one "main", each calling the one before it
-// with an absolute jal.
-std::vector<std::uint8_t> largeElf(std::uint32_t codeBytes) {
-    constexpr std::uint32_t textAddress = 0x9D000000;
-    constexpr std::uint32_t functionBytes = 4096;
-    std::uint32_t functions = codeBytes / functionBytes;
-    std::vector<std::uint32_t> words;
-    std::vector<test::ElfSymbol> symbols;
-    for (std::uint32_t f = 0; f < functions; ++f) {
-        std::uint32_t callee = textAddress + (f == 0 ? 0 : f - 1) * functionBytes;
-        for (std::uint32_t w = 0; w < functionBytes / 4; ++w) {
-            words.push_back(w % 16 == 3 ? 0x0C000000 | (callee >> 2 & 0x03FFFFFF) : 0x24840000 + w);
-        }
-        symbols.push_back({f + 1 == functions ? "main" : "f" + std::to_string(f),
-                           textAddress + f * functionBytes});
-    }
-    return test::buildElf(textAddress, words, symbols).bytes;
 }
 
 } // namespace

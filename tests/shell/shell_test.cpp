@@ -1,5 +1,7 @@
 #include "shell/shell.hpp"
 
+#include "platform/win32/win32_text.hpp"
+#include "shell/command_line.hpp"
 #include "tests/shell/window_harness.hpp"
 #include "tests/support/scratch_folder.hpp"
 
@@ -37,6 +39,19 @@ class ShellTest : public ::testing::Test {
     }
 
     std::vector<Text> log() const { return logLines(shell.window.log()); }
+
+    HWND button(int id) const { return GetDlgItem(shell.window.hwnd(), id); }
+
+    void drop(const std::vector<Text>& paths) {
+        PostMessageW(shell.window.hwnd(), WM_DROPFILES,
+                     reinterpret_cast<WPARAM>(droppedFiles(paths)), 0);
+        pumpMessages(shell.window);
+    }
+
+    std::vector<Text> selectionLines(const Text& input, const Text& destination) const {
+        return {u"'  processing " + input, u"'  saving to  " + destination, u" ",
+                u"'  Select Merge or Join to start processing", u" "};
+    }
 
     // A run shows the delivered document in the log line for line, right after
     // the empty line that ends the function list.
@@ -268,6 +283,126 @@ TEST_F(ShellTest, FindingsFollowTheRunInTheLogButNotInTheDocument) {
     select(chain, destination); // a clean program: the log ends with the run's lines
     press(mergeId);
     EXPECT_EQ(log().back(), u" ");
+}
+
+// The scripted dialogs take the focus as real ones do.
+TEST_F(ShellTest, FocusReturnsToTheButtonAfterItsDialogsOrTheBox) {
+    select(calls, folder.text(u"calls.bas"));
+    EXPECT_EQ(GetFocus(), button(newId));
+    select(u"", u""); // the open dialog cancelled
+    EXPECT_EQ(GetFocus(), button(newId));
+    press(helpId);
+    EXPECT_EQ(GetFocus(), button(helpId));
+}
+
+TEST_F(ShellTest, ADroppedElfFileBecomesTheInputAndTheDestinationIsAskedForOnce) {
+    EnableWindow(shell.window.hwnd(), FALSE); // as while a dialog is open
+    drop({calls});
+    EnableWindow(shell.window.hwnd(), TRUE);
+    EXPECT_TRUE(shell.selection.inputPath.empty());
+    EXPECT_TRUE(scripted.saveRequests.empty());
+
+    Text destination = folder.text(u"dropped");
+    scripted.saveAnswers.push_back(destination);
+    drop({calls});
+    EXPECT_TRUE(scripted.openRequests.empty());
+    EXPECT_EQ(scripted.saveRequests.size(), 1u);
+    EXPECT_EQ(log(), selectionLines(calls, destination + u".bas"));
+    press(mergeId);
+    EXPECT_TRUE(contains(documentLines(clipboardText()), u"CSUB dropped"));
+
+    drop({chain, calls}); // the first of several files
+    EXPECT_EQ(scripted.saveRequests.size(), 1u);
+    EXPECT_EQ(log(), selectionLines(chain, destination + u".bas"));
+    EXPECT_EQ(shell.selection.inputPath, chain);
+}
+
+TEST_F(ShellTest, ADroppedFileThatIsNoElf32LittleEndianFileIsRefusedWithOneLine) {
+    test::writeBytes(folder.text(u"notes.txt"), "int main(void) { return 0; }\n");
+    test::writeBytes(folder.text(u"wide.elf"), std::string("\x7F"
+                                                           "ELF\x02\x01",
+                                                           6) +
+                                                   "rest");
+    Text destination = folder.text(u"kept.bas");
+    select(calls, destination);
+    const std::pair<Text, Text> cases[] = {
+        {u"notes.txt", u"not an ELF file"},
+        {u"wide.elf", u"not an ELF32 little-endian file"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(toUtf8(name));
+        std::vector<Text> before = log();
+        drop({folder.text(name)});
+        std::vector<Text> expected = before;
+        expected.push_back(u"'  Cannot take " + folder.text(name) + u": " + reason +
+                           u"; the files chosen before stay");
+        EXPECT_EQ(log(), expected);
+        EXPECT_EQ(shell.selection.inputPath, calls);
+        EXPECT_EQ(shell.selection.outputPath, destination);
+    }
+    drop({folder.text(u"missing.elf")});
+    EXPECT_TRUE(log().back().starts_with(u"'  Cannot take " + folder.text(u"missing.elf") + u": "));
+    EXPECT_EQ(scripted.openRequests.size(), 1u);
+    EXPECT_EQ(scripted.saveRequests.size(), 1u);
+}
+
+struct StartCase {
+    std::vector<Text> files; // the destination relative to the test's folder
+    std::size_t openDialogs;
+    std::size_t saveDialogs;
+    Text outputPath; // likewise; empty: none
+};
+
+TEST_F(ShellTest, FilesOnTheCommandLineSkipTheirDialogsAndMergeHasTheFocus) {
+    const std::vector<StartCase> cases = {
+        {{}, 1, 1, u"asked.bas"},
+        {{calls}, 0, 1, u"asked.bas"},
+        {{calls, u"given"}, 0, 0, u"given.bas"},
+        {{calls, u"given.txt"}, 0, 0, u"given.txt"},
+    };
+    for (const StartCase& example : cases) {
+        SCOPED_TRACE(example.files.size());
+        ScriptedDialogs dialogs;
+        dialogs.openAnswers.push_back(calls);
+        dialogs.saveAnswers.push_back(folder.text(u"asked"));
+        Shell started;
+        started.dialogs = dialogs.dialogs();
+        std::vector<Text> files = example.files;
+        if (files.size() > 1) {
+            files[1] = folder.text(files[1]);
+        }
+        startUp(started, files);
+        EXPECT_EQ(dialogs.openRequests.size(), example.openDialogs);
+        EXPECT_EQ(dialogs.saveRequests.size(), example.saveDialogs);
+        EXPECT_EQ(logLines(started.window.log()),
+                  selectionLines(calls, folder.text(example.outputPath)));
+        EXPECT_EQ(GetFocus(), GetDlgItem(started.window.hwnd(), mergeId));
+    }
+}
+
+TEST_F(ShellTest, ARefusedFileOnTheCommandLineIsLoggedAndNothingIsAsked) {
+    test::writeBytes(folder.text(u"notes.txt"), "text\n");
+    startUp(shell, {folder.text(u"notes.txt"), folder.text(u"out.bas")});
+    EXPECT_EQ(log(), std::vector<Text>{u"'  Cannot take " + folder.text(u"notes.txt") +
+                                       u": not an ELF file; the files chosen before stay"});
+    EXPECT_TRUE(scripted.openRequests.empty());
+    EXPECT_TRUE(scripted.saveRequests.empty());
+    EXPECT_TRUE(shell.selection.inputPath.empty());
+    EXPECT_EQ(GetFocus(), button(mergeId));
+}
+
+TEST(CommandLineTest, ArgumentsAreSplitAsWindowsProgramsSplitThemAndMadeAbsolute) {
+    EXPECT_EQ(commandLineArguments(LR"("C:\my apps\DeriraZazevu.exe" "C:\my dir\a.elf" b.bas)"),
+              (std::vector<Text>{u"C:\\my dir\\a.elf", u"b.bas"}));
+    EXPECT_TRUE(commandLineArguments(L"DeriraZazevu.exe").empty());
+    wchar_t folder[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    Text current = platform::fromWide(folder);
+    if (!current.ends_with(u"\\")) {
+        current += u"\\";
+    }
+    EXPECT_EQ(absolutePath(u"prog.elf"), current + u"prog.elf");
+    EXPECT_EQ(absolutePath(u"C:\\x\\..\\y.elf"), u"C:\\y.elf");
 }
 
 } // namespace

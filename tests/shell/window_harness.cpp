@@ -3,6 +3,7 @@
 #include "platform/win32/win32_text.hpp"
 
 #include <richedit.h>
+#include <shlobj.h>
 
 #include <algorithm>
 
@@ -21,18 +22,46 @@ Text pop(std::deque<Text>& answers) {
 
 } // namespace
 
+// Like a modal dialog, each answer takes the focus away from the window.
 ShellDialogs ScriptedDialogs::dialogs() {
     return {
         [this](const platform::FileDialogRequest& request) {
+            SetFocus(nullptr);
             openRequests.push_back(request);
             return pop(openAnswers);
         },
         [this](const platform::FileDialogRequest& request) {
+            SetFocus(nullptr);
             saveRequests.push_back(request);
             return pop(saveAnswers);
         },
-        [this](TextView text, TextView title) { messages.emplace_back(text, title); },
+        [this](TextView text, TextView title) {
+            SetFocus(nullptr);
+            messages.emplace_back(text, title);
+        },
     };
+}
+
+HGLOBAL droppedFiles(const std::vector<Text>& paths) {
+    std::size_t characters = 1; // the list ends with an empty path
+    for (const Text& path : paths) {
+        characters += path.size() + 1;
+    }
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + characters * sizeof(wchar_t));
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    auto* names = reinterpret_cast<char16_t*>(header + 1);
+    for (const Text& path : paths) {
+        names = std::copy(path.begin(), path.end(), names) + 1;
+    }
+    GlobalUnlock(memory);
+    return memory;
+}
+
+void pumpMessages(const MainWindow& window) {
+    PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
+    runMessageLoop(window);
 }
 
 Text fixturePath(const char* name) {

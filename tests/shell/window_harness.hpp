@@ -21,6 +21,13 @@ struct ScriptedDialogs {
     ShellDialogs dialogs();
 };
 
+// A WM_DROPFILES handle of these paths, as the shell makes it; the window
+// that takes the message frees it.
+HGLOBAL droppedFiles(const std::vector<Text>& paths);
+
+// Runs the window's message loop until the messages posted so far are handled.
+void pumpMessages(const MainWindow& window);
+
 // A fixture path in the form Wine's Windows side reads.
 Text fixturePath(const char* name);
 

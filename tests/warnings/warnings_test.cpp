@@ -356,6 +356,34 @@ TEST(Findings, AtMostTheLimitOfAKindKeptThenHowManyMore) {
     EXPECT_EQ(findingLines(examine(image.bytes, merge, u"prog", 13)).size(), 15u);
 }
 
+// A program large enough to be looked through in parts at once: its
+// findings come in address order and are kept and counted as in one pass,
+// whichever part each lies in.
+TEST(Findings, ALargeProgramsFindingsAreThoseOfOnePassInAddressOrder) {
+    constexpr std::uint32_t count = 300000;
+    std::vector<std::uint32_t> words(count, 0);
+    std::vector<std::uint32_t> jumps;
+    for (std::uint32_t at = 3; at < count; at += count / 23 + 1) {
+        for (std::uint32_t k = at; k < at + 4 && k < count; ++k) {
+            words[k] = 0x0B400000 | k; // a tail jump
+            jumps.push_back(k);
+        }
+    }
+    words[count - 1] = 0x74000000; // jalx, of a kind of its own
+    test::ElfImage image = test::buildElf(base, words, {{"main", base}});
+    for (std::size_t cap : {std::size_t{10}, keepAll}) {
+        Findings found = examine(image.bytes, merge, u"prog", cap);
+        EXPECT_EQ(found.counts.at(FindingKind::TailJump), jumps.size());
+        EXPECT_EQ(found.counts.at(FindingKind::CompressedCall), 1u);
+        std::size_t kept = std::min(cap, jumps.size());
+        ASSERT_EQ(found.kept.size(), kept + 1);
+        for (std::size_t k = 0; k < kept; ++k) {
+            EXPECT_EQ(found.kept[k].address, base + 4 * jumps[k]) << k;
+        }
+        EXPECT_EQ(found.kept.back().kind, FindingKind::CompressedCall);
+    }
+}
+
 struct CliRun {
     int status = 0;
     std::string out;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/block_emission.hpp"
+
+namespace dz {
+
+// A stretch of 16 Ki words (64 KiB of code) makes about 170 KB of text.
+inline constexpr std::uint64_t pieceStretchWords = std::uint64_t{1} << 14;
+
+// Writes the blocks into the output as emitBlocks does, the same lines in the
+// same order; where the output takes pieces and the code is large, its
+// stretches are made on several threads at once and added in their order.
+// At most a few more pieces than threads are held at a time.
+void emitBlocksInPieces(const BlockSettings& settings, const FunctionTable& functions,
+                        const CodeWords& code, DocumentOutput& output,
+                        std::uint64_t stretchWords = pieceStretchWords);
+
+} // namespace dz

@@ -1,0 +1,42 @@
+#include "shell/take_files.hpp"
+
+#include "engine/elf32.hpp"
+#include "platform/files.hpp"
+#include "shell/select_files.hpp"
+
+namespace dz::shell {
+
+namespace {
+
+// Why the file cannot be the input, from its first bytes alone.
+std::optional<Text> inputProblem(const Text& path) {
+    platform::FirstBytesCheck check{elf32::identLength, elf32::elfIdentProblem};
+    InputBytes input = platform::readInput(platform::systemPathOf(path), check);
+    if (input.outcome.ok()) {
+        return std::nullopt;
+    }
+    return input.outcome.reason();
+}
+
+} // namespace
+
+bool takeFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log,
+               const Text& inputPath, const std::optional<Text>& destination) {
+    if (std::optional<Text> problem = inputProblem(inputPath)) {
+        log.appendLine(u"'  Cannot take " + inputPath + u": " + *problem +
+                       u"; the files chosen before stay");
+        return false;
+    }
+    selection.inputPath = inputPath;
+    if (destination) {
+        DestinationName name = nameDestination(*destination);
+        selection.outputPath = std::move(name.outputPath);
+        selection.baseName = std::move(name.baseName);
+    } else if (selection.outputPath.empty()) {
+        askDestination(selection, dialogs);
+    }
+    logSelection(selection, log);
+    return true;
+}
+
+} // namespace dz::shell

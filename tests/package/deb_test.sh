@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The .deb as a user gets it: its control fields, its files (the same as the
+# .tar.gz holds), the converter run from a scratch root it is extracted into,
+# and, as root, installed with dpkg and removed again.
+# Usage: deb_test.sh PACKAGES_FOLDER FIXTURES
+set -euo pipefail
+dist=$1
+fixtures=$2
+source "$(dirname "${BASH_SOURCE[0]}")/conversion_check.sh"
+work=$(mktemp -d "$dist/deb-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+debs=("$dist"/*.deb)
+tars=("$dist"/*.tar.gz)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "not one .deb in $dist"
+[[ ${#tars[@]} -eq 1 && -f ${tars[0]} ]] || fail "not one .tar.gz in $dist"
+deb=${debs[0]}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == derirazazevu ]] || fail "Package is $(field Package)"
+[[ $(field Section) == devel ]] || fail "Section is $(field Section)"
+[[ $(field Maintainer) =~ ^.+\ \<.+@.+\>$ ]] || fail "Maintainer is $(field Maintainer)"
+for library in libc6 libstdc++6; do
+    [[ $(field Depends) == *"$library "* ]] || fail "Depends ($(field Depends)) lacks $library"
+done
+[[ $(field Description | wc -l) -gt 2 ]] || fail "the Description has no long part"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+files=(usr/bin/derirazazevu-cli usr/share/man/man1/derirazazevu-cli.1.gz
+    usr/share/doc/derirazazevu/README.md usr/share/doc/derirazazevu/LICENSE
+    usr/share/doc/derirazazevu/copyright usr/share/doc/derirazazevu/changelog.gz)
+diff <(printf '%s\n' "${files[@]}" | sort) <(cd "$root" && find . -type f | sed 's|^\./||' | sort) ||
+    fail "the .deb holds other files than expected (<: missing, >: extra)"
+# The changelog is the one place besides project(VERSION) with the version.
+zcat "$root/usr/share/doc/derirazazevu/changelog.gz" | head -1 | grep -qF "derirazazevu ($(field Version))" ||
+    fail "packaging/changelog does not begin with version $(field Version)"
+diff <(cd "$root/usr" && find . -type f | sort) \
+    <(tar -tzf "${tars[0]}" | grep -v '/$' | sed 's|^[^/]*/|./|' | sort) ||
+    fail "the .tar.gz and the .deb hold different files"
+
+check_conversion "$work/extracted" "$fixtures" "$root/usr/bin/derirazazevu-cli"
+echo "the converter extracted from the .deb converts calls.elf"
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "not root: dpkg -i left out"
+    exit 0
+fi
+# One run at a time, whichever tree it comes from, installs and removes it.
+exec 9>/tmp/derirazazevu-dpkg-test.lock
+flock 9
+status=$(dpkg-query -W -f='${db:Status-Status}' derirazazevu 2>/dev/null || true)
+if [[ -n $status && $status != not-installed ]]; then
+    echo "derirazazevu is on this machine already ($status): dpkg -i left out, the machine stays as it is"
+    exit 0
+fi
+
+# dpkg, waiting while apt or dpkg elsewhere holds its lock.
+run_dpkg() {
+    for _ in $(seq 300); do
+        dpkg "$@" </dev/null >"$work/dpkg.log" 2>&1 && return 0
+        grep -qi lock "$work/dpkg.log" || fail "dpkg $*: $(cat "$work/dpkg.log")"
+        sleep 1
+    done
+    fail "dpkg $*: $(cat "$work/dpkg.log")"
+}
+
+trap 'dpkg --purge derirazazevu >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+run_dpkg -i "$deb"
+check_conversion "$work/installed" "$fixtures" derirazazevu-cli
+[[ $(command -v derirazazevu-cli) == /usr/bin/derirazazevu-cli ]] ||
+    fail "derirazazevu-cli is not /usr/bin/derirazazevu-cli"
+run_dpkg --purge derirazazevu
+[[ ! -e /usr/bin/derirazazevu-cli && ! -e /usr/share/doc/derirazazevu ]] ||
+    fail "dpkg --purge left files behind"
+echo "installed with dpkg -i, converted calls.elf, removed"
