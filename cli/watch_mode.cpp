@@ -5,6 +5,9 @@
 #include "platform/file_watch.hpp"
 #include "platform/interrupt_cleanup.hpp"
 
+#include <cstdio>
+#include <string>
+
 namespace dz {
 
 namespace {
