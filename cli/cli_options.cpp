@@ -25,9 +25,14 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
                    "write the document to FILE (\".bas\" appended when its name holds no \".\"); "
                    "without it, or with \"-\", the document goes to standard output")
         ->option_text("FILE");
+    app.add_option("--into", options.into,
+                   "replace the blocks of the existing BASIC program PROGRAM by name with the "
+                   "document's (the rest of the program kept byte for byte), appending those it "
+                   "lacks")
+        ->option_text("PROGRAM");
     app.add_option("-n,--name", options.name,
-                   "base name for the Merge block and the date line (default: from FILE, else "
-                   "\"test\")")
+                   "base name for the Merge block and the date line (default: from FILE, with "
+                   "--into from INPUT, else \"test\")")
         ->option_text("NAME");
     app.add_flag("--cfunction", options.cfunction,
                  "CFUNCTION ... END CFUNCTION blocks instead of CSUB ... END CSUB");
@@ -37,10 +42,13 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
                  "link address, data left out, a file that is not what the conversion expects)");
     app.add_flag("--all-warnings", options.allWarnings,
                  "print every warning; without it at most 10 of a kind, then how many more");
+    app.add_flag("--watch", options.watch,
+                 "after the conversion, wait for INPUT to change and convert again, until "
+                 "Ctrl-C (exit status 0); needs -o FILE or --into PROGRAM");
     app.set_version_flag("--version", versionText);
 }
 
-const char* const flags[] = {"--cfunction", "--verbose", "--strict"};
+const char* const flags[] = {"--cfunction", "--verbose", "--strict", "--all-warnings", "--watch"};
 
 // A flag given a value ("--strict=0"), which CLI11 would take as the flag's
 // setting; empty when there is none.
@@ -78,6 +86,23 @@ void takeOperands(const std::vector<std::string>& operands, std::string& mode, C
     }
 }
 
+// What is wrong with the destination options, or nothing.
+std::string destinationProblem(const CliOptions& options) {
+    if (options.into && options.output) {
+        return "--into and -o exclude each other: the program is the destination";
+    }
+    if (options.into && (options.into->empty() || *options.into == "-")) {
+        return "--into: PROGRAM must be a file";
+    }
+    if (options.watch && !options.into && options.output.value_or("-") == "-") {
+        return "--watch needs -o FILE or --into PROGRAM";
+    }
+    if (options.watch && options.input == "-") {
+        return "--watch needs an INPUT file, not standard input";
+    }
+    return {};
+}
+
 // What is wrong with the arguments, or nothing. Unknown options are named
 // before a missing argument, which they may have been meant as.
 std::string argumentProblem(const std::vector<std::string>& leftover, const std::string& mode,
@@ -100,7 +125,7 @@ std::string argumentProblem(const std::vector<std::string>& leftover, const std:
     if (options.input.empty()) {
         return "INPUT is required";
     }
-    return {};
+    return destinationProblem(options);
 }
 
 } // namespace

@@ -12,11 +12,13 @@ struct CliOptions {
     ConversionMode mode = ConversionMode::Merge;
     std::string input;
     std::optional<std::string> output;
+    std::optional<std::string> into; // the BASIC program whose blocks the document replaces
     std::optional<std::string> name;
     bool cfunction = false;
     bool verbose = false;
     bool strict = false;      // warnings make the exit status 3
     bool allWarnings = false; // every warning, not at most 10 of a kind
+    bool watch = false;       // convert again whenever the input changes
 };
 
 struct ParsedArguments {

@@ -14,6 +14,18 @@ std::string withExtension(const std::string& argument) {
     return argument.find('.', partStart) == std::string::npos ? argument + ".bas" : argument;
 }
 
+// The program is named as given (it exists), and the Merge block after the
+// input, whose code it is: the program's name is rarely the block's.
+CommandLinePaths programPaths(const CliOptions& options, CommandLinePaths paths) {
+    paths.outputArgument = *options.into;
+    paths.output = platform::argumentPath(*options.into);
+    paths.selection.outputPath = fromUtf8(*options.into);
+    Text inputName = options.input == standardStream ? Text() : filePart(paths.selection.inputPath);
+    paths.selection.baseName =
+        options.name ? fromUtf8(*options.name) : nameDestination(inputName).baseName;
+    return paths;
+}
+
 } // namespace
 
 CommandLinePaths commandLinePaths(const CliOptions& options) {
@@ -21,6 +33,9 @@ CommandLinePaths commandLinePaths(const CliOptions& options) {
     paths.selection.inputPath = fromUtf8(options.input);
     if (options.input != standardStream) {
         paths.input = platform::argumentPath(options.input);
+    }
+    if (options.into) {
+        return programPaths(options, std::move(paths));
     }
     std::string output = options.output.value_or("");
     if (output == standardStream) {

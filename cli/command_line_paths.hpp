@@ -15,7 +15,8 @@ namespace dz {
 struct CommandLinePaths {
     FileSelection selection;
     std::optional<platform::SystemPath> input;  // none: standard input ("-")
-    std::optional<platform::SystemPath> output; // none: standard output (no -o, or "-o -")
+    std::optional<platform::SystemPath> output; // none: standard output (no -o, or "-o -");
+                                                // with --into, the program
     std::string outputArgument;                 // the destination as messages show it
 };
 

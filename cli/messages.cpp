@@ -16,7 +16,11 @@ std::string Messages::fileLine(const std::string& fileArgument, TextView message
 }
 
 void Messages::aboutFile(const std::string& fileArgument, TextView message) {
-    put(fileLine(fileArgument, message));
+    std::string line = fileLine(fileArgument, message);
+    if (!runTime_.empty()) {
+        line.insert(program.size(), runTime_ + " ");
+    }
+    put(line);
 }
 
 void Messages::warning(const std::string& fileArgument, TextView finding) {

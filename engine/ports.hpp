@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -103,6 +104,33 @@ class Clock {
   public:
     virtual ~Clock() = default;
     virtual LocalTime now() = 0;
+};
+
+// What a file looks like from outside: a write, a replacement by rename, a
+// deletion and a new file each change it.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t volume = 0; // device, or volume serial number
+    std::uint64_t file = 0;   // inode, or file index
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // in the system's units
+    bool operator==(const FileStamp&) const = default;
+};
+
+enum class WatchEvent {
+    Changed,    // the file may have changed
+    Quiet,      // the time passed without a change
+    Interrupted // the user asked the watch to end
+};
+
+// Watches one file.
+class InputWatch {
+  public:
+    virtual ~InputWatch() = default;
+    virtual FileStamp stamp() = 0;
+    // Waits until the file may have changed, at most the milliseconds given
+    // (none: without end).
+    virtual WatchEvent wait(std::optional<int> milliseconds) = 0;
 };
 
 struct Ports {

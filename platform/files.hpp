@@ -38,11 +38,18 @@ struct FirstBytesCheck {
     std::function<std::optional<Text>(std::span<const std::uint8_t>)> problem;
 };
 
+// Whether a large regular file may be mapped rather than copied: a file that
+// another program may rewrite while it is used (a watched input, a program
+// to splice into) is copied.
+enum class InputHolding { MayMap, Copy };
+
 // Reads a regular file (at the size it reports) or a pipe (to its end);
 // anything else is refused, and so is an input its first bytes condemn. On
-// POSIX a large regular file is mapped instead of read: no copy of it, and no
-// memory cleared for one (see setInputCutShortLine).
-InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check);
+// POSIX a large regular file is mapped instead of read, unless a copy is
+// asked for: no copy of it, and no memory cleared for one (see
+// setInputCutShortLine).
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check,
+                     InputHolding holding = InputHolding::MayMap);
 InputBytes readStandardInput(const FirstBytesCheck& check);
 
 InputBytes readWholeFile(const Text& path);

@@ -9,6 +9,14 @@ namespace dz::platform {
 // closing) removes before the process ends as it would have. The handlers are
 // installed with the first file; on POSIX only for the signals the process
 // does not ignore. On Windows the files must be open with FILE_SHARE_DELETE.
+// From the call on, the ending interrupts (SIGINT, SIGTERM, SIGHUP; on
+// Windows the console's Ctrl+C and Ctrl+Break) no longer end the process:
+// they are noted, and wake a FileWatch that waits, so that the program ends
+// itself with its files in order. A temporary file is then removed by its
+// owner, not by the handler; signals the process ignores stay ignored.
+void catchInterrupts();
+bool interruptCaught();
+
 class InterruptCleanup {
   public:
     // Registers the path; false when every slot is taken (the file is then

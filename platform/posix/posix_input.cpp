@@ -81,7 +81,7 @@ InputBytes failedInput(Text reason) {
 
 // The first bytes, checked; then a regular file at the size it reports (and
 // whatever it grew by since), a pipe in chunks to its end.
-InputBytes readFrom(int fd, const FirstBytesCheck& check) {
+InputBytes readFrom(int fd, const FirstBytesCheck& check, InputHolding holding) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return failedInput(systemReason(errno));
@@ -90,7 +90,8 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check) {
         return failedInput(*refusal);
     }
     // A file read from its start may be mapped instead.
-    bool fromStart = S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;
+    bool fromStart =
+        S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0 && holding == InputHolding::MayMap;
     InputBytes input;
     std::vector<std::uint8_t>& bytes = input.held;
     try {
@@ -133,18 +134,18 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check) {
 
 } // namespace
 
-InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check) {
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding holding) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return failedInput(systemReason(errno));
     }
-    InputBytes input = readFrom(fd, check);
+    InputBytes input = readFrom(fd, check, holding);
     ::close(fd);
     return input;
 }
 
 InputBytes readStandardInput(const FirstBytesCheck& check) {
-    return readFrom(STDIN_FILENO, check);
+    return readFrom(STDIN_FILENO, check, InputHolding::MayMap);
 }
 
 InputBytes readWholeFile(const Text& path) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
+#include <string_view>
 
 namespace dz::platform {
 
@@ -14,13 +15,26 @@ bool localeIsUtf8() {
     return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
 }
 
-// One character in the locale's multibyte form, "?" where it has none.
+// What stands for a character the locale's encoding lacks: ASCII for the
+// punctuation the messages use, else "?".
+std::string_view substitute(char32_t code) {
+    switch (code) {
+    case U'\u2013': // en dash, between line numbers
+        return "-";
+    case U'\u2026': // ellipsis, before the count of further warnings
+        return "...";
+    default:
+        return "?";
+    }
+}
+
+// One character in the locale's multibyte form, or its substitute.
 void appendInLocale(char32_t code, std::string& bytes) {
     char buffer[MB_LEN_MAX];
     std::mbstate_t state{};
     std::size_t n = std::wcrtomb(buffer, static_cast<wchar_t>(code), &state);
     if (n == static_cast<std::size_t>(-1)) {
-        bytes.push_back('?');
+        bytes += substitute(code);
     } else {
         bytes.append(buffer, n);
     }

@@ -95,7 +95,8 @@ InputBytes readFrom(HANDLE file, const FirstBytesCheck& check) {
 
 } // namespace
 
-InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check) {
+// Always read: Windows inputs are never mapped.
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding) {
     FileHandle file(CreateFileW(wideChars(path), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -122,14 +122,17 @@ fi
 "$make_large_elf" 33554432 "$work/large.elf"
 mkdir "$work/signal"
 set -m # without job control a background command ignores SIGINT
-for signal in INT TERM HUP KILL; do
-    caught=no
+# interrupt SIGNAL DESTINATION CONVERTER-ARGUMENTS...: the destination is
+# caught while its temporary file (unnamed "#…" or ".derirazazevu-…") is open.
+interrupt() {
+    local signal=$1 destination=$2 caught=no
+    shift 2
     for attempt in $(seq 20); do
-        echo old >"$work/signal/out.bas"
-        "$cli" merge -o "$work/signal/out.bas" "$work/large.elf" 2>/dev/null &
+        printf 'CSUB large\r\nEND CSUB\r\n' >"$destination"
+        "$cli" "$@" 2>/dev/null &
         pid=$!
         while kill -0 "$pid" 2>/dev/null; do
-            if ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$work/signal/"; then
+            if ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$work/signal/[#.]"; then
                 kill -s "$signal" "$pid" && caught=yes
                 break
             fi
@@ -140,7 +143,28 @@ for signal in INT TERM HUP KILL; do
     done
     [[ $caught == yes ]] || fail "SIG$signal: the run never was caught writing"
     [[ $status -eq $((128 + $(kill -l "$signal"))) ]] || fail "SIG$signal: exit status $status"
-    [[ $(cat "$work/signal/out.bas") == old ]] || fail "SIG$signal: the destination changed"
-    [[ $(ls -A "$work/signal") == out.bas ]] || fail "SIG$signal: left $(ls -A "$work/signal")"
+    [[ $(cat "$destination") == $'CSUB large\r\nEND CSUB\r' ]] ||
+        fail "SIG$signal: the destination changed"
+    [[ $(ls -A "$work/signal") == "${destination##*/}" ]] ||
+        fail "SIG$signal: left $(ls -A "$work/signal")"
+}
+for signal in INT TERM HUP KILL; do
+    interrupt "$signal" "$work/signal/out.bas" merge -o "$work/signal/out.bas" "$work/large.elf"
 done
+rm "$work/signal/out.bas"
+interrupt INT "$work/signal/prog.bas" merge --into "$work/signal/prog.bas" "$work/large.elf"
+rm "$work/signal/prog.bas"
+
+# --into replaces the program a link points to, keeping the link and the mode.
+printf '10 PRINT\nCSUB seven\nEND CSUB\n' >"$work/program.bas"
+chmod 640 "$work/program.bas"
+ln -s program.bas "$work/program-link.bas"
+"$cli" join --into "$work/program-link.bas" "$leaves" 2>"$work/err" || fail "--into: $(cat "$work/err")"
+[[ -L $work/program-link.bas && $(stat -c %a "$work/program.bas") == 640 ]] ||
+    fail "--into: the link or the program's mode was not kept"
+[[ $(head -n 2 "$work/program.bas") == $'10 PRINT\nCSUB seven' ]] ||
+    fail "--into: the program does not begin as it did"
+grep -q "^derirazazevu-cli: $work/program-link.bas: replaced CSUB seven (lines 2–3), appended" \
+    "$work/err" || fail "--into: $(cat "$work/err")"
+[[ -z $(leftovers) ]] || fail "--into: $(leftovers) was left behind"
 echo "cli files: ok"

@@ -63,4 +63,34 @@ done
 [[ $status -eq $((0xC000013A & 0xFF)) ]] || fail "Ctrl+C: exit status $status"
 [[ $(cat old.bas) == old ]] || fail "Ctrl+C: the destination changed"
 [[ -z $(leftovers) ]] || fail "Ctrl+C: $(leftovers) was left behind"
+
+# --watch follows an input replaced by rename, as a single run converts it,
+# and Ctrl+C ends it with status 0 and nothing left behind.
+cp "$fixtures/calls.elf" calls.elf
+converter join -o calls-reference.bas calls.elf 2>/dev/null
+cp "$fixtures/leaves.elf" watched.elf
+"$wine" "$cli" join --watch -o watched.bas watched.elf 2>watch-err &
+pid=$!
+wait_for_run() {
+    for _ in $(seq 600); do
+        (($(grep -c "written" watch-err || true) >= $1)) && return
+        kill -0 "$pid" 2>/dev/null || fail "--watch ended: $(cat watch-err)"
+        sleep 0.1
+    done
+    fail "--watch: run $1 never came: $(cat watch-err)"
+}
+wait_for_run 1
+tail -n +2 watched.bas | cmp -s - "$reference" || fail "--watch: run 1 is not the document"
+cp calls.elf new.elf
+mv new.elf watched.elf
+wait_for_run 2
+tail -n +2 watched.bas | cmp -s - <(tail -n +2 calls-reference.bas) ||
+    fail "--watch: run 2 is not the document"
+grep -qE $'^derirazazevu-cli: [0-9]{2}:[0-9]{2}:[0-9]{2} watched.bas: written; 5 warnings\r$' \
+    watch-err || fail "--watch: $(cat watch-err)"
+kill -s INT "$pid"
+status=0
+wait "$pid" || status=$?
+[[ $status -eq 0 ]] || fail "--watch: Ctrl+C exit status $status"
+[[ -z $(leftovers) ]] || fail "--watch: $(leftovers) was left behind"
 echo "cli files under Wine: ok"

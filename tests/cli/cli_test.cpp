@@ -1,5 +1,8 @@
 #include "cli/cli_main.hpp"
 
+#include "platform/file_watch.hpp"
+#include "platform/files.hpp"
+
 #include "tests/support/captured_stream.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_ports.hpp"
@@ -12,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <tuple>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -195,6 +199,15 @@ TEST_F(Cli, AUsageErrorIsOneLineAndAHint) {
         {{"merge", "--strict=0", "x.elf"}, "option '--strict' takes no value"},
         {{"join", "--verbose=yes", "x.elf"}, "option '--verbose' takes no value"},
         {{"merge", "-o"}, "--output: 1 required TEXT missing"},
+        {{"merge", "-o", "a.bas", "--into", "b.bas", "x.elf"},
+         "--into and -o exclude each other: the program is the destination"},
+        {{"merge", "--into", "-", "x.elf"}, "--into: PROGRAM must be a file"},
+        {{"merge", "--watch", "x.elf"}, "--watch needs -o FILE or --into PROGRAM"},
+        {{"merge", "--watch", "-o", "-", "x.elf"}, "--watch needs -o FILE or --into PROGRAM"},
+        {{"merge", "--watch", "-o", "a.bas", "-"},
+         "--watch needs an INPUT file, not standard input"},
+        {{"merge", "--watch=1", "-o", "a.bas", "x.elf"}, "option '--watch' takes no value"},
+        {{"merge", "--all-warnings=0", "x.elf"}, "option '--all-warnings' takes no value"},
     };
     for (const auto& [arguments, message] : cases) {
         EXPECT_EQ(run(arguments), 2) << message;
@@ -214,6 +227,72 @@ TEST_F(Cli, OperandsAfterADoubleDashMayBeginWithADash) {
     ASSERT_EQ(run({"join", "-o", destination.string(), "--", (folder / "-dash.elf").string()}), 0)
         << err();
     EXPECT_TRUE(readBytes(destination).starts_with("'  File -out.bas  written"));
+}
+
+// The Merge block is named after the input; the program keeps its own lines
+// and line endings, and the one line says what was done where.
+TEST_F(Cli, IntoReplacesTheProgramsBlockAndSaysWhatItDid) {
+    fs::copy_file(fixtures + "/leaves.elf", folder / "blink.elf");
+    fs::path program = folder / "prog.bas";
+    writeBytes(program, "10 PRINT\nCSUB Blink\n  old\nEND CSUB\n20 END\n");
+    ASSERT_EQ(run({"merge", "--into", program.string(), (folder / "blink.elf").string()}), 0)
+        << err();
+    EXPECT_EQ(readBytes(program), "10 PRINT\nCSUB blink\n    0000000B\n    'seven\n"
+                                  "    03E00008 24020007 \n    'negate\n    03E00008 00041023 \n"
+                                  "    'sum3\n    00852021 03E00008 00861021 \n    'max_u\n"
+                                  "    00801025 00A4182B 03E00008 00A3100A \n    'main\n"
+                                  "    03E00008 2402002A 00000000 00000000 00000000 \nEND CSUB\n"
+                                  "20 END\n");
+    EXPECT_EQ(err(), "derirazazevu-cli: " + program.string() + ": replaced CSUB blink (lines " +
+                         platform::messageBytes(u"2\u20134") + ")\n");
+    EXPECT_EQ(out(), "");
+    // The same blocks again: the program is not rewritten.
+    FileStamp before = platform::stampOf(platform::argumentPath(program.string()));
+    resetStreams();
+    ASSERT_EQ(run({"merge", "--into", program.string(), (folder / "blink.elf").string()}), 0);
+    EXPECT_EQ(err(), "derirazazevu-cli: " + program.string() + ": replaced CSUB blink (lines " +
+                         platform::messageBytes(u"2\u201314") + ")\n");
+    EXPECT_EQ(platform::stampOf(platform::argumentPath(program.string())), before);
+    resetStreams();
+    ASSERT_EQ(run({"join", "-n", "ignored", "--into", program.string(), fixtures + "/leaves.elf"}),
+              0);
+    EXPECT_EQ(err(), "derirazazevu-cli: " + program.string() +
+                         ": appended CSUB seven, appended CSUB negate, appended CSUB sum3, "
+                         "appended CSUB max_u\n");
+    EXPECT_TRUE(readBytes(program).ends_with("20 END\nCSUB seven\n    00000000\n"
+                                             "    03E00008 24020007 \nEND CSUB\nCSUB negate\n"
+                                             "    00000000\n    03E00008 00041023 \nEND CSUB\n"
+                                             "CSUB sum3\n    00000000\n    00852021 03E00008 "
+                                             "00861021 \nEND CSUB\nCSUB max_u\n    00000000\n"
+                                             "    00801025 00A4182B 03E00008 00A3100A \n"
+                                             "END CSUB\n"));
+}
+
+// Nothing is written when the program is missing, cannot take the blocks
+// safely, or is the input itself.
+TEST_F(Cli, IntoRefusesAndLeavesTheProgramAlone) {
+    fs::path input = folder / "in.elf";
+    fs::copy_file(fixtures + "/leaves.elf", input);
+    fs::path program = folder / "prog.bas";
+    const std::string unended = "CSUB in\r\n  0\r\nPRINT\r\n";
+    writeBytes(program, unended);
+    // The system words its own reason for the missing program.
+    const std::tuple<fs::path, fs::path, std::string> cases[] = {
+        {folder / "missing.bas", folder / "missing.bas", ""},
+        {program, program, ": not written: CSUB in at line 1 has no END CSUB line"},
+        {input, input, ": the destination " + input.string() + " is this very file"},
+    };
+    for (const auto& [destination, about, reason] : cases) {
+        EXPECT_EQ(run({"merge", "--into", destination.string(), input.string()}), 1);
+        std::string message = err();
+        EXPECT_TRUE(message.starts_with("derirazazevu-cli: " + about.string() + ": ")) << message;
+        EXPECT_TRUE(message.ends_with(reason + "\n")) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        resetStreams();
+    }
+    EXPECT_EQ(readBytes(program), unended);
+    EXPECT_FALSE(fs::exists(folder / "missing.bas"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {

@@ -1,9 +1,11 @@
 // Converts arbitrary bytes in both modes and checks what must hold for any
 // input: the run completes; it either refuses the file, writing nothing, or
 // delivers a document that ends with CR LF and stays within a small multiple
-// of the input's size.
+// of the input's size. The document's blocks are also put into the bytes
+// taken as a BASIC program, where a second splice must change nothing.
 
 #include "engine/conversion_run.hpp"
+#include "engine/program_splice.hpp"
 #include "tests/support/test_ports.hpp"
 
 #include <cstdio>
@@ -24,6 +26,18 @@ void require(bool holds, const char* what) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
         std::abort();
     }
+}
+
+void splice(const std::uint8_t* data, std::size_t size, const dz::Text& document) {
+    std::string_view program(reinterpret_cast<const char*>(data), size);
+    std::string bytes = dz::narrowLatin1(document);
+    dz::ProgramSplice first = dz::spliceBlocks(program, bytes);
+    if (first.refusal) {
+        return;
+    }
+    dz::ProgramSplice second = dz::spliceBlocks(first.program, bytes);
+    require(!second.refusal && second.program == first.program,
+            "a second splice of the same blocks changes nothing");
 }
 
 void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::size_t size) {
@@ -47,6 +61,7 @@ void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::
     require(document.size() <= bound, "the document stays within a multiple of the input");
     require(world.files.written[selection.outputPath] == document,
             "the destination holds the document");
+    splice(data, size, document);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -210,6 +211,18 @@ TEST(ReplacementFile, WithoutACommitTheDestinationStaysAndTheTemporaryGoes) {
     ReplacementFile unopened;
     EXPECT_FALSE(unopened.commit().ok());
 }
+
+#ifndef _WIN32
+// In an encoding without them (here ASCII), the en dash and the ellipsis of
+// the messages become ASCII punctuation, other characters "?".
+TEST(MessageBytes, PunctuationTheLocaleLacksHasAnAsciiStandIn) {
+    std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    std::string bytes = messageBytes(u"lines 2\u20134, \u2026 and \u00e9");
+    std::setlocale(LC_CTYPE, previous.c_str());
+    EXPECT_EQ(bytes, "lines 2-4, ... and ?");
+}
+#endif
 
 } // namespace
 } // namespace dz::platform

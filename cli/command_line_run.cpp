@@ -1,0 +1,149 @@
+#include "cli/command_line_run.hpp"
+
+#include "engine/conversion_run.hpp"
+#include "engine/elf32.hpp"
+#include "engine/finding_lines.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/files.hpp"
+
+namespace dz {
+
+namespace {
+
+// Hands the engine the input the command line has already read and checked.
+class ReadInput final : public InputFiles {
+  public:
+    explicit ReadInput(InputBytes input) : input_(std::move(input)) {}
+    InputBytes readInput(const Text&) override { return std::move(input_); }
+
+  private:
+    InputBytes input_;
+};
+
+class MessageLog final : public LogView {
+  public:
+    explicit MessageLog(Messages& messages) : messages_(messages) {}
+    void clear() override {}
+    void appendLine(TextView line) override { messages_.logLine(line); }
+
+  private:
+    Messages& messages_;
+};
+
+class SilentLog final : public LogView {
+  public:
+    void clear() override {}
+    void appendLine(TextView) override {}
+};
+
+// Compares the files as the command line names them, byte for byte, whatever
+// the engine's text of their names.
+class CommandLineIdentity final : public FileIdentity {
+  public:
+    explicit CommandLineIdentity(const CommandLinePaths& paths) : paths_(paths) {}
+    bool sameFile(const Text&, const Text&) override {
+        return paths_.input && paths_.output && platform::sameFile(*paths_.input, *paths_.output);
+    }
+
+  private:
+    const CommandLinePaths& paths_;
+};
+
+Text numberText(std::size_t number) {
+    std::string digits = std::to_string(number);
+    return Text(digits.begin(), digits.end());
+}
+
+Text warningCount(const Findings& findings) {
+    std::size_t count = 0;
+    for (const auto& [kind, found] : findings.counts) {
+        count += found;
+    }
+    return count == 0 ? Text(u"no warnings")
+                      : numberText(count) + (count == 1 ? u" warning" : u" warnings");
+}
+
+// The line that tells what became of the destination, when there is one to
+// tell: what the program's blocks became (--into), how the run went (--watch).
+void reportDelivery(const RunSettings& run, const DocumentWay& way, const Findings& findings) {
+    std::optional<Text> line;
+    if (const ProgramSplice* splice = way.splice()) {
+        line = spliceSummary(splice->blocks);
+    } else if (run.watching) {
+        line = u"written";
+    }
+    if (line) {
+        run.messages.aboutFile(run.paths.outputArgument,
+                               run.watching ? *line + u"; " + warningCount(findings) : *line);
+    }
+}
+
+// The program given to --into, as its bytes; none without it or when it
+// cannot be read, which is then told.
+bool readProgram(const RunSettings& run, std::optional<std::string>& program) {
+    if (!run.options.into) {
+        return true;
+    }
+    InputBytes bytes = platform::readInput(*run.paths.output, {}, platform::InputHolding::Copy);
+    if (!bytes.outcome.ok()) {
+        run.messages.aboutFile(run.paths.outputArgument, bytes.outcome.reason());
+        return false;
+    }
+    program.emplace(bytes.bytes().begin(), bytes.bytes().end());
+    return true;
+}
+
+} // namespace
+
+// The input, refused from its first bytes when they are no ELF32
+// little-endian file's, so that no time goes into reading the rest.
+InputBytes readCheckedInput(const CommandLinePaths& paths, platform::InputHolding holding) {
+    platform::FirstBytesCheck check{elf32::identLength, elf32::elfIdentProblem};
+    return paths.input ? platform::readInput(*paths.input, check, holding)
+                       : platform::readStandardInput(check);
+}
+
+int convertInput(const RunSettings& run, InputBytes input) {
+    const CliOptions& options = run.options;
+    const CommandLinePaths& paths = run.paths;
+    Messages& messages = run.messages;
+    if (!input.outcome.ok()) {
+        messages.aboutFile(options.input, input.outcome.reason());
+        return failure;
+    }
+    std::optional<std::string> program;
+    if (!readProgram(run, program)) {
+        return failure;
+    }
+    ReadInput reader(std::move(input));
+    CommandLineIdentity identity(paths);
+    MessageLog verboseLog(messages);
+    SilentLog silentLog;
+    LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
+    DocumentWay way(paths, std::move(program), run.interrupted, run.environment.out,
+                    options.verbose ? &log : nullptr);
+    RunReport report = convertInto(options.mode, !options.cfunction, paths.selection,
+                                   {reader, run.clock, log, &identity}, way.output(),
+                                   options.allWarnings ? keepAll : linesPerKind);
+    if (!report.converted) {
+        bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
+        messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,
+                           report.outcome.reason());
+        return failure;
+    }
+    for (const Text& line : findingLines(report.findings)) {
+        messages.warning(options.input, line);
+    }
+    if (!report.outcome.ok()) {
+        if (paths.output) {
+            messages.aboutFile(paths.outputArgument, u"not written: " + report.outcome.reason());
+        } else {
+            messages.aboutStandardOutput(report.outcome.reason());
+        }
+        return failure;
+    }
+    reportDelivery(run, way, report.findings);
+    return options.strict && !report.findings.empty() ? strictWarnings : 0;
+}
+
+} // namespace dz

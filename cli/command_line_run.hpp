@@ -1,0 +1,38 @@
+#pragma once
+
+#include "cli/cli_main.hpp"
+#include "cli/cli_options.hpp"
+#include "cli/command_line_paths.hpp"
+#include "cli/document_way.hpp"
+#include "cli/messages.hpp"
+#include "engine/ports.hpp"
+#include "platform/files.hpp"
+
+namespace dz {
+
+inline constexpr int failure = 1;
+inline constexpr int usageError = 2;
+inline constexpr int strictWarnings = 3;
+
+// What the runs of one command line share.
+struct RunSettings {
+    const CliOptions& options;
+    const CliEnvironment& environment;
+    const CommandLinePaths& paths;
+    Clock& clock;
+    Messages& messages;
+    Interrupted interrupted; // none: the interrupts end the process
+    bool watching = false;   // each run says how it went, with the count of warnings
+};
+
+// The input, refused from its first bytes when they are no ELF32
+// little-endian file's, so that no time goes into reading the rest.
+InputBytes readCheckedInput(const CommandLinePaths& paths,
+                            platform::InputHolding holding = platform::InputHolding::MayMap);
+
+// One conversion of the input read, and its messages: the program's bytes
+// read for --into, the document delivered, the warnings, the failure or
+// what became of the destination. The exit status.
+int convertInput(const RunSettings& run, InputBytes input);
+
+} // namespace dz

@@ -1,0 +1,69 @@
+#include "cli/document_way.hpp"
+
+namespace dz {
+
+void DestinationBytes::write(std::string_view bytes) {
+    if (!interrupted() && open().ok()) {
+        file_.write(bytes);
+    }
+}
+
+Outcome DestinationBytes::finish() {
+    if (interrupted()) {
+        return Outcome::failure(u"interrupted");
+    }
+    return open().ok() ? file_.commit() : *opened_;
+}
+
+const Outcome& DestinationBytes::open() {
+    if (!opened_) {
+        opened_ = file_.open(path_);
+    }
+    return *opened_;
+}
+
+Outcome ProgramBytes::finish() {
+    splice_ = spliceBlocks(program_, document_);
+    document_ = {};
+    if (splice_.refusal) {
+        return Outcome::failure(*splice_.refusal);
+    }
+    // A program that comes out as it was is left alone, so that an editor
+    // holding it open sees no change.
+    if (splice_.blocks.empty() || splice_.program == program_) {
+        return Outcome::success();
+    }
+    file_.write(splice_.program);
+    return file_.finish();
+}
+
+DocumentWay::DocumentWay(const CommandLinePaths& paths, std::optional<std::string> program,
+                         Interrupted interrupted, std::FILE* out, LogView* echo)
+    : file_(paths.output.value_or(platform::SystemPath()), interrupted), stream_(out),
+      document_(write(paths), finish(paths), paths.selection.outputPath, echo) {
+    if (program) {
+        program_.emplace(*paths.output, std::move(*program), std::move(interrupted));
+    }
+}
+
+EncodedDocument::Write DocumentWay::write(const CommandLinePaths& paths) {
+    if (paths.output) {
+        return [this](std::string_view bytes) {
+            if (program_) {
+                program_->write(bytes);
+            } else {
+                file_.write(bytes);
+            }
+        };
+    }
+    return [this](std::string_view bytes) { stream_.write(bytes); };
+}
+
+EncodedDocument::Finish DocumentWay::finish(const CommandLinePaths& paths) {
+    if (paths.output) {
+        return [this] { return program_ ? program_->finish() : file_.finish(); };
+    }
+    return [this] { return stream_.finish(); };
+}
+
+} // namespace dz

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "cli/command_line_paths.hpp"
+#include "cli/encoded_document.hpp"
+#include "cli/standard_streams.hpp"
+#include "engine/program_splice.hpp"
+#include "platform/files.hpp"
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace dz {
+
+// Tells whether the user asked the run to end; it then leaves every
+// destination as it was.
+using Interrupted = std::function<bool()>;
+
+// The document's way to a file at its system path (the engine's text path
+// only names it), through a replacement opened with the first bytes: a
+// refused or interrupted run leaves no trace.
+class DestinationBytes {
+  public:
+    DestinationBytes(platform::SystemPath path, Interrupted interrupted)
+        : path_(std::move(path)), interrupted_(std::move(interrupted)) {}
+
+    void write(std::string_view bytes);
+    Outcome finish();
+
+  private:
+    const Outcome& open();
+    bool interrupted() const { return interrupted_ && interrupted_(); }
+
+    platform::SystemPath path_;
+    Interrupted interrupted_;
+    platform::ReplacementFile file_;
+    std::optional<Outcome> opened_;
+};
+
+// The document's way into an existing program (--into): gathered whole, its
+// blocks spliced into the program's bytes, which then replace the program.
+// A refused splice writes nothing; neither does one that changes no byte.
+class ProgramBytes {
+  public:
+    ProgramBytes(platform::SystemPath path, std::string program, Interrupted interrupted)
+        : file_(std::move(path), std::move(interrupted)), program_(std::move(program)) {}
+
+    void write(std::string_view bytes) { document_ += bytes; }
+    Outcome finish();
+    const ProgramSplice& splice() const { return splice_; }
+
+  private:
+    DestinationBytes file_;
+    std::string program_;
+    std::string document_;
+    ProgramSplice splice_;
+};
+
+// The document as it is made: to the destination file, into the program, or
+// to standard output.
+class DocumentWay {
+  public:
+    // program: the bytes of the program given to --into, none without it.
+    DocumentWay(const CommandLinePaths& paths, std::optional<std::string> program,
+                Interrupted interrupted, std::FILE* out, LogView* echo);
+
+    DocumentOutput& output() { return document_; }
+    // After the delivery into a program: what became of its blocks.
+    const ProgramSplice* splice() const { return program_ ? &program_->splice() : nullptr; }
+
+  private:
+    EncodedDocument::Write write(const CommandLinePaths& paths);
+    EncodedDocument::Finish finish(const CommandLinePaths& paths);
+
+    DestinationBytes file_;
+    std::optional<ProgramBytes> program_;
+    StreamBytes stream_;
+    EncodedDocument document_;
+};
+
+} // namespace dz

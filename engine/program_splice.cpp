@@ -1,0 +1,388 @@
+#include "engine/program_splice.hpp"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+namespace dz {
+
+namespace {
+
+constexpr std::string_view crLf = "\r\n";
+
+struct Line {
+    std::string_view text;   // without its line ending
+    std::string_view ending; // "\r\n", "\n", or nothing on a last line without one
+};
+
+// The lines of some bytes, one at a time.
+class Lines {
+  public:
+    explicit Lines(std::string_view bytes) : bytes_(bytes) {}
+
+    bool next(Line& line) {
+        if (at_ == bytes_.size()) {
+            return false;
+        }
+        std::size_t newline = bytes_.find('\n', at_);
+        std::size_t end = newline == std::string_view::npos ? bytes_.size() : newline + 1;
+        std::size_t textEnd = newline == std::string_view::npos ? end : newline;
+        if (textEnd > at_ && bytes_[textEnd - 1] == '\r' && newline != std::string_view::npos) {
+            --textEnd;
+        }
+        line = {bytes_.substr(at_, textEnd - at_), bytes_.substr(textEnd, end - textEnd)};
+        at_ = end;
+        return true;
+    }
+    // Where the next line begins.
+    std::size_t offset() const { return at_; }
+
+  private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// A blank, a control character (a CR the line ending left) or a comment.
+bool endsName(char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == '\'';
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return upper(x) == upper(y); });
+}
+
+std::string_view skipBlanks(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) {
+        ++start;
+    }
+    return text.substr(start);
+}
+
+// Takes the word at the start of the text when it is the keyword, followed
+// by a blank or the end of the text (or, when endsAtQuote, a comment).
+bool takeKeyword(std::string_view& text, std::string_view keyword, bool endsAtQuote) {
+    if (text.size() < keyword.size() || !sameLetters(text.substr(0, keyword.size()), keyword)) {
+        return false;
+    }
+    std::string_view after = text.substr(keyword.size());
+    if (!after.empty() && !isBlank(after[0]) && !(endsAtQuote && after[0] == '\'')) {
+        return false;
+    }
+    text = after;
+    return true;
+}
+
+constexpr std::array<std::string_view, 2> keywords = {"CSUB", "CFUNCTION"};
+
+struct Header {
+    std::string_view keyword; // as the line spells it
+    std::string_view name;
+    std::string_view rest; // what follows the name: the parameter types, a comment
+};
+
+std::optional<Header> headerOf(std::string_view line) {
+    std::string_view text = skipBlanks(line);
+    for (std::string_view keyword : keywords) {
+        std::string_view after = text;
+        if (!takeKeyword(after, keyword, false)) {
+            continue;
+        }
+        std::string_view name = skipBlanks(after);
+        std::size_t nameEnd = 0;
+        while (nameEnd < name.size() && !endsName(name[nameEnd])) {
+            ++nameEnd;
+        }
+        if (nameEnd == 0) {
+            return std::nullopt;
+        }
+        return Header{text.substr(0, keyword.size()), name.substr(0, nameEnd),
+                      name.substr(nameEnd)};
+    }
+    return std::nullopt;
+}
+
+// "END CSUB" or "END CFUNCTION" for the keyword, maybe with a comment.
+bool endsBlock(std::string_view line, std::string_view keyword) {
+    std::string_view text = skipBlanks(line);
+    if (!takeKeyword(text, "END", false)) {
+        return false;
+    }
+    text = skipBlanks(text);
+    if (!takeKeyword(text, keyword, true)) {
+        return false;
+    }
+    text = skipBlanks(text);
+    return text.empty() || text[0] == '\'';
+}
+
+struct Block {
+    Header header;
+    std::size_t firstLine = 0; // from 1
+    std::size_t lastLine = 0;
+    std::size_t begin = 0; // its bytes, the last line's ending included
+    std::size_t end = 0;
+    std::string_view firstEnding; // the header's line ending
+    std::string_view lastEnding;  // the END line's
+};
+
+Text numbered(std::size_t number) {
+    std::string digits = std::to_string(number);
+    return Text(digits.begin(), digits.end());
+}
+
+Text blockTitle(const Header& header) {
+    return widenLatin1(header.keyword) + u" " + widenLatin1(header.name);
+}
+
+struct Blocks {
+    std::vector<Block> found;
+    std::optional<Text> refusal;
+};
+
+// The upper case form of a name, as the interpreter compares names.
+std::string nameKey(std::string_view name) {
+    std::string key(name);
+    std::transform(key.begin(), key.end(), key.begin(), upper);
+    return key;
+}
+
+// The blocks of the bytes; one without its END line is a refusal, worded
+// for the program or for the document (whose blocks break only where a
+// function's name holds a line break).
+Blocks blocksOf(std::string_view bytes, bool document) {
+    Blocks blocks;
+    std::optional<Block> open;
+    auto unended = [&](const Block& block) {
+        Text title = blockTitle(block.header);
+        Text end = u" has no END " + widenLatin1(block.header.keyword) + u" line";
+        blocks.refusal = document ? u"the document's block " + title + end
+                                  : title + u" at line " + numbered(block.firstLine) + end;
+    };
+    Lines lines(bytes);
+    Line line;
+    std::size_t number = 0;
+    for (std::size_t begin = 0; !blocks.refusal && lines.next(line); begin = lines.offset()) {
+        ++number;
+        if (open && endsBlock(line.text, open->header.keyword)) {
+            open->lastLine = number;
+            open->end = lines.offset();
+            open->lastEnding = line.ending;
+            blocks.found.push_back(*open);
+            open.reset();
+        } else if (std::optional<Header> header = headerOf(line.text)) {
+            if (open) {
+                unended(*open);
+            }
+            open = Block{*header, number, number, begin, lines.offset(), line.ending, line.ending};
+        } else if (open) {
+            open->lastLine = number;
+            open->end = lines.offset();
+            open->lastEnding = line.ending;
+        }
+    }
+    if (open && !blocks.refusal) {
+        unended(*open);
+    }
+    return blocks;
+}
+
+std::optional<Text> twiceNamed(const std::vector<Block>& blocks) {
+    std::unordered_map<std::string, const Block*> named;
+    for (const Block& block : blocks) {
+        auto [first, fresh] = named.try_emplace(nameKey(block.header.name), &block);
+        if (!fresh) {
+            return u"the document names two blocks alike, " + blockTitle(first->second->header) +
+                   u" and " + blockTitle(block.header) +
+                   u", which the interpreter does not tell apart";
+        }
+    }
+    return std::nullopt;
+}
+
+// The program's block of the name, none, or a refusal when it has two.
+struct Match {
+    const Block* block = nullptr;
+    std::optional<Text> refusal;
+};
+
+using BlocksByName = std::unordered_map<std::string, std::vector<const Block*>>;
+
+Match matchOf(const BlocksByName& program, std::string_view name) {
+    auto found = program.find(nameKey(name));
+    if (found == program.end()) {
+        return {};
+    }
+    const std::vector<const Block*>& alike = found->second;
+    if (alike.size() > 1) {
+        return {nullptr, u"two blocks are named " + widenLatin1(name) + u", " +
+                             blockTitle(alike[0]->header) + u" at line " +
+                             numbered(alike[0]->firstLine) + u" and " +
+                             blockTitle(alike[1]->header) + u" at line " +
+                             numbered(alike[1]->firstLine)};
+    }
+    return {alike[0], std::nullopt};
+}
+
+struct Replacement {
+    const Block* old;
+    const Block* new_;
+};
+
+// The new block's lines, each with the ending given, the last with
+// lastEnding; its header up to the name, then rest in place of what follows
+// the name (the old header's parameter types).
+void putBlock(std::string_view document, const Block& block, std::string_view rest,
+              std::string_view ending, std::string_view lastEnding, std::string& out) {
+    Lines lines(document.substr(block.begin, block.end - block.begin));
+    Line line;
+    for (bool first = true; lines.next(line); first = false) {
+        if (first) {
+            out += line.text.substr(
+                0, static_cast<std::size_t>(block.header.rest.data() - line.text.data()));
+            out += rest;
+        } else {
+            out += line.text;
+        }
+        out += lines.offset() == block.end - block.begin ? lastEnding : ending;
+    }
+}
+
+// What follows the name on a header of the document, without the CR a
+// name may end in (the document's line ending is CR LF), which would make
+// the line's ending CR LF in a program of LF lines.
+std::string_view documentRest(const Header& header) {
+    std::string_view rest = header.rest;
+    while (rest.ends_with('\r')) {
+        rest.remove_suffix(1);
+    }
+    return rest;
+}
+
+// The first line ending of the bytes, CR LF when they have none.
+std::string_view programEnding(std::string_view bytes) {
+    std::size_t newline = bytes.find('\n');
+    if (newline == std::string_view::npos) {
+        return crLf;
+    }
+    return newline > 0 && bytes[newline - 1] == '\r' ? crLf : std::string_view("\n");
+}
+
+// Where each new block goes: in place of the program's block of its name,
+// else at the end.
+struct Placement {
+    std::vector<Replacement> replacements; // in the program's order
+    std::vector<const Block*> appended;
+};
+
+Placement placeBlocks(const Blocks& oldBlocks, const Blocks& newBlocks, ProgramSplice& splice) {
+    BlocksByName byName;
+    for (const Block& block : oldBlocks.found) {
+        byName[nameKey(block.header.name)].push_back(&block);
+    }
+    Placement placement;
+    for (const Block& block : newBlocks.found) {
+        Match match = matchOf(byName, block.header.name);
+        if ((splice.refusal = match.refusal)) {
+            return {};
+        }
+        SplicedBlock spliced{widenLatin1(block.header.keyword), widenLatin1(block.header.name)};
+        if (match.block != nullptr) {
+            placement.replacements.push_back({match.block, &block});
+            spliced.replaced = true;
+            spliced.firstLine = match.block->firstLine;
+            spliced.lastLine = match.block->lastLine;
+        } else {
+            placement.appended.push_back(&block);
+        }
+        splice.blocks.push_back(std::move(spliced));
+    }
+    std::sort(
+        placement.replacements.begin(), placement.replacements.end(),
+        [](const Replacement& a, const Replacement& b) { return a.old->begin < b.old->begin; });
+    return placement;
+}
+
+std::string splicedProgram(std::string_view program, std::string_view document,
+                           const Placement& placement) {
+    std::string out;
+    out.reserve(program.size() + document.size());
+    std::size_t copied = 0;
+    for (const Replacement& replacement : placement.replacements) {
+        const Block& old = *replacement.old;
+        out += program.substr(copied, old.begin - copied);
+        const Header& header = replacement.new_->header;
+        std::string_view rest = sameLetters(old.header.keyword, header.keyword)
+                                    ? old.header.rest
+                                    : documentRest(header);
+        putBlock(document, *replacement.new_, rest, old.firstEnding, old.lastEnding, out);
+        copied = old.end;
+    }
+    out += program.substr(copied);
+    std::string_view ending = programEnding(program);
+    bool finalBreak = program.empty() || program.back() == '\n';
+    if (!placement.appended.empty() && !finalBreak) {
+        out += ending;
+    }
+    for (const Block* block : placement.appended) {
+        bool last = block == placement.appended.back();
+        putBlock(document, *block, documentRest(block->header), ending,
+                 last && !finalBreak ? std::string_view() : ending, out);
+    }
+    return out;
+}
+
+} // namespace
+
+ProgramSplice spliceBlocks(std::string_view program, std::string_view document) {
+    ProgramSplice splice;
+    // 8-bit lines appended to 16-bit text would garble it.
+    if (program.starts_with("\xFF\xFE") || program.starts_with("\xFE\xFF")) {
+        splice.refusal = u"the program is UTF-16 text, which the blocks cannot join; save it as "
+                         u"8-bit text";
+        return splice;
+    }
+    Blocks oldBlocks = blocksOf(program, false);
+    if ((splice.refusal = oldBlocks.refusal)) {
+        return splice;
+    }
+    Blocks newBlocks = blocksOf(document, true);
+    if ((splice.refusal = newBlocks.refusal) || (splice.refusal = twiceNamed(newBlocks.found))) {
+        return splice;
+    }
+    Placement placement = placeBlocks(oldBlocks, newBlocks, splice);
+    if (splice.refusal) {
+        splice.blocks.clear();
+    } else {
+        splice.program = splicedProgram(program, document, placement);
+    }
+    return splice;
+}
+
+Text spliceSummary(const std::vector<SplicedBlock>& blocks) {
+    if (blocks.empty()) {
+        return u"the document holds no block; nothing was changed";
+    }
+    Text summary;
+    for (const SplicedBlock& block : blocks) {
+        summary += summary.empty() ? u"" : u", ";
+        summary += block.replaced ? u"replaced " : u"appended ";
+        summary += block.keyword + u" " + block.name;
+        if (block.replaced) {
+            summary += u" (lines " + numbered(block.firstLine) + u"\u2013" +
+                       numbered(block.lastLine) + u")";
+        }
+    }
+    return summary;
+}
+
+} // namespace dz

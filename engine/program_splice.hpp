@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/text.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dz {
+
+// A block of the new document as it went into the program.
+struct SplicedBlock {
+    Text keyword; // "CSUB" or "CFUNCTION", as the document writes it
+    Text name;
+    bool replaced = false;     // else appended at the end
+    std::size_t firstLine = 0; // the replaced block's lines in the old program, from 1
+    std::size_t lastLine = 0;
+};
+
+struct ProgramSplice {
+    std::optional<Text> refusal; // why the program must stay as it is
+    std::string program;         // the new program's bytes
+    std::vector<SplicedBlock> blocks;
+};
+
+// Puts the blocks of a document (its bytes as written for a file) into a
+// BASIC program (its bytes as found): each replaces the program's block of
+// its name, from the "CSUB name" or "CFUNCTION name" line to its END line,
+// or is appended at the end. Keywords and names are compared without regard
+// to case, as the interpreter reads them; whatever follows the name on the
+// program's header line (the parameter types) is kept when the keyword stays. Every other byte
+// stays: the other lines, their line endings, the final line break or its
+// lack; new lines take the line ending of the block they replace, appended
+// ones the program's first (CR LF when it has none). The document's lines
+// outside its blocks (the date line, the "'" lines) are left out. Refused: a
+// block of the program without its END line, two blocks of the program with
+// the name of a new one, a document naming two blocks alike or with a block
+// broken by a line break in a name, and a program in UTF-16 (with its byte
+// order mark).
+ProgramSplice spliceBlocks(std::string_view program, std::string_view document);
+
+// What the splice did, in one clause: "replaced CSUB foo (lines 40–58),
+// appended CSUB bar".
+Text spliceSummary(const std::vector<SplicedBlock>& blocks);
+
+} // namespace dz

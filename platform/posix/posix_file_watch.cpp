@@ -1,0 +1,189 @@
+#include "platform/file_watch.hpp"
+
+#include "platform/interrupt_cleanup.hpp"
+#include "platform/posix/posix_interrupts.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
+
+namespace dz::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int pollingMilliseconds = 250;
+
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string namePart(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Milliseconds left until the deadline, at most `cap` (-1: none); -1 without
+// a deadline and cap.
+int remaining(const std::optional<Clock::time_point>& deadline, int cap) {
+    if (!deadline) {
+        return cap;
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    int bounded = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1 << 30));
+    return cap < 0 ? bounded : std::min(bounded, cap);
+}
+
+void drain(int fd) {
+    char bytes[64];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+}
+
+} // namespace
+
+FileStamp stampOf(const SystemPath& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return {true, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::uint64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+struct FileWatch::State {
+    std::string path;
+    std::string name;
+    int notifications = -1; // the inotify descriptor; -1: polling
+    FileStamp lastStamp;
+
+    ~State() { stopNotifications(); }
+
+    // Not for a symbolic link: the writes to the file it points to are seen
+    // in that file's folder, and the link may be pointed elsewhere.
+    void startNotifications() {
+#ifdef __linux__
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            return;
+        }
+        notifications = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        constexpr std::uint32_t events = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE |
+                                         IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                         IN_MOVE_SELF;
+        if (notifications >= 0 &&
+            ::inotify_add_watch(notifications, folderOf(path).c_str(), events) < 0) {
+            stopNotifications();
+        }
+#endif
+    }
+
+    void stopNotifications() {
+        if (notifications >= 0) {
+            ::close(notifications);
+            notifications = -1;
+        }
+    }
+
+    // Whether the events waiting name the file. When the folder itself goes
+    // away, the watch falls back to polling, which finds the file wherever
+    // its path leads again.
+    bool eventsNameTheFile() {
+        bool named = false;
+#ifdef __linux__
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            ssize_t length = ::read(notifications, buffer, sizeof buffer);
+            if (length <= 0) {
+                break;
+            }
+            for (char* at = buffer; at < buffer + length;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW)) !=
+                    0) {
+                    named = true;
+                    if ((event->mask & IN_Q_OVERFLOW) == 0) {
+                        stopNotifications();
+                        return true;
+                    }
+                } else if (event->len > 0 && name == event->name) {
+                    named = true;
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+#endif
+        return named;
+    }
+};
+
+FileWatch::FileWatch(SystemPath path, bool notifications) : state_(std::make_unique<State>()) {
+    state_->path = std::move(path);
+    state_->name = namePart(state_->path);
+    if (notifications) {
+        state_->startNotifications();
+    }
+    state_->lastStamp = stampOf(state_->path);
+}
+
+FileWatch::~FileWatch() = default;
+
+bool FileWatch::notified() const {
+    return state_->notifications >= 0;
+}
+
+FileStamp FileWatch::stamp() {
+    state_->lastStamp = stampOf(state_->path);
+    return state_->lastStamp;
+}
+
+WatchEvent FileWatch::wait(std::optional<int> milliseconds) {
+    State& state = *state_;
+    std::optional<Clock::time_point> deadline;
+    if (milliseconds) {
+        deadline = Clock::now() + std::chrono::milliseconds(*milliseconds);
+    }
+    for (;;) {
+        if (interruptCaught()) {
+            return WatchEvent::Interrupted;
+        }
+        bool polling = state.notifications < 0;
+        pollfd watched[2] = {{interruptWakeFd(), POLLIN, 0}, {state.notifications, POLLIN, 0}};
+        int ready = ::poll(watched, polling ? 1 : 2,
+                           remaining(deadline, polling ? pollingMilliseconds : -1));
+        if (ready < 0 && errno != EINTR) {
+            return WatchEvent::Changed; // cannot wait: let the caller look
+        }
+        if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
+            drain(watched[0].fd);
+        }
+        if (interruptCaught()) {
+            return WatchEvent::Interrupted;
+        }
+        if (!polling && ready > 0 && (watched[1].revents & POLLIN) != 0 &&
+            state.eventsNameTheFile()) {
+            return WatchEvent::Changed;
+        }
+        if (polling && stampOf(state.path) != state.lastStamp) {
+            return WatchEvent::Changed;
+        }
+        if (deadline && Clock::now() >= *deadline) {
+            return WatchEvent::Quiet;
+        }
+    }
+}
+
+} // namespace dz::platform

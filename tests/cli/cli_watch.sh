@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# --watch against an input rewritten the ways linkers and editors do: in
+# slow pieces, replaced by rename, deleted and created again. After each run
+# the destination must hold what a single conversion of the input makes; a
+# cut input is refused and leaves it as it was. Ctrl-C ends the watch with
+# status 0 and no temporary file, while it waits and while it writes. No
+# step is timed: each waits, with a generous bound, for the run it expects.
+set -euo pipefail
+cli=$1
+fixtures=$2
+make_large_elf=$3
+work=$(mktemp -d)
+watcher=
+trap '[[ -z $watcher ]] || kill "$watcher" 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
+export SOURCE_DATE_EPOCH=1457168823
+export LC_ALL=C.UTF-8
+cd "$work"
+mkdir reference
+for elf in leaves calls; do
+    (cd reference && "$cli" join -o out.bas "$fixtures/$elf.elf" 2>/dev/null)
+    mv reference/out.bas "reference/$elf.bas"
+done
+set -m # without job control a background command ignores SIGINT
+
+run_lines() { grep -E '^derirazazevu-cli: [0-9]{2}:[0-9]{2}:[0-9]{2} ' err | cut -d' ' -f3- || true; }
+seen=0
+
+# expect_run LINE [REFERENCE]: waits for a run after the last one expected
+# whose line is LINE, then finds the destination as REFERENCE. A busy machine
+# may let a pause of the writer settle and add a run that refuses a cut file.
+expect_run() {
+    local line=$1 reference=${2:-}
+    for _ in $(seq 600); do
+        local count
+        count=$(run_lines | wc -l)
+        if ((count > seen)) && [[ $(run_lines | tail -1) == "$line" ]]; then
+            seen=$count
+            [[ -z $reference ]] || cmp -s "${destination}" "reference/$reference" ||
+                fail "$line: $destination is not reference/$reference"
+            [[ -z $(leftovers) ]] || fail "$line: $(leftovers) was left behind"
+            return
+        fi
+        kill -0 "$watcher" 2>/dev/null || fail "the watch ended: $(cat err)"
+        sleep 0.05
+    done
+    fail "no run said: $line; standard error: $(cat err)"
+}
+
+# stop SIGNAL: the watch ends with status 0.
+stop() {
+    kill -s "$1" "$watcher"
+    local status=0
+    wait "$watcher" || status=$?
+    watcher=
+    [[ $status -eq 0 ]] || fail "SIG$1: exit status $status"
+}
+
+destination=out.bas
+cp "$fixtures/leaves.elf" in.elf
+"$cli" join --watch -o out.bas in.elf 2>err &
+watcher=$!
+expect_run "out.bas: written; no warnings" leaves.bas
+
+# The linker writes in pieces, pausing; a pause long enough to settle shows
+# a cut file, which is refused.
+calls=$fixtures/calls.elf
+: >in.elf
+for offset in 0 256 512; do
+    dd if="$calls" bs=256 skip=$((offset / 256)) count=1 status=none >>in.elf
+    sleep 0.02
+done
+expect_run "in.elf: the section headers lie beyond the end of the file (cut short or damaged)" \
+    leaves.bas
+dd if="$calls" bs=256 skip=3 status=none >>in.elf
+expect_run "out.bas: written; 5 warnings" calls.bas
+
+cp "$fixtures/leaves.elf" new.elf
+mv new.elf in.elf
+expect_run "out.bas: written; no warnings" leaves.bas
+
+rm in.elf
+cp "$calls" in.elf
+expect_run "out.bas: written; 5 warnings" calls.bas
+stop INT
+
+# --into: the program's block is replaced on each run, as a single run would.
+printf '10 PRINT\r\nCSUB add\r\nEND CSUB\r\n' >prog.bas
+cp prog.bas reference/prog.bas
+(cd reference && "$cli" join --into prog.bas "$fixtures/leaves.elf" 2>/dev/null &&
+    "$cli" join --into prog.bas "$calls" 2>/dev/null)
+cp "$fixtures/leaves.elf" in.elf
+: >err
+seen=0
+destination=prog.bas
+"$cli" join --watch --into prog.bas in.elf 2>err &
+watcher=$!
+expect_run "prog.bas: appended CSUB seven, appended CSUB negate, appended CSUB sum3, appended \
+CSUB max_u; no warnings"
+cp "$calls" new.elf
+mv new.elf in.elf
+expect_run "prog.bas: replaced CSUB add (lines 2–3), appended CSUB twice, appended CSUB fact, \
+appended CSUB apply; 5 warnings" prog.bas
+stop TERM
+
+# Ctrl-C while the destination is written: exit status 0, the destination as
+# it was, nothing beside it.
+"$make_large_elf" 16777216 large.elf
+mkdir signal
+caught=no
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    echo old >signal/out.bas
+    "$cli" merge --watch -o signal/out.bas large.elf 2>/dev/null &
+    watcher=$!
+    while kill -0 "$watcher" 2>/dev/null; do
+        if ls -l "/proc/$watcher/fd" 2>/dev/null | grep -q "$work/signal/[#.]"; then
+            caught=yes
+            break
+        fi
+    done
+    [[ $caught == yes ]] && break
+    stop INT
+done
+[[ $caught == yes ]] || fail "Ctrl-C: the watch never was caught writing"
+stop INT
+[[ $(cat signal/out.bas) == old ]] || fail "Ctrl-C: the destination changed"
+[[ $(ls -A signal) == out.bas ]] || fail "Ctrl-C: left $(ls -A signal)"
+
+# The input cut short in place while it is converted: a copy of it is
+# converted, so the watch goes on to the next change.
+cp large.elf big.elf
+: >err
+seen=0
+destination=signal/out.bas
+"$cli" merge --watch -o signal/out.bas big.elf 2>err &
+watcher=$!
+while kill -0 "$watcher" 2>/dev/null; do
+    ls -l "/proc/$watcher/fd" 2>/dev/null | grep -q "$work/signal/[#.]" && break
+done
+: >big.elf
+expect_run "big.elf: not an ELF file"
+stop INT
+echo "cli watch: ok"
