@@ -103,8 +103,10 @@ void EncodedDocument::filled(std::size_t size) {
 
 void EncodedDocument::flush() {
     if (used_ > 0) {
-        writer_.hand(std::string_view(buffer_, used_));
-        buffer_ = buffer_ == buffers_[0].get() ? buffers_[1].get() : buffers_[0].get();
+        bufferPiece_[current_] = writer_.hand(std::string_view(buffer_, used_));
+        current_ ^= 1;
+        writer_.waitFor(bufferPiece_[current_]); // the other buffer is out
+        buffer_ = buffers_[current_].get();
         used_ = 0;
     }
 }
@@ -123,8 +125,7 @@ void EncodedDocument::writeLine(TextView line) {
     std::string bytes = encodedLine(line);
     if (bytes.size() > slack) {
         flush();
-        writer_.hand(bytes);
-        writer_.wait();
+        writer_.waitFor(writer_.hand(bytes));
         return;
     }
     std::memcpy(at, bytes.data(), bytes.size());
@@ -149,10 +150,11 @@ std::unique_ptr<LineSink> EncodedDocument::newPiece() {
 
 void EncodedDocument::addPiece(LineSink& piece) {
     flush();
-    writer_.wait(); // the piece before is out: its buffer is free
-    outgoing_.swap(static_cast<EncodedPiece&>(piece));
+    std::size_t slot = added_++ % outgoing_.size();
+    writer_.waitFor(outgoingPiece_[slot]); // the piece that had the slot is out
+    outgoing_[slot].swap(static_cast<EncodedPiece&>(piece));
     static_cast<EncodedPiece&>(piece).clear();
-    writer_.hand(outgoing_.bytes());
+    outgoingPiece_[slot] = writer_.hand(outgoing_[slot].bytes());
 }
 
 Outcome EncodedDocument::deliver() {

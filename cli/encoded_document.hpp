@@ -3,6 +3,7 @@
 #include "cli/piece_writer.hpp"
 #include "engine/ports.hpp"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -34,7 +35,7 @@ class EncodedPiece final : public LineSink {
 // The command line's way out for a document: each line encoded to the file's
 // 8-bit bytes as it comes (code words straight to their digits), gathered in
 // a buffer and handed on in large pieces, so that the document is never held
-// whole. A piece goes out on a thread of its own while the next is made. The
+// whole. The pieces go out on a thread of its own while the next are made. The
 // lines also go to the echo log when there is one; without one, the blocks
 // may come in pieces made on several threads.
 class EncodedDocument final : public DocumentOutput {
@@ -64,10 +65,16 @@ class EncodedDocument final : public DocumentOutput {
     Text destination_;
     LogView* echo_;
     std::unique_ptr<char[]> buffers_[2];
+    std::size_t bufferPiece_[2] = {0, 0}; // the writer's number of each one's last piece
+    std::size_t current_ = 0;
     char* buffer_; // the one being filled
     std::size_t used_ = 0;
-    EncodedPiece outgoing_; // the last piece added, until it is written
-    PieceWriter writer_;    // last: it stops before the buffers go
+    // The pieces added, until they are written: as many as may wait for the
+    // writer.
+    std::array<EncodedPiece, PieceWriter::waitingMost> outgoing_;
+    std::array<std::size_t, PieceWriter::waitingMost> outgoingPiece_{};
+    std::size_t added_ = 0;
+    PieceWriter writer_; // last: it stops before the buffers go
 };
 
 } // namespace dz

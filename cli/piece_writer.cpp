@@ -8,42 +8,45 @@ PieceWriter::~PieceWriter() {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        changed_.notify_all();
+        handedOne_.notify_one();
         thread_.join();
     }
 }
 
-void PieceWriter::hand(std::string_view bytes) {
-    wait();
+std::size_t PieceWriter::hand(std::string_view bytes) {
+    std::size_t number = 0;
     {
-        std::lock_guard lock(mutex_);
-        piece_ = bytes;
-        pending_ = true;
+        std::unique_lock lock(mutex_);
+        writtenOne_.wait(lock, [this] { return waiting_.size() < waitingMost; });
+        waiting_.push_back(bytes);
+        number = ++handed_;
     }
     if (!thread_.joinable()) {
         thread_ = std::thread([this] { run(); });
     }
-    changed_.notify_all();
+    handedOne_.notify_one();
+    return number;
 }
 
-void PieceWriter::wait() {
+void PieceWriter::waitFor(std::size_t number) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !pending_; });
+    writtenOne_.wait(lock, [&] { return written_ >= number; });
 }
 
 void PieceWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return pending_ || stopping_; });
-        if (!pending_) {
+        handedOne_.wait(lock, [this] { return !waiting_.empty() || stopping_; });
+        if (waiting_.empty()) {
             return;
         }
-        std::string_view piece = piece_;
+        std::string_view piece = waiting_.front();
         lock.unlock();
         write_(piece);
         lock.lock();
-        pending_ = false;
-        changed_.notify_all();
+        waiting_.pop_front();
+        ++written_;
+        writtenOne_.notify_one(); // the hand is the only one waiting
     }
 }
 

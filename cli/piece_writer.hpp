@@ -1,6 +1,8 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -8,9 +10,11 @@
 
 namespace dz {
 
-// Writes pieces of a document on a thread of its own, one at a time and in
-// the order handed, so that the next piece is made while the last one goes
-// to the disk or the pipe. The thread starts with the first piece.
+// Writes pieces of a document on a thread of its own, in the order handed,
+// so that the next pieces are made while the last ones go to the disk or the
+// pipe. A few may wait their turn: the thread goes from one to the next
+// without waiting for the hand that gives them. The thread starts with the
+// first piece.
 class PieceWriter {
   public:
     using Write = std::function<void(std::string_view bytes)>;
@@ -20,11 +24,16 @@ class PieceWriter {
     PieceWriter& operator=(const PieceWriter&) = delete;
     ~PieceWriter();
 
-    // Waits for the piece before, then starts this one; its bytes must stay
-    // as they are until the next call.
-    void hand(std::string_view bytes);
+    // Queues the piece, once fewer than waitingMost wait, and returns its
+    // number (the first is 1). Its bytes must stay as they are until
+    // waitFor(number) returns.
+    std::size_t hand(std::string_view bytes);
+    // Returns once the pieces up to this number are written.
+    void waitFor(std::size_t number);
     // Returns once every piece handed is written.
-    void wait();
+    void wait() { waitFor(handed_); }
+
+    static constexpr std::size_t waitingMost = 4;
 
   private:
     void run();
@@ -32,9 +41,11 @@ class PieceWriter {
     Write write_;
     std::thread thread_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string_view piece_;
-    bool pending_ = false;
+    std::condition_variable handedOne_;  // the thread waits for a piece
+    std::condition_variable writtenOne_; // the hand waits for room or a piece written
+    std::deque<std::string_view> waiting_;
+    std::size_t handed_ = 0;
+    std::size_t written_ = 0;
     bool stopping_ = false;
 };
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace dz {
@@ -90,6 +93,41 @@ TEST(EncodedDocument, PiecesAddedAmongLinesGiveTheSameBytes) {
     }
     for (LineSink* lines : {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&encoded)}) {
         lines->writeLine(u"END CSUB");
+    }
+    EXPECT_TRUE(encoded.deliver().ok());
+    EXPECT_EQ(written.bytes(), narrowLatin1(whole.text()));
+}
+
+// A writer much slower than the pieces come: they wait their turn, and no
+// buffer is filled again before its bytes are written.
+TEST(EncodedDocument, ASlowWriterStillGetsEveryByteInOrder) {
+    RecordingLog wholeLog;
+    DocumentText whole(wholeLog);
+    Written written;
+    EncodedDocument encoded(
+        [&written](std::string_view bytes) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            written.pieces.emplace_back(bytes);
+        },
+        [] { return Outcome::success(); }, u"out.bas", nullptr);
+    // One piece, filled again right after it is added, in the buffer it got
+    // back for its bytes.
+    std::unique_ptr<LineSink> filled = encoded.newPiece();
+    const std::uint32_t words[] = {0x27BDFFE8, 0xAFBF0014, 0x0C000000, 0x03E00008};
+    for (std::uint32_t round = 0; round < 40; ++round) {
+        Text number = widenLatin1(std::to_string(round));
+        LineSink& piece = *filled;
+        for (LineSink* lines : {static_cast<LineSink*>(&whole), &piece}) {
+            lines->writeLine(u"    'piece " + number);
+            lines->writeRow(std::span(words).first(1 + round % 4));
+        }
+        encoded.addPiece(piece);
+        if (round < 20) { // then pieces only, one right after the other
+            for (LineSink* lines :
+                 {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&encoded)}) {
+                lines->writeLine(u"'between " + number);
+            }
+        }
     }
     EXPECT_TRUE(encoded.deliver().ok());
     EXPECT_EQ(written.bytes(), narrowLatin1(whole.text()));
