@@ -92,7 +92,7 @@ EncodedDocument::EncodedDocument(Write write, Finish finish, Text destination, L
       // Not zeroed, so that pages of them never written take no memory.
       echo_(echo), buffers_{std::unique_ptr<char[]>(new char[pieceSize + slack]),
                             std::unique_ptr<char[]>(new char[pieceSize + slack])},
-      buffer_(buffers_[0].get()), writer_(std::move(write)) {}
+      writer_(std::move(write)) {}
 
 void EncodedDocument::filled(std::size_t size) {
     used_ += size;
@@ -103,10 +103,9 @@ void EncodedDocument::filled(std::size_t size) {
 
 void EncodedDocument::flush() {
     if (used_ > 0) {
-        bufferPiece_[current_] = writer_.hand(std::string_view(buffer_, used_));
+        bufferPiece_[current_] = writer_.hand(std::string_view(filling(), used_));
         current_ ^= 1;
         writer_.waitFor(bufferPiece_[current_]); // the other buffer is out
-        buffer_ = buffers_[current_].get();
         used_ = 0;
     }
 }
@@ -115,7 +114,7 @@ void EncodedDocument::writeLine(TextView line) {
     if (echo_ != nullptr) {
         echo_->appendLine(line);
     }
-    char* at = buffer_ + used_;
+    char* at = filling() + used_;
     if (line.size() + lineBreak.size() <= slack) {
         if (char* end = putAsciiLine(at, line)) {
             filled(static_cast<std::size_t>(end - at));
@@ -137,7 +136,7 @@ void EncodedDocument::writeRow(std::span<const std::uint32_t> words) {
         char16_t row[longestRow];
         echo_->appendLine(TextView(row, putRow(row, words)));
     }
-    char* at = buffer_ + used_;
+    char* at = filling() + used_;
     filled(static_cast<std::size_t>(putEncodedRow(at, words) - at));
 }
 

@@ -60,6 +60,7 @@ class EncodedDocument final : public DocumentOutput {
   private:
     void filled(std::size_t size);
     void flush();
+    char* filling() { return buffers_[current_].get(); } // the buffer being filled
 
     Finish finish_;
     Text destination_;
@@ -67,7 +68,6 @@ class EncodedDocument final : public DocumentOutput {
     std::unique_ptr<char[]> buffers_[2];
     std::size_t bufferPiece_[2] = {0, 0}; // the writer's number of each one's last piece
     std::size_t current_ = 0;
-    char* buffer_; // the one being filled
     std::size_t used_ = 0;
     // The pieces added, until they are written: as many as may wait for the
     // writer.

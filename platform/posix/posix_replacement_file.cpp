@@ -2,6 +2,7 @@
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/posix/posix_system_error.hpp"
 #include "platform/posix/writeback.hpp"
+#include "platform/write_buffer.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -15,9 +16,6 @@ namespace dz::platform {
 
 namespace {
 
-constexpr std::size_t bufferSize = 1 << 20;
-// A piece at least this large is written as it is, not copied into the buffer.
-constexpr std::size_t passedThrough = 1 << 16;
 constexpr int linkHops = 40;
 constexpr int temporaryNameAttempts = 100;
 
@@ -106,7 +104,7 @@ struct ReplacementFile::State {
     bool targetExists = false;
     uid_t owner = 0;
     gid_t group = 0;
-    std::string buffer;
+    WriteBuffer buffer;
     off_t written = 0;
     int error = 0; // the first failure
     InterruptCleanup cleanup;
@@ -151,12 +149,11 @@ struct ReplacementFile::State {
     }
 
     void flush() {
-        writeOut(buffer);
-        buffer.clear();
+        buffer.flush([this](std::string_view bytes) { writeOut(bytes); });
     }
 
     void writeOut(std::string_view bytes) {
-        if (error != 0 || bytes.empty()) {
+        if (error != 0) {
             return;
         }
         if (!writeAll(fd, bytes)) {
@@ -254,7 +251,6 @@ Outcome ReplacementFile::open(const SystemPath& destination) {
     if (state.error != 0) {
         return Outcome::failure(systemReason(state.error));
     }
-    state.buffer.reserve(bufferSize);
     return Outcome::success();
 }
 
@@ -263,15 +259,7 @@ void ReplacementFile::write(std::string_view bytes) {
         return;
     }
     State& state = *state_;
-    bool passed = bytes.size() >= passedThrough;
-    if (passed || state.buffer.size() + bytes.size() > bufferSize) {
-        state.flush();
-    }
-    if (passed) {
-        state.writeOut(bytes);
-        return;
-    }
-    state.buffer.append(bytes);
+    state.buffer.write(bytes, [&state](std::string_view out) { state.writeOut(out); });
 }
 
 Outcome ReplacementFile::commit() {

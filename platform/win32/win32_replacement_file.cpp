@@ -2,6 +2,7 @@
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/win32/win32_file_handle.hpp"
 #include "platform/win32/win32_text.hpp"
+#include "platform/write_buffer.hpp"
 
 #include <windows.h>
 
@@ -11,9 +12,6 @@ namespace dz::platform {
 
 namespace {
 
-constexpr std::size_t bufferSize = 1 << 20;
-// A piece at least this large is written as it is, not copied into the buffer.
-constexpr std::size_t passedThrough = 1 << 16;
 constexpr DWORD largestTransfer = 1 << 24;
 constexpr int temporaryNameAttempts = 100;
 
@@ -119,7 +117,7 @@ struct ReplacementFile::State {
     Text target;
     Text temporary;
     FileHandle file{INVALID_HANDLE_VALUE};
-    std::string buffer;
+    WriteBuffer buffer;
     DWORD error = 0; // the first failure
     InterruptCleanup cleanup;
     bool committed = false;
@@ -132,10 +130,13 @@ struct ReplacementFile::State {
     }
 
     void flush() {
+        buffer.flush([this](std::string_view bytes) { writeOut(bytes); });
+    }
+
+    void writeOut(std::string_view bytes) {
         if (error == 0) {
-            error = writeAll(file.get(), buffer);
+            error = writeAll(file.get(), bytes);
         }
-        buffer.clear();
     }
 
     DWORD place() {
@@ -173,7 +174,6 @@ Outcome ReplacementFile::open(const SystemPath& destination) {
     }
     state.file.reset(handle);
     state.cleanup.add(state.temporary);
-    state.buffer.reserve(bufferSize);
     return Outcome::success();
 }
 
@@ -182,17 +182,7 @@ void ReplacementFile::write(std::string_view bytes) {
         return;
     }
     State& state = *state_;
-    bool passed = bytes.size() >= passedThrough;
-    if (passed || state.buffer.size() + bytes.size() > bufferSize) {
-        state.flush();
-    }
-    if (passed) {
-        if (state.error == 0) {
-            state.error = writeAll(state.file.get(), bytes);
-        }
-        return;
-    }
-    state.buffer.append(bytes);
+    state.buffer.write(bytes, [&state](std::string_view out) { state.writeOut(out); });
 }
 
 Outcome ReplacementFile::commit() {

@@ -2,8 +2,10 @@
 // the given size, for the end-to-end test and the benchmark of reruns.
 
 #include "tests/shell/large_elf.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -11,12 +13,11 @@ int main(int argc, char** argv) {
         std::fputs("usage: write_large_elf CODE_KIB OUTPUT\n", stderr);
         return 2;
     }
-    std::vector<std::uint8_t> elf =
-        dz::shell::testing::largeElf(static_cast<std::uint32_t>(std::stoul(argv[1]) * 1024));
-    std::FILE* file = std::fopen(argv[2], "wb");
-    if (file == nullptr || std::fwrite(elf.data(), 1, elf.size(), file) != elf.size() ||
-        std::fclose(file) != 0) {
-        std::perror(argv[2]);
+    try {
+        dz::test::writeBytes(argv[2], dz::shell::testing::largeElf(
+                                          static_cast<std::uint32_t>(std::stoul(argv[1]) * 1024)));
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "write_large_elf: %s\n", failure.what());
         return 1;
     }
     return 0;
