@@ -34,6 +34,7 @@ class SilentLog final : public LogView {
   public:
     void clear() override {}
     void appendLine(TextView) override {}
+    bool takesLines() const override { return false; }
 };
 
 // Compares the files as the command line names them, byte for byte, whatever

@@ -31,6 +31,7 @@ std::size_t rowOf(FunctionStart start) {
 std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::uint32_t textStart,
                                           std::uint64_t wordCount) {
     std::vector<FunctionStart> starts;
+    starts.reserve(functions.size());
     for (std::size_t row = 0; row < functions.size(); ++row) {
         std::uint32_t offset =
             functions[row].address - textStart; // the walk's addresses wrap the same way

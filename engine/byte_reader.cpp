@@ -5,10 +5,6 @@
 
 namespace dz {
 
-std::uint8_t ByteReader::readU8() {
-    return byteAt(position_++);
-}
-
 std::uint16_t ByteReader::readU16() {
     std::uint16_t low = readU8();
     return static_cast<std::uint16_t>(low | readU8() << 8);
@@ -23,31 +19,32 @@ std::uint32_t ByteReader::readU32NearTheEnd() {
     return value;
 }
 
-Text ByteReader::readName() {
-    Text name;
-    if (position_ < bytes_.size()) {
-        const auto* start = bytes_.data() + position_;
-        std::size_t available = bytes_.size() - position_;
-        const void* nul = std::memchr(start, 0, available);
-        std::size_t length = nul ? static_cast<const std::uint8_t*>(nul) - start : available;
-        name.assign(start, start + length);
+void ByteReader::readName(Text& name) {
+    if (position_ >= bytes_.size()) {
+        name.clear();
+        position_ += 1; // past the end every byte reads as the NUL
+        return;
     }
-    position_ += name.size() + 1;
-    return name;
+    const auto* start = bytes_.data() + position_;
+    std::size_t available = bytes_.size() - position_;
+    const void* nul = std::memchr(start, 0, available);
+    std::size_t length = nul ? static_cast<const std::uint8_t*>(nul) - start : available;
+    position_ += length + 1;
+    name.resize(length);
+    std::copy(start, start + length, name.data());
 }
 
-std::string ByteReader::readBoundedName(std::size_t limit) {
-    std::string name;
+void ByteReader::readBoundedName(std::size_t limit, std::string& name) {
+    name.clear();
     if (position_ < bytes_.size()) {
         const auto* start = bytes_.data() + position_;
         std::size_t available = std::min<std::uint64_t>(bytes_.size() - position_, limit);
         const void* nul = std::memchr(start, 0, available);
         std::size_t length = nul ? static_cast<const std::uint8_t*>(nul) - start : available;
-        name.assign(start, start + length);
+        name.append(reinterpret_cast<const char*>(start), length);
     }
     // Past the end of the input every byte reads as the NUL.
     position_ += name.size() < limit ? name.size() + 1 : limit;
-    return name;
 }
 
 bool ByteReader::readNameEquals(std::string_view expected) {

@@ -16,7 +16,7 @@ class ByteReader {
   public:
     explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-    std::uint8_t readU8();
+    std::uint8_t readU8() { return byteAt(position_++); }
     std::uint16_t readU16();
     std::uint32_t readU32() {
         // The code walk reads every word through here; most lie well inside.
@@ -43,10 +43,13 @@ class ByteReader {
             take(readU32());
         }
     }
-    Text readName();
-    // Reads the bytes of a name up to its NUL, at most limit of them; the
-    // NUL is passed over too when it comes within the limit.
-    std::string readBoundedName(std::size_t limit);
+    // Reads a name up to its NUL into name. Names are read into the tables
+    // that keep them, not returned and moved in: the move would copy the name
+    // back from stores not yet done, a stall for each of a hundred thousand.
+    void readName(Text& name);
+    // Reads the bytes of a name up to its NUL into name, at most limit of
+    // them; the NUL is passed over too when it comes within the limit.
+    void readBoundedName(std::size_t limit, std::string& name);
     // Reads a name and tells whether it equals expected, reading no further
     // than needed to decide.
     bool readNameEquals(std::string_view expected);

@@ -82,7 +82,7 @@ SectionTable readSectionTable(ByteReader& reader, const Header& header) {
         section.address = reader.readU32();
         section.offset = reader.readU32();
         section.size = reader.readU32();
-        section.name = boundedName(reader, nameOffset);
+        boundedName(reader, nameOffset, section.name);
         auto claim = [&](std::uint32_t& index, std::string_view name) {
             if (index == 0 && section.name == name) {
                 index = k;
@@ -103,25 +103,9 @@ SymbolTable symbolTable(const SectionTable& table) {
             strings.size};
 }
 
-bool entryInFile(const SymbolTable& symbols, std::uint32_t index, const ByteReader& reader) {
-    return symbols.entry(index) + st_info < reader.fileLength();
-}
-
-SymbolEntry readSymbol(ByteReader& reader, const SymbolTable& symbols, std::uint32_t index) {
-    SymbolEntry symbol;
-    reader.seek(symbols.entry(index) + st_name);
-    symbol.nameOffset = symbols.stringsOffset + std::uint64_t{reader.readU32()};
-    reader.seek(symbols.entry(index) + st_value);
-    symbol.value = reader.readU32();
-    reader.seek(symbols.entry(index) + st_info);
-    symbol.info = reader.readU8();
-    symbol.other = reader.readU8();
-    return symbol;
-}
-
-std::string boundedName(ByteReader& reader, std::uint64_t position, std::size_t limit) {
+void boundedName(ByteReader& reader, std::uint64_t position, std::string& name, std::size_t limit) {
     reader.seek(position);
-    return reader.readBoundedName(limit);
+    reader.readBoundedName(limit, name);
 }
 
 } // namespace dz::elf32

@@ -115,10 +115,23 @@ struct SymbolTable {
 SymbolTable symbolTable(const SectionTable& table);
 
 // Past the end of the file every entry's info byte reads 0, so none beyond
-// can be a function: the symbol walk stops at the first such entry.
-bool entryInFile(const SymbolTable& symbols, std::uint32_t index, const ByteReader& reader);
+// can be a function: the symbol walk stops at the first such entry. Inline,
+// as both are called once per entry of a table of a hundred thousand.
+inline bool entryInFile(const SymbolTable& symbols, std::uint32_t index, const ByteReader& reader) {
+    return symbols.entry(index) + st_info < reader.fileLength();
+}
 
-SymbolEntry readSymbol(ByteReader& reader, const SymbolTable& symbols, std::uint32_t index);
+inline SymbolEntry readSymbol(ByteReader& reader, const SymbolTable& symbols, std::uint32_t index) {
+    SymbolEntry symbol;
+    reader.seek(symbols.entry(index) + st_name);
+    symbol.nameOffset = symbols.stringsOffset + std::uint64_t{reader.readU32()};
+    reader.seek(symbols.entry(index) + st_value);
+    symbol.value = reader.readU32();
+    reader.seek(symbols.entry(index) + st_info);
+    symbol.info = reader.readU8();
+    symbol.other = reader.readU8();
+    return symbol;
+}
 
 // At most how many entries the walk over the table reads: those it claims
 // that the file can hold. Room reserved for this many saves the copies of a
@@ -134,7 +147,8 @@ constexpr bool countsAsFunction(std::uint8_t info, std::uint8_t firstNameByte) {
     return info == globalFunction && firstNameByte != '_';
 }
 
-// Reads the name at the file offset, at most limit characters.
-std::string boundedName(ByteReader& reader, std::uint64_t position, std::size_t limit = nameLimit);
+// Reads the name at the file offset into name, at most limit characters.
+void boundedName(ByteReader& reader, std::uint64_t position, std::string& name,
+                 std::size_t limit = nameLimit);
 
 } // namespace dz::elf32

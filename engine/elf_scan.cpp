@@ -46,6 +46,7 @@ void logFunction(LogView& log, Text& line, std::uint32_t address, TextView name)
 void readSymbols(ByteReader& reader, const elf32::SymbolTable& symbols, ScanResult& scan,
                  LogView& log) {
     std::uint64_t budget = nameBudget(reader);
+    bool listed = log.takesLines();
     Text line;
     scan.functions.reserve(elf32::mostEntriesRead(symbols, reader));
     for (std::uint32_t b = 0; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
@@ -59,21 +60,25 @@ void readSymbols(ByteReader& reader, const elf32::SymbolTable& symbols, ScanResu
         if (!elf32::countsAsFunction(symbol.info, reader.readU8())) {
             continue;
         }
+        FunctionEntry& function = scan.functions.emplace_back();
         reader.seek(symbol.nameOffset);
-        Text name = reader.readName();
+        reader.readName(function.name);
+        const Text& name = function.name;
         if (name.size() > budget) {
             log.appendLine(u"'  The symbol table is damaged: its names add up to more than twice "
                            u"the file; the symbols from entry " +
                            widenLatin1(std::to_string(b)) + u" on were skipped");
+            scan.functions.pop_back();
             break;
         }
         budget -= name.size();
-        std::uint32_t value = symbol.value;
-        logFunction(log, line, value, name);
-        if (name == u"main") {
-            scan.layout.mainAddress = value;
+        function.address = symbol.value;
+        if (listed) {
+            logFunction(log, line, function.address, name);
         }
-        scan.functions.push_back({value, std::move(name)});
+        if (name == TextView(u"main")) {
+            scan.layout.mainAddress = function.address;
+        }
     }
 }
 

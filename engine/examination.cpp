@@ -76,13 +76,12 @@ void readFunctions(ByteReader& reader, ElfModel& model) {
         if ((symbol.info & 0x0F) != elf32::functionType) {
             continue;
         }
-        FunctionSymbol function;
-        function.name = elf32::boundedName(reader, symbol.nameOffset);
+        FunctionSymbol& function = model.functions.emplace_back();
+        elf32::boundedName(reader, symbol.nameOffset, function.name);
         function.address = symbol.value;
         function.other = symbol.other;
         function.recognised = elf32::countsAsFunction(
             symbol.info, function.name.empty() ? 0 : static_cast<std::uint8_t>(function.name[0]));
-        model.functions.push_back(std::move(function));
     }
 }
 
@@ -310,11 +309,15 @@ class Examination {
     void findFunctionsByAddress() {
         const std::vector<FunctionSymbol>& functions = elf_.functions;
         std::vector<std::uint64_t> keys;
+        // What the walk in address order needs of each, in table order: small
+        // enough to stay in the cache, unlike the table.
         std::vector<bool> opensBlock(functions.size());
+        std::vector<std::uint32_t> addresses(functions.size());
         keys.reserve(functions.size());
         for (std::size_t k = 0; k < functions.size(); ++k) {
             keys.push_back(std::uint64_t{functions[k].address & ~1u} << 32 | k);
             opensBlock[k] = functions[k].recognised && startsWord(functions[k].address);
+            addresses[k] = functions[k].address;
         }
         sortKeys(keys);
         byAddress_.reserve(keys.size());
@@ -323,7 +326,7 @@ class Examination {
             byAddress_.push_back(&functions[k]);
             if (opensBlock[k]) {
                 blockStarts_.push_back(&functions[k]);
-                blockStartAddresses_.push_back(functions[k].address);
+                blockStartAddresses_.push_back(addresses[k]);
             }
         }
     }

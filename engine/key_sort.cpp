@@ -1,6 +1,7 @@
 #include "engine/key_sort.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 
@@ -8,11 +9,11 @@ namespace dz {
 
 namespace {
 
-constexpr int digitBits = 16;
+constexpr int digitBits = 8;
 constexpr int digits = 64 / digitBits;
 constexpr std::size_t digitValues = std::size_t{1} << digitBits;
-// Below this the passes' tables of counts cost more than the comparisons.
-constexpr std::size_t fewKeys = 1024;
+// Below this the passes cost more than the comparisons.
+constexpr std::size_t fewKeys = 256;
 
 std::size_t digitOf(std::uint64_t key, int digit) {
     return static_cast<std::size_t>(key >> (digit * digitBits)) & (digitValues - 1);
@@ -25,21 +26,21 @@ void sortKeys(std::vector<std::uint64_t>& keys) {
         std::sort(keys.begin(), keys.end());
         return;
     }
-    std::vector<std::uint32_t> counts(digits * digitValues, 0);
+    std::array<std::array<std::uint32_t, digitValues>, digits> counts{};
     for (std::uint64_t key : keys) {
         for (int digit = 0; digit < digits; ++digit) {
-            ++counts[digit * digitValues + digitOf(key, digit)];
+            ++counts[digit][digitOf(key, digit)];
         }
     }
     std::vector<std::uint64_t> other(keys.size());
     for (int digit = 0; digit < digits; ++digit) {
-        std::uint32_t* count = counts.data() + digit * digitValues;
+        std::array<std::uint32_t, digitValues>& count = counts[digit];
         if (count[digitOf(keys.front(), digit)] == keys.size()) {
             continue; // every key has this digit
         }
         std::uint32_t start = 0;
-        for (std::size_t value = 0; value < digitValues; ++value) {
-            start += std::exchange(count[value], start);
+        for (std::uint32_t& value : count) {
+            start += std::exchange(value, start);
         }
         for (std::uint64_t key : keys) {
             other[count[digitOf(key, digit)]++] = key;

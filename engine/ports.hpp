@@ -19,6 +19,9 @@ class LogView {
     virtual ~LogView() = default;
     virtual void clear() = 0;
     virtual void appendLine(TextView line) = 0;
+    // False for a log that drops every line, so that a line made only for
+    // it (one for each of a hundred thousand functions) need not be made.
+    virtual bool takesLines() const { return true; }
 };
 
 // Where the lines of a document go, as they are made. Each sink makes the

@@ -22,9 +22,13 @@ TEST(ByteReader, ReadsLittleEndianAndZerosPastTheEnd) {
 TEST(ByteReader, NamesStopAtNulOrAtTheEnd) {
     const std::uint8_t bytes[] = {'m', 'a', 'i', 'n', 0, 'f', 0xE9, 'e'};
     ByteReader reader(bytes);
-    EXPECT_EQ(reader.readName(), u"main");
-    EXPECT_EQ(reader.readName(), u"f\u00E9e"); // a byte above 127 keeps its code
-    EXPECT_EQ(reader.readName(), u"");
+    Text name = u"a longer name than any below, whose room is reused";
+    reader.readName(name);
+    EXPECT_EQ(name, u"main");
+    reader.readName(name);
+    EXPECT_EQ(name, u"f\u00E9e"); // a byte above 127 keeps its code
+    reader.readName(name);
+    EXPECT_EQ(name, u"");
     reader.seek(0);
     EXPECT_TRUE(reader.readNameEquals("main"));
     reader.seek(0);
@@ -50,7 +54,9 @@ TEST(ByteReader, BoundedNamesStopAtNulLimitOrEnd) {
     for (const Case& c : cases) {
         ByteReader reader(bytes);
         reader.seek(c.start);
-        EXPECT_EQ(reader.readBoundedName(c.limit), c.name) << c.start << " " << c.limit;
+        std::string name = "left over";
+        reader.readBoundedName(c.limit, name);
+        EXPECT_EQ(name, c.name) << c.start << " " << c.limit;
         EXPECT_EQ(reader.position(), c.after) << c.start << " " << c.limit;
     }
 }
