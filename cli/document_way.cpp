@@ -2,6 +2,12 @@
 
 namespace dz {
 
+void DestinationBytes::reserve(std::size_t size) {
+    if (!interrupted() && open().ok()) {
+        file_.reserve(size);
+    }
+}
+
 void DestinationBytes::write(std::string_view bytes) {
     if (!interrupted() && open().ok()) {
         file_.write(bytes);
@@ -40,7 +46,7 @@ Outcome ProgramBytes::finish() {
 DocumentWay::DocumentWay(const CommandLinePaths& paths, std::optional<std::string> program,
                          Interrupted interrupted, std::FILE* out, LogView* echo)
     : file_(paths.output.value_or(platform::SystemPath()), interrupted), stream_(out),
-      document_(write(paths), finish(paths), paths.selection.outputPath, echo) {
+      document_(write(paths), finish(paths), reserve(paths), paths.selection.outputPath, echo) {
     if (program) {
         program_.emplace(*paths.output, std::move(*program), std::move(interrupted));
     }
@@ -57,6 +63,19 @@ EncodedDocument::Write DocumentWay::write(const CommandLinePaths& paths) {
         };
     }
     return [this](std::string_view bytes) { stream_.write(bytes); };
+}
+
+// Room only in a file the document goes to whole: not in a program it is
+// spliced into, nor on standard output.
+EncodedDocument::Reserve DocumentWay::reserve(const CommandLinePaths& paths) {
+    if (paths.output) {
+        return [this](std::size_t size) {
+            if (!program_) {
+                file_.reserve(size);
+            }
+        };
+    }
+    return {};
 }
 
 EncodedDocument::Finish DocumentWay::finish(const CommandLinePaths& paths) {

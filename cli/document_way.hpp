@@ -25,6 +25,8 @@ class DestinationBytes {
     DestinationBytes(platform::SystemPath path, Interrupted interrupted)
         : path_(std::move(path)), interrupted_(std::move(interrupted)) {}
 
+    // Opens the destination and takes room there for about size bytes.
+    void reserve(std::size_t size);
     void write(std::string_view bytes);
     Outcome finish();
 
@@ -72,6 +74,7 @@ class DocumentWay {
   private:
     EncodedDocument::Write write(const CommandLinePaths& paths);
     EncodedDocument::Finish finish(const CommandLinePaths& paths);
+    EncodedDocument::Reserve reserve(const CommandLinePaths& paths);
 
     DestinationBytes file_;
     std::optional<ProgramBytes> program_;

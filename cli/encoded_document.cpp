@@ -87,12 +87,21 @@ void EncodedPiece::swap(EncodedPiece& other) {
     std::swap(used_, other.used_);
 }
 
-EncodedDocument::EncodedDocument(Write write, Finish finish, Text destination, LogView* echo)
-    : finish_(std::move(finish)), destination_(std::move(destination)),
+EncodedDocument::EncodedDocument(Write write, Finish finish, Reserve reserve, Text destination,
+                                 LogView* echo)
+    : finish_(std::move(finish)), reserve_(std::move(reserve)),
+      destination_(std::move(destination)),
       // Not zeroed, so that pages of them never written take no memory.
       echo_(echo), buffers_{std::unique_ptr<char[]>(new char[pieceSize + slack]),
                             std::unique_ptr<char[]>(new char[pieceSize + slack])},
       writer_(std::move(write)) {}
+
+// The file takes about a byte for each of the document's characters.
+void EncodedDocument::expect(std::size_t characters) {
+    if (reserve_) {
+        reserve_(characters);
+    }
+}
 
 void EncodedDocument::filled(std::size_t size) {
     used_ += size;

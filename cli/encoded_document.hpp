@@ -42,15 +42,17 @@ class EncodedDocument final : public DocumentOutput {
   public:
     using Write = std::function<void(std::string_view bytes)>;
     using Finish = std::function<Outcome()>;
+    using Reserve = std::function<void(std::size_t bytes)>;
 
     // write takes each piece; finish, after the last, tells whether all of
-    // them reached the destination. A failure is logged with the
+    // them reached the destination; reserve, if any, takes the estimate of
+    // the document's size before the first. A failure is logged with the
     // destination's name (none: standard output, no line).
-    EncodedDocument(Write write, Finish finish, Text destination, LogView* echo);
+    EncodedDocument(Write write, Finish finish, Reserve reserve, Text destination, LogView* echo);
     EncodedDocument(const EncodedDocument&) = delete;
     EncodedDocument& operator=(const EncodedDocument&) = delete;
 
-    void expect(std::size_t) override {}
+    void expect(std::size_t characters) override;
     void writeLine(TextView line) override;
     void writeRow(std::span<const std::uint32_t> words) override;
     Outcome deliver() override;
@@ -63,6 +65,7 @@ class EncodedDocument final : public DocumentOutput {
     char* filling() { return buffers_[current_].get(); } // the buffer being filled
 
     Finish finish_;
+    Reserve reserve_;
     Text destination_;
     LogView* echo_;
     std::unique_ptr<char[]> buffers_[2];

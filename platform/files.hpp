@@ -79,6 +79,11 @@ class ReplacementFile {
     ~ReplacementFile();
 
     Outcome open(const SystemPath& destination);
+    // Before the first write: room for about size bytes, taken at once rather
+    // than block by block as the bytes come; commit gives back what they did
+    // not fill. Where the system takes no room ahead, the file grows as it is
+    // written.
+    void reserve(std::uint64_t size);
     // Buffered; the first failure is kept and returned by commit.
     void write(std::string_view bytes);
     // The text as 8-bit bytes (see fileBytes).

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <limits>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,7 +107,8 @@ struct ReplacementFile::State {
     gid_t group = 0;
     WriteBuffer buffer;
     off_t written = 0;
-    int error = 0; // the first failure
+    off_t reserved = 0; // the size the file took ahead of the bytes
+    int error = 0;      // the first failure
     InterruptCleanup cleanup;
     bool committed = false;
     Writeback writeback;
@@ -195,6 +197,9 @@ struct ReplacementFile::State {
             [[maybe_unused]] int given = ::fchown(fd, owner, group);
         }
         writeback.stop();
+        if (reserved > written && ::ftruncate(fd, written) != 0) {
+            return errno;
+        }
         if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
             return errno;
         }
@@ -252,6 +257,21 @@ Outcome ReplacementFile::open(const SystemPath& destination) {
         return Outcome::failure(systemReason(state.error));
     }
     return Outcome::success();
+}
+
+void ReplacementFile::reserve([[maybe_unused]] std::uint64_t size) {
+#ifdef __linux__
+    if (!state_ || state_->error != 0 || state_->fd < 0 || state_->written > 0 || size == 0 ||
+        size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return;
+    }
+    // The blocks taken at once save the file system's work for each page as
+    // it is written. A refusal (a file system without it, or no room for the
+    // estimate) leaves the file to grow as it is written.
+    if (::fallocate(state_->fd, 0, 0, static_cast<off_t>(size)) == 0) {
+        state_->reserved = static_cast<off_t>(size);
+    }
+#endif
 }
 
 void ReplacementFile::write(std::string_view bytes) {

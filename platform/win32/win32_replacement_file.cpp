@@ -177,6 +177,10 @@ Outcome ReplacementFile::open(const SystemPath& destination) {
     return Outcome::success();
 }
 
+// NTFS grows the file as it is written without the cost per page that it
+// saves elsewhere, so no room is taken ahead.
+void ReplacementFile::reserve(std::uint64_t) {}
+
 void ReplacementFile::write(std::string_view bytes) {
     if (!state_ || state_->error != 0 || !state_->file.valid()) {
         return;

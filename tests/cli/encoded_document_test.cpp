@@ -48,7 +48,7 @@ struct Written {
 EncodedDocument documentInto(Written& written, Outcome finish, LogView* echo) {
     return EncodedDocument(
         [&written](std::string_view bytes) { written.pieces.emplace_back(bytes); },
-        [finish] { return finish; }, u"out.bas", echo);
+        [finish] { return finish; }, {}, u"out.bas", echo);
 }
 
 TEST(EncodedDocument, GivesTheWholeDocumentsBytesInPiecesAndEchoesItsLines) {
@@ -109,7 +109,7 @@ TEST(EncodedDocument, ASlowWriterStillGetsEveryByteInOrder) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             written.pieces.emplace_back(bytes);
         },
-        [] { return Outcome::success(); }, u"out.bas", nullptr);
+        [] { return Outcome::success(); }, {}, u"out.bas", nullptr);
     // One piece, filled again right after it is added, in the buffer it got
     // back for its bytes.
     std::unique_ptr<LineSink> filled = encoded.newPiece();

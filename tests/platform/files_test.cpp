@@ -13,6 +13,10 @@
 #include <span>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace dz::platform {
 namespace {
 
@@ -194,6 +198,32 @@ TEST(ReplacementFile, StreamsPiecesOfAnySizeAndTakesThePlaceOnlyOnCommit) {
     }
     EXPECT_EQ(readBytes(folder.path() / "out.bas"), "a" + medium + "b" + large + "\xE9\r\n");
     EXPECT_EQ(folder.names(), std::set<std::string>{"out.bas"});
+}
+
+// Room taken for an estimate that was too large is given back; one too small
+// only means the file grows past it.
+TEST(ReplacementFile, RoomTakenAheadHoldsExactlyTheBytesWritten) {
+    struct Case {
+        std::uint64_t reserved;
+        std::size_t written;
+    };
+    const Case cases[] = {{8 << 20, 100000}, {10, 3 << 20}, {4096, 4096}, {1 << 20, 0}};
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        writeBytes(folder.path() / "out.bas", "old");
+        ReplacementFile file;
+        ASSERT_TRUE(file.open(systemPathOf(folder.text("out.bas"))).ok());
+        file.reserve(c.reserved);
+        file.write(std::string(c.written, 'r'));
+        ASSERT_TRUE(file.commit().ok()) << c.reserved;
+        EXPECT_EQ(readBytes(folder.path() / "out.bas"), std::string(c.written, 'r')) << c.reserved;
+#ifndef _WIN32
+        struct stat info {};
+        ASSERT_EQ(::stat((folder.path() / "out.bas").c_str(), &info), 0);
+        // Blocks of 512 bytes; a file system may round up to a few of its own.
+        EXPECT_LT(std::uint64_t(info.st_blocks) * 512, c.written + (64 << 10)) << c.reserved;
+#endif
+    }
 }
 
 TEST(ReplacementFile, WithoutACommitTheDestinationStaysAndTheTemporaryGoes) {
