@@ -19,9 +19,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == derirazazevu ]] || fail "Package is $(field Package)"
 [[ $(field Section) == devel ]] || fail "Section is $(field Section)"
 [[ $(field Maintainer) =~ ^.+\ \<.+@.+\>$ ]] || fail "Maintainer is $(field Maintainer)"
-for library in libc6 libstdc++6; do
-    [[ $(field Depends) == *"$library "* ]] || fail "Depends ($(field Depends)) lacks $library"
-done
+[[ $(field Depends) == *"libc6 "* ]] || fail "Depends ($(field Depends)) lacks libc6"
+# The C++ runtime is linked in, for a faster start.
+[[ $(field Depends) != *libstdc++* ]] || fail "Depends ($(field Depends)) names libstdc++"
 [[ $(field Description | wc -l) -gt 2 ]] || fail "the Description has no long part"
 
 root="$work/root"
