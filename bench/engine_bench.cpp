@@ -87,7 +87,7 @@ void emission(benchmark::State& state, dz::ConversionMode mode) {
     dz::CodeWords code = dz::codeWords(result.layout, elf);
     for (auto _ : state) {
         dz::DocumentText document(log);
-        document.reserve(dz::documentEstimate(settings, result.functions, code));
+        document.reserve(dz::documentSize(settings, result.functions, code).about);
         dz::emitBlocks(settings, result.functions, code, document);
         benchmark::DoNotOptimize(document.text().data());
     }

@@ -96,10 +96,13 @@ EncodedDocument::EncodedDocument(Write write, Finish finish, Reserve reserve, Te
                             std::unique_ptr<char[]>(new char[pieceSize + slack])},
       writer_(std::move(write)) {}
 
-// The file takes about a byte for each of the document's characters.
-void EncodedDocument::expect(std::size_t characters) {
-    if (reserve_) {
-        reserve_(characters);
+// The file takes about a byte for each of the document's characters. The
+// room is taken for the least the document takes: room left over would be
+// given back at the end, which some file systems do at the cost of a
+// request to the disk while the run waits.
+void EncodedDocument::expect(const DocumentSize& size) {
+    if (reserve_ && size.atLeast > 0) {
+        reserve_(size.atLeast);
     }
 }
 

@@ -52,7 +52,7 @@ class EncodedDocument final : public DocumentOutput {
     EncodedDocument(const EncodedDocument&) = delete;
     EncodedDocument& operator=(const EncodedDocument&) = delete;
 
-    void expect(std::size_t characters) override;
+    void expect(const DocumentSize& size) override;
     void writeLine(TextView line) override;
     void writeRow(std::span<const std::uint32_t> words) override;
     Outcome deliver() override;

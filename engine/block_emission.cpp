@@ -146,13 +146,21 @@ std::uint64_t cutNear(const std::vector<FunctionStart>& starts, std::size_t& nex
 
 } // namespace
 
-std::size_t documentEstimate(const BlockSettings& settings, const FunctionTable& functions,
-                             const CodeWords& code) {
+DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& functions,
+                          const CodeWords& code) {
     std::size_t words = (code.bytes.size() + 3) / 4;
-    std::size_t size = 128 + 2 * (settings.keywords.open.size() + settings.baseName.size());
-    size += words * 9 + (words / wordsPerRow + 1) * (indent.size() + 2);
+    std::size_t rows = words * 9 + (words / wordsPerRow + 1) * (indent.size() + 2);
+    DocumentSize size;
+    size.about = rows + 128 + 2 * (settings.keywords.open.size() + settings.baseName.size());
     for (const FunctionEntry& function : functions) {
-        size += 2 * function.name.size() + 48;
+        size.about += 2 * function.name.size() + 48;
+    }
+    // Merge writes every word, in rows of at most eight, each with its
+    // indent and line break; Join leaves out main's words, which are counted
+    // only as the blocks are walked.
+    if (settings.mode == ConversionMode::Merge) {
+        std::size_t fullestRows = (words + wordsPerRow - 1) / wordsPerRow;
+        size.atLeast = words * 9 + fullestRows * (indent.size() + 2);
     }
     return size;
 }

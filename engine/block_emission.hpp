@@ -35,9 +35,9 @@ struct CodeWords {
 // at the end of the file.
 CodeWords codeWords(const ElfLayout& layout, std::span<const std::uint8_t> file);
 
-// About how many characters the blocks take.
-std::size_t documentEstimate(const BlockSettings& settings, const FunctionTable& functions,
-                             const CodeWords& code);
+// How many characters the blocks take.
+DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& functions,
+                          const CodeWords& code);
 
 // Walks the code's words and writes the blocks into the lines.
 void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,

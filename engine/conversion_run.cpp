@@ -35,7 +35,7 @@ void convert(const BlockSettings& base, const InputBytes& input, const RunPorts&
     BlockSettings settings = base;
     settings.entryOffset = entryOffset(scan.layout.mainAddress, scan.layout.textStart);
     CodeWords code = codeWords(scan.layout, input.bytes());
-    output.expect(documentEstimate(settings, scan.functions, code));
+    output.expect(documentSize(settings, scan.functions, code));
     startDocument(output, settings.baseName, ports.clock.now());
     emitBlocksInPieces(settings, scan.functions, code, output);
     ports.log.appendLine(u" ");

@@ -37,7 +37,7 @@ class WholeDocument final : public DocumentOutput {
     WholeDocument(LogView& log, Text outputPath, Destination& destination, Clipboard* clipboard)
         : document_(log), log_(log), outputPath_(std::move(outputPath)), destination_(destination),
           clipboard_(clipboard) {}
-    void expect(std::size_t characters) override { document_.reserve(characters); }
+    void expect(const DocumentSize& size) override { document_.reserve(size.about); }
     void writeLine(TextView line) override { document_.writeLine(line); }
     void writeRow(std::span<const std::uint32_t> words) override { document_.writeRow(words); }
     Outcome deliver() override;

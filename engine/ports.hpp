@@ -34,12 +34,20 @@ class LineSink {
     virtual void writeRow(std::span<const std::uint32_t> words) = 0;
 };
 
+// How many characters a document takes: about, and at the least. A document
+// held whole reserves the one; a file takes room for the other, which it
+// never needs to give back.
+struct DocumentSize {
+    std::size_t about = 0;
+    std::size_t atLeast = 0;
+};
+
 // Where a run's document goes: its lines as they are made, then, after the
 // last one, the delivery, which logs what failed.
 class DocumentOutput : public LineSink {
   public:
-    // Before the first line: about how many characters the document takes.
-    virtual void expect(std::size_t characters) = 0;
+    // Before the first line.
+    virtual void expect(const DocumentSize& size) = 0;
     virtual Outcome deliver() = 0;
 
     // A sink for a piece of the document made apart from the rest, on a

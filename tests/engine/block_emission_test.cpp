@@ -47,5 +47,42 @@ TEST(BlockEmission, ALastWordCutShortReadsZeros) {
               u"CSUB t\r\n    00000000\r\n    'f\r\n    03E00008 0000CDAB \r\nEND CSUB\r\n");
 }
 
+// The least is what a file takes room for ahead, which it never gives back:
+// it must not pass the blocks' size, however short the rows are cut by the
+// functions' starts. The estimate a whole document reserves stays above it.
+TEST(BlockEmission, TheLeastSizeIsNoMoreThanTheBlocksAndTheEstimateNoLess) {
+    struct Case {
+        const char* what;
+        std::size_t words;
+        std::vector<std::size_t> starts; // word indices of the functions
+    };
+    const Case cases[] = {
+        {"one function", 13, {0}},
+        {"rows cut short by many starts", 64, {0, 3, 11, 12, 13, 40, 63}},
+        {"code ahead of the first function", 100, {5, 50}},
+        {"no function", 9, {}},
+        {"a last word cut short", 1, {0}},
+    };
+    for (ConversionMode mode : {ConversionMode::Merge, ConversionMode::Join}) {
+        for (const Case& c : cases) {
+            std::vector<std::uint8_t> bytes(c.words * 4 - (c.words == 1 ? 2 : 0), 0x11);
+            FunctionTable functions;
+            for (std::size_t start : c.starts) {
+                Text name = start == c.starts.back() ? Text(u"main") : u"f" + Text(start, u'x');
+                functions.push_back({static_cast<std::uint32_t>(0x9D000000 + 4 * start), name});
+            }
+            CodeWords code{0x9D000000, bytes};
+            BlockSettings settings{mode, blockKeywords(true), u"t", 0};
+            test::RecordingLog log;
+            DocumentText document(log);
+            emitBlocks(settings, functions, code, document);
+            DocumentSize size = documentSize(settings, functions, code);
+            EXPECT_LE(size.atLeast, document.text().size()) << c.what;
+            EXPECT_GE(size.about, document.text().size()) << c.what;
+            EXPECT_EQ(size.atLeast == 0, mode == ConversionMode::Join) << c.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace dz

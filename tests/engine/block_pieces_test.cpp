@@ -29,7 +29,7 @@ class PiecedText final : public DocumentOutput {
         Text text;
     };
 
-    void expect(std::size_t) override {}
+    void expect(const DocumentSize&) override {}
     void writeLine(TextView line) override { piece_.writeLine(line); }
     void writeRow(std::span<const std::uint32_t> words) override { piece_.writeRow(words); }
     Outcome deliver() override { return Outcome::success(); }
