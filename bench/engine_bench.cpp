@@ -121,7 +121,7 @@ void streamedRun(benchmark::State& state, dz::ConversionMode mode) {
                 benchmark::DoNotOptimize(piece.data());
                 bytes += piece.size();
             },
-            [] { return dz::Outcome::success(); }, u"out.bas", nullptr);
+            [] { return dz::Outcome::success(); }, {}, u"out.bas", nullptr);
         benchmark::DoNotOptimize(dz::convertInto(mode, true, {u"in.elf", u"out.bas", u"out"},
                                                  {input, clock, log}, output));
         benchmark::DoNotOptimize(bytes);
