@@ -47,15 +47,6 @@ void ByteReader::readBoundedName(std::size_t limit, std::string& name) {
     position_ += name.size() < limit ? name.size() + 1 : limit;
 }
 
-std::uint64_t ByteReader::nameLengthAt(std::uint64_t position, std::uint64_t limit) const {
-    if (position >= bytes_.size()) {
-        return 0;
-    }
-    std::uint64_t available = std::min<std::uint64_t>(bytes_.size() - position, limit);
-    const void* nul = std::memchr(bytes_.data() + position, 0, available);
-    return nul ? static_cast<const std::uint8_t*>(nul) - (bytes_.data() + position) : available;
-}
-
 bool ByteReader::readNameEquals(std::string_view expected) {
     for (char c : expected) {
         if (readU8() != static_cast<unsigned char>(c)) {

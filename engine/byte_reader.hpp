@@ -50,9 +50,6 @@ class ByteReader {
     // Reads the bytes of a name up to its NUL into name, at most limit of
     // them; the NUL is passed over too when it comes within the limit.
     void readBoundedName(std::size_t limit, std::string& name);
-    // The length of the name at position, up to its NUL or the end of the
-    // input, looked for no further than limit bytes.
-    std::uint64_t nameLengthAt(std::uint64_t position, std::uint64_t limit) const;
     // Reads a name and tells whether it equals expected, reading no further
     // than needed to decide.
     bool readNameEquals(std::string_view expected);

@@ -121,16 +121,6 @@ inline bool entryInFile(const SymbolTable& symbols, std::uint32_t index, const B
     return symbols.entry(index) + st_info < reader.fileLength();
 }
 
-// How many entries from the first are in the file, as entryInFile tells.
-inline std::uint32_t entriesInFile(const SymbolTable& symbols, const ByteReader& reader) {
-    std::uint64_t firstInfo = symbols.entry(0) + st_info;
-    if (firstInfo >= reader.fileLength()) {
-        return 0;
-    }
-    std::uint64_t inFile = (reader.fileLength() - firstInfo - 1) / symbolSize + 1;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(symbols.count, inFile));
-}
-
 inline SymbolEntry readSymbol(ByteReader& reader, const SymbolTable& symbols, std::uint32_t index) {
     SymbolEntry symbol;
     reader.seek(symbols.entry(index) + st_name);

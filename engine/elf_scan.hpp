@@ -34,12 +34,8 @@ struct ScanResult {
     FunctionTable functions;
 };
 
-// A large symbol table is read in parts of at least this many entries on
-// several threads, when the log takes no lines.
-inline constexpr std::uint32_t symbolsPerPart = std::uint32_t{1} << 13;
-
 // Reads the input as an ELF32 little-endian file without checking that it is
 // one: a foreign or cut file reads as zeros. Lists each function in the log.
-ScanResult scanElf(ByteReader& reader, LogView& log, std::uint32_t entriesPerPart = symbolsPerPart);
+ScanResult scanElf(ByteReader& reader, LogView& log);
 
 } // namespace dz
