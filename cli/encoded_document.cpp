@@ -18,7 +18,7 @@ constexpr std::size_t pieceSize = std::size_t{1} << 20;
 constexpr std::size_t slack = std::size_t{1} << 16;
 constexpr std::string_view lineBreak = "\r\n";
 // A piece's first buffer: most pieces fit in it.
-constexpr std::size_t firstPieceRoom = std::size_t{1} << 18;
+constexpr std::size_t firstPieceRoom = std::size_t{1} << 19;
 
 // Writes an ASCII line and its break at out, which has room for both, and
 // returns the end; nullptr when the line is not ASCII. ASCII is the same in
