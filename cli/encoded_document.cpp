@@ -51,17 +51,15 @@ char* putEncodedRow(char* out, std::span<const std::uint32_t> words) {
 
 } // namespace
 
-char* EncodedPiece::room(std::size_t size) {
-    if (capacity_ - used_ < size) {
-        // Not zeroed: every byte is written before it is handed on.
-        std::size_t capacity = std::max({2 * capacity_, used_ + size, firstPieceRoom});
-        std::unique_ptr<char[]> grown(new char[capacity]);
-        if (used_ > 0) {
-            std::memcpy(grown.get(), buffer_.get(), used_);
-        }
-        buffer_ = std::move(grown);
-        capacity_ = capacity;
+char* EncodedPiece::grow(std::size_t size) {
+    // Not zeroed: every byte is written before it is handed on.
+    std::size_t capacity = std::max({2 * capacity_, used_ + size, firstPieceRoom});
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (used_ > 0) {
+        std::memcpy(grown.get(), buffer_.get(), used_);
     }
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
     return buffer_.get() + used_;
 }
 

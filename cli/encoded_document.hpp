@@ -25,7 +25,11 @@ class EncodedPiece final : public LineSink {
     void clear() { used_ = 0; }
 
   private:
-    char* room(std::size_t size);
+    // Where size more bytes go; inline, as every row asks.
+    char* room(std::size_t size) {
+        return capacity_ - used_ >= size ? buffer_.get() + used_ : grow(size);
+    }
+    char* grow(std::size_t size);
 
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;

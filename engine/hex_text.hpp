@@ -6,34 +6,44 @@
 
 #include "engine/text.hpp"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace dz {
 
-// The word's eight digits as ASCII bytes, the first digit in the highest
-// byte: each nibble spread into a byte of its own, then '0' added, and 7
-// more where the nibble is 10 or more. No table: a row's text is made for
-// every eight words of the code.
-constexpr std::uint64_t digitBytes(std::uint32_t word) {
-    std::uint64_t x = word;
-    x = (x & 0xFFFF0000) << 16 | (x & 0x0000FFFF);
-    x = (x & 0x0000FF000000FF00) << 8 | (x & 0x000000FF000000FF);
-    x = (x & 0x00F000F000F000F0) << 4 | (x & 0x000F000F000F000F);
-    std::uint64_t letters = ((x + 0x0606060606060606) >> 4) & 0x0101010101010101;
-    return x + 0x3030303030303030 + letters * 7;
-}
+// The two digits of each byte value, the high one first.
+inline constexpr std::array<std::array<char, 2>, 256> byteDigits = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> table{};
+    for (std::size_t value = 0; value < table.size(); ++value) {
+        table[value] = {digits[value >> 4], digits[value & 0xF]};
+    }
+    return table;
+}();
 
 inline constexpr std::size_t wordsPerRow = 8;
 inline constexpr TextView rowIndent = u"    ";
 // The indent, then each word and a blank.
 inline constexpr std::size_t longestRow = 4 + wordsPerRow * 9;
 
-// Writes the word's eight digits at out and returns the end.
+// Writes the word's eight digits at out and returns the end: a look into a
+// table of 512 bytes, which stays in the cache, for each byte of the word,
+// as a row's text is made for every eight words of the code.
 template <typename Char> Char* putWordDigits(Char* out, std::uint32_t word) {
-    std::uint64_t digits = digitBytes(word);
-    for (int i = 0; i < 8; ++i) {
-        out[i] = static_cast<Char>((digits >> (56 - 8 * i)) & 0xFF);
+    if constexpr (sizeof(Char) == 1) {
+        char digits[8];
+        for (int i = 0; i < 4; ++i) {
+            std::memcpy(digits + 2 * i, byteDigits[(word >> (24 - 8 * i)) & 0xFF].data(), 2);
+        }
+        std::memcpy(out, digits, sizeof digits);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const std::array<char, 2>& pair = byteDigits[(word >> (24 - 8 * i)) & 0xFF];
+            out[2 * i] = static_cast<Char>(pair[0]);
+            out[2 * i + 1] = static_cast<Char>(pair[1]);
+        }
     }
     return out + 8;
 }
