@@ -14,6 +14,17 @@
 namespace dz::platform {
 namespace {
 
+// A shell starts a background job with SIGINT ignored, which the cleanup
+// leaves ignored; the default is put back for the test. Handlers that an
+// earlier test of this process installed stay, as the cleanup installs its
+// own only once.
+void unignore(int signal) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        std::signal(signal, SIG_DFL);
+    }
+}
+
 TEST(InterruptCleanup, AnEndingSignalRemovesTheFilesAndEndsTheProcess) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         test::ScratchFolder folder;
@@ -23,7 +34,7 @@ TEST(InterruptCleanup, AnEndingSignalRemovesTheFilesAndEndsTheProcess) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            std::signal(signal, SIG_DFL);
+            unignore(signal);
             InterruptCleanup first;
             InterruptCleanup second;
             first.add((folder.path() / ".derirazazevu-a").string());
@@ -44,7 +55,7 @@ TEST(InterruptCleanup, AForgottenFileIsLeftAlone) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::signal(SIGTERM, SIG_DFL);
+        unignore(SIGTERM);
         InterruptCleanup cleanup;
         cleanup.add((folder.path() / "committed.bas").string());
         cleanup.remove();
