@@ -148,19 +148,17 @@ std::uint64_t cutNear(const std::vector<FunctionStart>& starts, std::size_t& nex
 
 DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& functions,
                           const CodeWords& code) {
+    // Every word in rows of at most eight, each with its indent and line
+    // break: all of Merge's rows; Join leaves out main's words, which are
+    // counted only as the blocks are walked.
     std::size_t words = (code.bytes.size() + 3) / 4;
-    std::size_t rows = words * 9 + (words / wordsPerRow + 1) * (indent.size() + 2);
+    std::size_t rows = words * 9 + (words + wordsPerRow - 1) / wordsPerRow * (indent.size() + 2);
     DocumentSize size;
+    size.atLeast = settings.mode == ConversionMode::Merge ? rows : 0;
+    // Rows cut short by the functions' starts, and the functions' lines.
     size.about = rows + 128 + 2 * (settings.keywords.open.size() + settings.baseName.size());
     for (const FunctionEntry& function : functions) {
         size.about += 2 * function.name.size() + 48;
-    }
-    // Merge writes every word, in rows of at most eight, each with its
-    // indent and line break; Join leaves out main's words, which are counted
-    // only as the blocks are walked.
-    if (settings.mode == ConversionMode::Merge) {
-        std::size_t fullestRows = (words + wordsPerRow - 1) / wordsPerRow;
-        size.atLeast = words * 9 + fullestRows * (indent.size() + 2);
     }
     return size;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/posix/posix_interrupts.hpp"
+#include "platform/posix/posix_paths.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,19 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int pollingMilliseconds = 250;
-
-std::string folderOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string namePart(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Milliseconds left until the deadline, at most `cap` (-1: none); -1 without
 // a deadline and cap.

@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/posix/posix_paths.hpp"
 #include "platform/posix/posix_system_error.hpp"
 #include "platform/posix/writeback.hpp"
 #include "platform/write_buffer.hpp"
@@ -19,14 +20,6 @@ namespace {
 
 constexpr int linkHops = 40;
 constexpr int temporaryNameAttempts = 100;
-
-std::string folderOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The file a chain of symbolic links ends at; it may not exist yet.
 int followLinks(std::string& path) {
