@@ -62,12 +62,12 @@ void Writeback::run() {
         if (stopping_) {
             return;
         }
+        int fd = fd_;
         off_t from = started_;
         off_t end = asked_;
         lock.unlock();
         // A refusal changes nothing: the fsync writes what is left.
-        [[maybe_unused]] int begun =
-            ::sync_file_range(fd_, from, end - from, SYNC_FILE_RANGE_WRITE);
+        [[maybe_unused]] int begun = ::sync_file_range(fd, from, end - from, SYNC_FILE_RANGE_WRITE);
         lock.lock();
         started_ = end;
     }
