@@ -79,9 +79,15 @@ void EncodedPiece::writeRow(std::span<const std::uint32_t> words) {
     used_ = static_cast<std::size_t>(putEncodedRow(at, words) - buffer_.get());
 }
 
+void EncodedPiece::swap(EncodedPiece& other) {
+    std::swap(buffer_, other.buffer_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(used_, other.used_);
+}
+
 EncodedDocument::EncodedDocument(Write write, Finish finish, Reserve reserve, Text destination,
                                  LogView* echo)
-    : write_(write), finish_(std::move(finish)), reserve_(std::move(reserve)),
+    : finish_(std::move(finish)), reserve_(std::move(reserve)),
       destination_(std::move(destination)),
       // Not zeroed, so that pages of them never written take no memory.
       echo_(echo), buffers_{std::unique_ptr<char[]>(new char[pieceSize + slack]),
@@ -151,28 +157,18 @@ std::unique_ptr<LineSink> EncodedDocument::newPiece() {
     return std::make_unique<EncodedPiece>();
 }
 
-// The bytes so far, on this thread once those handed on are out: nothing is
-// made meanwhile that the writer's thread could write beside.
-void EncodedDocument::writeNow() {
-    writer_.wait();
-    if (used_ > 0) {
-        write_(std::string_view(filling(), used_));
-        used_ = 0;
-    }
-}
-
-// Written by the thread that made the piece, while its bytes are still in
-// that processor's cache: handing them to the writer's thread took it a
-// third longer to write them, and a wait for it to wake for each.
 void EncodedDocument::addPiece(LineSink& piece) {
-    writeNow();
-    auto& encoded = static_cast<EncodedPiece&>(piece);
-    write_(encoded.bytes());
-    encoded.clear();
+    flush();
+    std::size_t slot = added_++ % outgoing_.size();
+    writer_.waitFor(outgoingPiece_[slot]); // the piece that had the slot is out
+    outgoing_[slot].swap(static_cast<EncodedPiece&>(piece));
+    static_cast<EncodedPiece&>(piece).clear();
+    outgoingPiece_[slot] = writer_.hand(outgoing_[slot].bytes());
 }
 
 Outcome EncodedDocument::deliver() {
-    writeNow();
+    flush();
+    writer_.wait();
     Outcome outcome = finish_();
     if (!outcome.ok() && echo_ != nullptr && !destination_.empty()) {
         echo_->appendLine(notWrittenLine(destination_, outcome.reason()));

@@ -3,6 +3,7 @@
 #include "cli/piece_writer.hpp"
 #include "engine/ports.hpp"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -18,8 +19,9 @@ class EncodedPiece final : public LineSink {
     void writeRow(std::span<const std::uint32_t> words) override;
 
     std::string_view bytes() const { return {buffer_.get(), used_}; }
-    // Empties the piece; a buffer once grown is kept, so that pieces made one
-    // after another take no new memory.
+    // Trades bytes and buffer with other; a buffer once grown is kept, so
+    // that pieces made one after another take no new memory.
+    void swap(EncodedPiece& other);
     void clear() { used_ = 0; }
 
   private:
@@ -37,10 +39,9 @@ class EncodedPiece final : public LineSink {
 // The command line's way out for a document: each line encoded to the file's
 // 8-bit bytes as it comes (code words straight to their digits), gathered in
 // a buffer and handed on in large pieces, so that the document is never held
-// whole. The buffers go out on a thread of its own while the next is filled.
-// The lines also go to the echo log when there is one; without one, the
-// blocks may come in pieces made on several threads, each written by the
-// thread that made it, in its turn.
+// whole. The pieces go out on a thread of its own while the next are made. The
+// lines also go to the echo log when there is one; without one, the blocks
+// may come in pieces made on several threads.
 class EncodedDocument final : public DocumentOutput {
   public:
     using Write = std::function<void(std::string_view bytes)>;
@@ -65,10 +66,8 @@ class EncodedDocument final : public DocumentOutput {
   private:
     void filled(std::size_t size);
     void flush();
-    void writeNow();
     char* filling() { return buffers_[current_].get(); } // the buffer being filled
 
-    Write write_;
     Finish finish_;
     Reserve reserve_;
     Text destination_;
@@ -77,6 +76,11 @@ class EncodedDocument final : public DocumentOutput {
     std::size_t bufferPiece_[2] = {0, 0}; // the writer's number of each one's last piece
     std::size_t current_ = 0;
     std::size_t used_ = 0;
+    // The pieces added, until they are written: as many as may wait for the
+    // writer.
+    std::array<EncodedPiece, PieceWriter::waitingMost> outgoing_;
+    std::array<std::size_t, PieceWriter::waitingMost> outgoingPiece_{};
+    std::size_t added_ = 0;
     PieceWriter writer_; // last: it stops before the buffers go
 };
 

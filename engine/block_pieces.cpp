@@ -15,44 +15,15 @@ namespace {
 constexpr std::size_t sparePieces = 2;
 
 // The pieces being made and those made but not yet added, in a ring: the
-// stretch k goes to slot k % slots. The threads that make them also add them,
-// in their order: the one that makes the next piece due adds it, and any made
-// after it meanwhile, while the others go on making. No thread waits for
-// another to wake and take a piece on.
+// stretch k goes to slot k % slots.
 class PieceRing {
   public:
     PieceRing(DocumentOutput& output, std::size_t stretches, std::size_t slots)
-        : output_(output), stretches_(stretches) {
+        : stretches_(stretches) {
         for (std::size_t k = 0; k < slots; ++k) {
             slots_.push_back({output.newPiece(), false});
         }
     }
-
-    // Makes and adds stretches until none is left or the run has failed.
-    template <typename Emit> void make(Emit emit, const std::vector<Stretch>& stretches) {
-        try {
-            std::size_t stretch = 0;
-            LineSink* piece = nullptr;
-            while (take(stretch, piece)) {
-                emit(stretches[stretch], *piece);
-                made(stretch);
-            }
-        } catch (...) {
-            fail(std::current_exception());
-        }
-    }
-
-    void rethrow() const {
-        if (error_) {
-            std::rethrow_exception(error_);
-        }
-    }
-
-  private:
-    struct Slot {
-        std::unique_ptr<LineSink> piece;
-        bool made = false;
-    };
 
     // The next stretch to make and its sink, once its slot is free; false
     // when there is none left or the run has failed.
@@ -69,22 +40,24 @@ class PieceRing {
         return true;
     }
 
-    // Adds the pieces due, one by one, unless another thread is adding: that
-    // one finds this piece when its turn comes.
-    void made(std::size_t stretch) {
-        std::unique_lock lock(mutex_);
-        slots_[stretch % slots_.size()].made = true;
-        while (!adding_ && !failed_ && added_ < stretches_ && slots_[added_ % slots_.size()].made) {
-            Slot& slot = slots_[added_ % slots_.size()];
-            adding_ = true;
-            lock.unlock();
-            output_.addPiece(*slot.piece); // a failure ends the run, adding_ left set
-            lock.lock();
-            adding_ = false;
-            slot.made = false;
-            ++added_;
-            freed_.notify_all(); // its slot for a maker
+    // Makes stretches until none is left or the run has failed.
+    template <typename Emit> void make(Emit emit, const std::vector<Stretch>& stretches) {
+        try {
+            std::size_t stretch = 0;
+            LineSink* piece = nullptr;
+            while (take(stretch, piece)) {
+                emit(stretches[stretch], *piece);
+                made(stretch);
+            }
+        } catch (...) {
+            fail(std::current_exception());
         }
+    }
+
+    void made(std::size_t stretch) {
+        std::lock_guard lock(mutex_);
+        slots_[stretch % slots_.size()].made = true;
+        made_.notify_one(); // the adder, the only one waiting for it
     }
 
     void fail(std::exception_ptr error) {
@@ -94,16 +67,52 @@ class PieceRing {
         }
         failed_ = true;
         freed_.notify_all();
+        made_.notify_all();
     }
 
-    DocumentOutput& output_;
+    // Adds the stretches to the output in their order as they are made.
+    void addAll(DocumentOutput& output) {
+        for (std::size_t k = 0; k < stretches_; ++k) {
+            Slot& slot = slots_[k % slots_.size()];
+            {
+                std::unique_lock lock(mutex_);
+                made_.wait(lock, [&] { return failed_ || slot.made; });
+                if (failed_) {
+                    return;
+                }
+            }
+            try {
+                output.addPiece(*slot.piece);
+            } catch (...) {
+                fail(std::current_exception());
+                return;
+            }
+            std::lock_guard lock(mutex_);
+            slot.made = false;
+            ++added_;
+            freed_.notify_one(); // one slot for one maker
+        }
+    }
+
+    void rethrow() const {
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+  private:
+    struct Slot {
+        std::unique_ptr<LineSink> piece;
+        bool made = false;
+    };
+
     std::size_t stretches_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable freed_; // makers wait for a slot
+    std::condition_variable made_;  // the adder waits for the next piece
     std::size_t taken_ = 0;
     std::size_t added_ = 0;
-    bool adding_ = false; // a thread is adding pieces
     bool failed_ = false;
     std::exception_ptr error_;
 };
@@ -120,7 +129,12 @@ void emitBlocksInPieces(const BlockSettings& settings, const FunctionTable& func
     bool pieced = false;
     if (threads > 1) {
         PieceRing ring(output, plan.stretches.size(), threads + sparePieces);
-        pieced = runTogether(threads, [&](std::size_t) {
+        // The calling thread adds the pieces as the others make them.
+        pieced = runTogether(threads + 1, [&](std::size_t task) {
+            if (task == 0) {
+                ring.addAll(output);
+                return;
+            }
             ring.make(
                 [&](const Stretch& stretch, LineSink& piece) {
                     emitStretch(settings, functions, code, plan, stretch, piece);

@@ -54,8 +54,7 @@ class DocumentOutput : public LineSink {
     // thread of its own; none where the lines must come one by one.
     virtual std::unique_ptr<LineSink> newPiece() { return nullptr; }
     // Adds the lines of a piece from newPiece after the lines so far, and
-    // empties it for the next. Pieces are added in their order, one at a
-    // time, on any of the threads that make them.
+    // empties it for the next.
     virtual void addPiece(LineSink&) {}
 };
 
