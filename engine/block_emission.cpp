@@ -181,19 +181,14 @@ BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
     std::uint64_t wordCount = (code.bytes.size() + 3) / 4;
     BlockPlan plan{functionStarts(functions, code.start, wordCount), {}};
     stretchWords = std::max<std::uint64_t>(stretchWords, 1);
-    // The first stretch is an eighth as long: the destination waits for its
-    // text, and the disk, which the end of a large run waits for, can start
-    // on it sooner.
-    std::uint64_t nextWords = std::max<std::uint64_t>(stretchWords / 8, 1);
     const std::vector<FunctionStart>& starts = plan.starts;
     Stretch stretch;
     std::size_t next = 0;
     while (stretch.firstWord < wordCount) {
         std::uint64_t left = wordCount - stretch.firstWord;
-        stretch.endWord = left <= nextWords
+        stretch.endWord = left <= stretchWords
                               ? wordCount
-                              : cutNear(starts, next, stretch.firstWord + nextWords, wordCount);
-        nextWords = stretchWords;
+                              : cutNear(starts, next, stretch.firstWord + stretchWords, wordCount);
         while (stretch.endStart < starts.size() &&
                wordIndexOf(starts[stretch.endStart]) < stretch.endWord) {
             ++stretch.endStart;

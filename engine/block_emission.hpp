@@ -65,8 +65,7 @@ struct BlockPlan {
 
 inline constexpr std::uint64_t allWords = ~std::uint64_t{0};
 
-// Stretches of about stretchWords words each, the first an eighth as long
-// (allWords: one stretch).
+// Stretches of about stretchWords words each (allWords: one stretch).
 BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
                      std::uint64_t stretchWords);
 

@@ -258,7 +258,6 @@ void ReplacementFile::reserve([[maybe_unused]] std::uint64_t size) {
         size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         return;
     }
-    state_->writeback.expect(static_cast<off_t>(size));
     // The blocks taken at once save the file system's work for each page as
     // it is written. A refusal (a file system without it, or no room for the
     // estimate) leaves the file to grow as it is written.

@@ -1,6 +1,5 @@
 #include "platform/posix/writeback.hpp"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <system_error>
 
@@ -13,14 +12,8 @@ constexpr off_t startedFrom = off_t{1} << 20;
 
 } // namespace
 
-void Writeback::expect(off_t size) {
-    std::lock_guard lock(mutex_);
-    expected_ = size;
-}
-
 void Writeback::written([[maybe_unused]] int fd, [[maybe_unused]] off_t end) {
 #ifdef __linux__
-    bool large = false;
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {
@@ -28,9 +21,8 @@ void Writeback::written([[maybe_unused]] int fd, [[maybe_unused]] off_t end) {
         }
         fd_ = fd;
         asked_ = end;
-        large = std::max(end, expected_) >= startedFrom;
     }
-    if (!thread_.joinable() && large) {
+    if (!thread_.joinable() && end >= startedFrom) {
         try {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {

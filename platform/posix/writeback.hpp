@@ -9,9 +9,9 @@ namespace dz::platform {
 
 // Starts the disk's write of a file's bytes soon after they are written, so
 // that the fsync at the end finds little left to do. The start may wait for
-// the disk, so it is made on a thread of its own, which the first write of a
-// large file starts; where the system cannot start writes early (outside
-// Linux), the fsync does it all.
+// the disk, so it is made on a thread of its own, which the first large write
+// starts; where the system cannot start writes early (outside Linux), the
+// fsync does it all.
 class Writeback {
   public:
     Writeback() = default;
@@ -19,10 +19,6 @@ class Writeback {
     Writeback& operator=(const Writeback&) = delete;
     ~Writeback() { stop(); }
 
-    // Before the first write: the file will take about size bytes. A large
-    // one is started on from its first bytes, as the disk is what its end
-    // waits for.
-    void expect(off_t size);
     // The bytes of the file open as fd are written up to end.
     void written(int fd, off_t end);
     // Waits for the starts asked for; no more are made.
@@ -35,9 +31,8 @@ class Writeback {
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    off_t expected_ = 0; // the size announced, if any
-    off_t asked_ = 0;    // the end of the bytes to start
-    off_t started_ = 0;  // the end of those started
+    off_t asked_ = 0;   // the end of the bytes to start
+    off_t started_ = 0; // the end of those started
     bool stopping_ = false;
 };
 
