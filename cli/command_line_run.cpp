@@ -6,6 +6,8 @@
 #include "platform/file_identity.hpp"
 #include "platform/files.hpp"
 
+#include <string>
+
 namespace dz {
 
 namespace {
@@ -50,18 +52,14 @@ class CommandLineIdentity final : public FileIdentity {
     const CommandLinePaths& paths_;
 };
 
-Text numberText(std::size_t number) {
-    std::string digits = std::to_string(number);
-    return Text(digits.begin(), digits.end());
-}
-
 Text warningCount(const Findings& findings) {
     std::size_t count = 0;
     for (const auto& [kind, found] : findings.counts) {
         count += found;
     }
-    return count == 0 ? Text(u"no warnings")
-                      : numberText(count) + (count == 1 ? u" warning" : u" warnings");
+    return count == 0
+               ? Text(u"no warnings")
+               : widenLatin1(std::to_string(count)) + (count == 1 ? u" warning" : u" warnings");
 }
 
 // The line that tells what became of the destination, when there is one to

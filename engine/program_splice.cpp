@@ -135,11 +135,6 @@ struct Block {
     std::string_view lastEnding;  // the END line's
 };
 
-Text numbered(std::size_t number) {
-    std::string digits = std::to_string(number);
-    return Text(digits.begin(), digits.end());
-}
-
 Text blockTitle(const Header& header) {
     return widenLatin1(header.keyword) + u" " + widenLatin1(header.name);
 }
@@ -165,8 +160,9 @@ Blocks blocksOf(std::string_view bytes, bool document) {
     auto unended = [&](const Block& block) {
         Text title = blockTitle(block.header);
         Text end = u" has no END " + widenLatin1(block.header.keyword) + u" line";
-        blocks.refusal = document ? u"the document's block " + title + end
-                                  : title + u" at line " + numbered(block.firstLine) + end;
+        blocks.refusal =
+            document ? u"the document's block " + title + end
+                     : title + u" at line " + widenLatin1(std::to_string(block.firstLine)) + end;
     };
     Lines lines(bytes);
     Line line;
@@ -226,9 +222,9 @@ Match matchOf(const BlocksByName& program, std::string_view name) {
     if (alike.size() > 1) {
         return {nullptr, u"two blocks are named " + widenLatin1(name) + u", " +
                              blockTitle(alike[0]->header) + u" at line " +
-                             numbered(alike[0]->firstLine) + u" and " +
+                             widenLatin1(std::to_string(alike[0]->firstLine)) + u" and " +
                              blockTitle(alike[1]->header) + u" at line " +
-                             numbered(alike[1]->firstLine)};
+                             widenLatin1(std::to_string(alike[1]->firstLine))};
     }
     return {alike[0], std::nullopt};
 }
@@ -378,8 +374,8 @@ Text spliceSummary(const std::vector<SplicedBlock>& blocks) {
         summary += block.replaced ? u"replaced " : u"appended ";
         summary += block.keyword + u" " + block.name;
         if (block.replaced) {
-            summary += u" (lines " + numbered(block.firstLine) + u"\u2013" +
-                       numbered(block.lastLine) + u")";
+            summary += u" (lines " + widenLatin1(std::to_string(block.firstLine)) + u"\u2013" +
+                       widenLatin1(std::to_string(block.lastLine)) + u")";
         }
     }
     return summary;

@@ -3,10 +3,9 @@
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/posix/posix_interrupts.hpp"
 #include "platform/posix/posix_paths.hpp"
+#include "platform/watch_deadline.hpp"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,20 +18,7 @@ namespace dz::platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int pollingMilliseconds = 250;
-
-// Milliseconds left until the deadline, at most `cap` (-1: none); -1 without
-// a deadline and cap.
-int remaining(const std::optional<Clock::time_point>& deadline, int cap) {
-    if (!deadline) {
-        return cap;
-    }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    int bounded = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1 << 30));
-    return cap < 0 ? bounded : std::min(bounded, cap);
-}
 
 void drain(int fd) {
     char bytes[64];
@@ -140,18 +126,15 @@ FileStamp FileWatch::stamp() {
 
 WatchEvent FileWatch::wait(std::optional<int> milliseconds) {
     State& state = *state_;
-    std::optional<Clock::time_point> deadline;
-    if (milliseconds) {
-        deadline = Clock::now() + std::chrono::milliseconds(*milliseconds);
-    }
+    WatchDeadline deadline(milliseconds);
     for (;;) {
         if (interruptCaught()) {
             return WatchEvent::Interrupted;
         }
         bool polling = state.notifications < 0;
         pollfd watched[2] = {{interruptWakeFd(), POLLIN, 0}, {state.notifications, POLLIN, 0}};
-        int ready = ::poll(watched, polling ? 1 : 2,
-                           remaining(deadline, polling ? pollingMilliseconds : -1));
+        std::optional<int> cap = polling ? std::optional<int>(pollingMilliseconds) : std::nullopt;
+        int ready = ::poll(watched, polling ? 1 : 2, deadline.left(cap).value_or(-1));
         if (ready < 0 && errno != EINTR) {
             return WatchEvent::Changed; // cannot wait: let the caller look
         }
@@ -168,7 +151,7 @@ WatchEvent FileWatch::wait(std::optional<int> milliseconds) {
         if (polling && stampOf(state.path) != state.lastStamp) {
             return WatchEvent::Changed;
         }
-        if (deadline && Clock::now() >= *deadline) {
+        if (deadline.passed()) {
             return WatchEvent::Quiet;
         }
     }

@@ -1,22 +1,18 @@
 #include "platform/file_watch.hpp"
 
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/watch_deadline.hpp"
 #include "platform/win32/win32_file_handle.hpp"
 #include "platform/win32/win32_interrupts.hpp"
 #include "platform/win32/win32_text.hpp"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
-
 namespace dz::platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr DWORD pollingMilliseconds = 250;
+constexpr int pollingMilliseconds = 250;
 constexpr DWORD changes = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
                           FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
 
@@ -38,15 +34,6 @@ Text namePart(const Text& path) {
 bool sameName(const wchar_t* a, std::size_t aLength, const Text& b) {
     return CompareStringOrdinal(a, static_cast<int>(aLength), wideChars(b),
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-DWORD remaining(const std::optional<Clock::time_point>& deadline, DWORD cap) {
-    if (!deadline) {
-        return cap;
-    }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    auto bounded = static_cast<DWORD>(std::clamp<decltype(left)>(left, 0, 1 << 30));
-    return cap == INFINITE ? bounded : std::min(bounded, cap);
 }
 
 } // namespace
@@ -153,10 +140,7 @@ FileStamp FileWatch::stamp() {
 
 WatchEvent FileWatch::wait(std::optional<int> milliseconds) {
     State& state = *state_;
-    std::optional<Clock::time_point> deadline;
-    if (milliseconds) {
-        deadline = Clock::now() + std::chrono::milliseconds(*milliseconds);
-    }
+    WatchDeadline deadline(milliseconds);
     for (;;) {
         if (interruptCaught()) {
             return WatchEvent::Interrupted;
@@ -170,7 +154,9 @@ WatchEvent FileWatch::wait(std::optional<int> milliseconds) {
         if (!polling) {
             events[count++] = state.done;
         }
-        DWORD timeout = remaining(deadline, polling ? pollingMilliseconds : INFINITE);
+        std::optional<int> cap = polling ? std::optional<int>(pollingMilliseconds) : std::nullopt;
+        std::optional<int> left = deadline.left(cap);
+        DWORD timeout = left ? static_cast<DWORD>(*left) : INFINITE;
         DWORD woken = count == 0 ? (Sleep(timeout), WAIT_TIMEOUT)
                                  : WaitForMultipleObjects(count, events, FALSE, timeout);
         if (interruptCaught()) {
@@ -185,7 +171,7 @@ WatchEvent FileWatch::wait(std::optional<int> milliseconds) {
         if (polling && stampOf(state.path) != state.lastStamp) {
             return WatchEvent::Changed;
         }
-        if (deadline && Clock::now() >= *deadline) {
+        if (deadline.passed()) {
             return WatchEvent::Quiet;
         }
     }

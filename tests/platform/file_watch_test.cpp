@@ -18,14 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-SystemPath systemPath(const fs::path& path) {
-#ifdef _WIN32
-    return path.u16string();
-#else
-    return path.string();
-#endif
-}
-
 // Each change to the file ends a wait without end; changes to other files
 // of the folder do not end a bounded one. With the system's notification and
 // by polling alike.
@@ -34,7 +26,7 @@ TEST(FileWatch, SeesWritesRenamesAndDeletionsOfItsFileOnly) {
         test::ScratchFolder folder;
         fs::path input = folder.path() / "in.elf";
         test::writeBytes(input, "a");
-        FileWatch watch(systemPath(input), notifications);
+        FileWatch watch(systemPathOf(input.u16string()), notifications);
 #ifdef __linux__
         EXPECT_EQ(watch.notified(), notifications);
 #endif
