@@ -27,13 +27,21 @@ void sortKeys(std::vector<std::uint64_t>& keys) {
         return;
     }
     std::array<std::array<std::uint32_t, digitValues>, digits> counts{};
+    bool lowHalvesInOrder = true;
+    std::uint32_t lastLowHalf = 0;
     for (std::uint64_t key : keys) {
         for (int digit = 0; digit < digits; ++digit) {
             ++counts[digit][digitOf(key, digit)];
         }
+        auto lowHalf = static_cast<std::uint32_t>(key);
+        lowHalvesInOrder = lowHalvesInOrder && lowHalf >= lastLowHalf;
+        lastLowHalf = lowHalf;
     }
+    // Each pass keeps the order of keys alike in its digit, so keys already
+    // in the order of their low halves need the passes over the high half
+    // alone.
     std::vector<std::uint64_t> other(keys.size());
-    for (int digit = 0; digit < digits; ++digit) {
+    for (int digit = lowHalvesInOrder ? digits / 2 : 0; digit < digits; ++digit) {
         std::array<std::uint32_t, digitValues>& count = counts[digit];
         if (count[digitOf(keys.front(), digit)] == keys.size()) {
             continue; // every key has this digit
