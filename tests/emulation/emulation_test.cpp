@@ -2,6 +2,7 @@
 // other than the link address, the way the BASIC interpreter places them.
 
 #include "tests/emulation/basic_blocks.hpp"
+#include "tests/emulation/linked_code.hpp"
 #include "tests/emulation/mips_machine.hpp"
 #include "tests/support/elf_bytes.hpp"
 
@@ -50,24 +51,6 @@ std::vector<BasicBlock> convert(const std::string& name, ConversionMode mode) {
     RunReport report = runConversion(mode, true, {fromUtf8(name), u"", u"test"}, ports);
     EXPECT_TRUE(report.outcome.ok()) << name;
     return readBlocks(report.document);
-}
-
-// The .text words as the compiler left them, calls not rewritten, and the
-// address they were linked for.
-struct LinkedCode {
-    std::uint32_t address;
-    std::vector<std::uint32_t> words;
-};
-
-LinkedCode linkedCode(const std::string& name) {
-    test::Bytes bytes = fixture(name);
-    std::size_t offset = test::u32At(bytes, test::sectionField(bytes, ".text", test::shOffset));
-    std::size_t size = test::u32At(bytes, test::sectionField(bytes, ".text", test::shSize));
-    LinkedCode code{test::u32At(bytes, test::sectionField(bytes, ".text", test::shAddr)), {}};
-    for (std::size_t at = offset; at < offset + size; at += 4) {
-        code.words.push_back(test::u32At(bytes, at));
-    }
-    return code;
 }
 
 struct Call {
@@ -165,7 +148,7 @@ TEST(Emulation, MergeBlockRunsAtAnyLoadAddressWhileItsCallsReach) {
 // work only where they were linked.
 TEST(Emulation, CodeWithAbsoluteCallsFailsAwayFromTheLinkAddress) {
     for (const Program& program : programs()) {
-        LinkedCode code = linkedCode(program.fixture);
+        LinkedCode code = linkedCode(fixture(program.fixture));
         std::size_t mainIndex = convert(program.fixture, ConversionMode::Merge)[0].offsetWord;
         bool hasCalls = program.fixture != "leaves.elf";
         SCOPED_TRACE(program.fixture);
