@@ -34,17 +34,18 @@ void ByteReader::readName(Text& name) {
     std::copy(start, start + length, name.data());
 }
 
-void ByteReader::readBoundedName(std::size_t limit, std::string& name) {
-    name.clear();
+std::string_view ByteReader::readBoundedName(std::size_t limit) {
+    std::string_view name;
     if (position_ < bytes_.size()) {
         const auto* start = bytes_.data() + position_;
         std::size_t available = std::min<std::uint64_t>(bytes_.size() - position_, limit);
         const void* nul = std::memchr(start, 0, available);
         std::size_t length = nul ? static_cast<const std::uint8_t*>(nul) - start : available;
-        name.append(reinterpret_cast<const char*>(start), length);
+        name = {reinterpret_cast<const char*>(start), length};
     }
     // Past the end of the input every byte reads as the NUL.
     position_ += name.size() < limit ? name.size() + 1 : limit;
+    return name;
 }
 
 bool ByteReader::readNameEquals(std::string_view expected) {

@@ -47,9 +47,10 @@ class ByteReader {
     // that keep them, not returned and moved in: the move would copy the name
     // back from stores not yet done, a stall for each of a hundred thousand.
     void readName(Text& name);
-    // Reads the bytes of a name up to its NUL into name, at most limit of
-    // them; the NUL is passed over too when it comes within the limit.
-    void readBoundedName(std::size_t limit, std::string& name);
+    // Reads the bytes of a name up to its NUL, at most limit of them, and
+    // returns them where they stand in the input; the NUL is passed over too
+    // when it comes within the limit.
+    std::string_view readBoundedName(std::size_t limit);
     // Reads a name and tells whether it equals expected, reading no further
     // than needed to decide.
     bool readNameEquals(std::string_view expected);

@@ -82,7 +82,7 @@ SectionTable readSectionTable(ByteReader& reader, const Header& header) {
         section.address = reader.readU32();
         section.offset = reader.readU32();
         section.size = reader.readU32();
-        boundedName(reader, nameOffset, section.name);
+        section.name = boundedName(reader, nameOffset);
         auto claim = [&](std::uint32_t& index, std::string_view name) {
             if (index == 0 && section.name == name) {
                 index = k;
@@ -103,9 +103,9 @@ SymbolTable symbolTable(const SectionTable& table) {
             strings.size};
 }
 
-void boundedName(ByteReader& reader, std::uint64_t position, std::string& name, std::size_t limit) {
+std::string_view boundedName(ByteReader& reader, std::uint64_t position, std::size_t limit) {
     reader.seek(position);
-    reader.readBoundedName(limit, name);
+    return reader.readBoundedName(limit);
 }
 
 } // namespace dz::elf32

@@ -147,8 +147,9 @@ constexpr bool countsAsFunction(std::uint8_t info, std::uint8_t firstNameByte) {
     return info == globalFunction && firstNameByte != '_';
 }
 
-// Reads the name at the file offset into name, at most limit characters.
-void boundedName(ByteReader& reader, std::uint64_t position, std::string& name,
-                 std::size_t limit = nameLimit);
+// The name at the file offset, at most limit characters, where it stands in
+// the input.
+std::string_view boundedName(ByteReader& reader, std::uint64_t position,
+                             std::size_t limit = nameLimit);
 
 } // namespace dz::elf32

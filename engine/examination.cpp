@@ -35,8 +35,10 @@ bool isDataSection(const std::string& name) {
     return false;
 }
 
+// Its name stands in the input, which outlives the examination: a large
+// program's table takes no copy of a hundred thousand names.
 struct FunctionSymbol {
-    std::string name; // cut at elf32::nameLimit characters
+    std::string_view name; // cut at elf32::nameLimit characters
     std::uint32_t address = 0;
     std::uint8_t other = 0;
     bool recognised = false; // the conversion gives it a block or a comment line
@@ -77,7 +79,7 @@ void readFunctions(ByteReader& reader, ElfModel& model) {
             continue;
         }
         FunctionSymbol& function = model.functions.emplace_back();
-        elf32::boundedName(reader, symbol.nameOffset, function.name);
+        function.name = elf32::boundedName(reader, symbol.nameOffset);
         function.address = symbol.value;
         function.other = symbol.other;
         function.recognised = elf32::countsAsFunction(
@@ -94,7 +96,8 @@ ElfModel readModel(ByteReader& reader) {
 }
 
 // The name with every control character shown as "?", so a line stays a line.
-std::string printable(std::string name) {
+std::string printable(std::string_view shown) {
+    std::string name(shown);
     std::replace_if(
         name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
     return name;
@@ -367,7 +370,7 @@ class Examination {
     }
 
     void add(FindingKind kind, const std::string& text, std::optional<std::uint32_t> address = {},
-             const std::string& function = {}) {
+             std::string_view function = {}) {
         if (keep(kind)) {
             findings_.kept.push_back({kind, address, widenLatin1(function), widenLatin1(text)});
         }
@@ -396,7 +399,7 @@ class Examination {
         return after == byAddress_.begin() ? nullptr : *std::prev(after);
     }
 
-    std::string ownerOf(std::uint32_t address) const {
+    std::string_view ownerOf(std::uint32_t address) const {
         const FunctionSymbol* function = owner(address);
         return function ? function->name : "";
     }

@@ -54,9 +54,7 @@ TEST(ByteReader, BoundedNamesStopAtNulLimitOrEnd) {
     for (const Case& c : cases) {
         ByteReader reader(bytes);
         reader.seek(c.start);
-        std::string name = "left over";
-        reader.readBoundedName(c.limit, name);
-        EXPECT_EQ(name, c.name) << c.start << " " << c.limit;
+        EXPECT_EQ(reader.readBoundedName(c.limit), c.name) << c.start << " " << c.limit;
         EXPECT_EQ(reader.position(), c.after) << c.start << " " << c.limit;
     }
 }
