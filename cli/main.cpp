@@ -57,15 +57,18 @@ void occupyClosedStandardStreams() {
     }
 }
 
-// Buffers and tables of up to a few MiB (the document's pieces, the function
-// tables) come from the heap and are used again there: by default glibc gives
-// each one from 128 KiB on a mapping of its own, and each mapping costs a
-// system call to make, cleared pages to fill and a system call to undo, which
-// on a run's threads also interrupts the other processors (the 4 MiB program
-// 0.7 ms sooner, the 17 MiB one 2.7 ms).
+// Buffers and tables of up to 2 MiB (the document's pieces, the function
+// tables of most programs) come from the heap and are used again there: by
+// default glibc gives each one from 128 KiB on a mapping of its own, and each
+// mapping costs a system call to make, cleared pages to fill and a system
+// call to undo, which on a run's threads also interrupts the other processors
+// (the 4 MiB program 0.7 ms sooner, the 17 MiB one 2.7 ms). A larger table
+// still has a mapping of its own, given back when it is freed: kept in the
+// heap, the 17 MiB program's function table stayed in memory beside the
+// examination's (a peak of 36.0 MiB instead of 33.4).
 void takeBuffersFromTheHeap() {
 #ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_MMAP_THRESHOLD, 2 << 20);
 #endif
 }
 

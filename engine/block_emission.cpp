@@ -44,13 +44,13 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
 }
 
 // main is a dummy in Join: its words are dropped.
-bool dropsWordsOf(const BlockSettings& settings, TextView name) {
-    return settings.mode == ConversionMode::Join && name == u"main";
+bool dropsWordsOf(const BlockSettings& settings, std::string_view name) {
+    return settings.mode == ConversionMode::Join && name == "main";
 }
 
 // The row's name; an empty table counts as a row not named "main".
-TextView nameOf(const FunctionTable& functions, std::size_t row) {
-    return row < functions.size() ? TextView(functions[row].name) : TextView();
+std::string_view nameOf(const FunctionTable& functions, std::size_t row) {
+    return row < functions.size() ? functions[row].name : std::string_view();
 }
 
 class Walk {
@@ -61,7 +61,7 @@ class Walk {
           dropsWords_(dropsWordsOf(settings, nameOf(functions, stretch.row))),
           started_(stretch.started), headerWritten_(stretch.headerWritten) {}
 
-    void startFunction(TextView name) {
+    void startFunction(std::string_view name) {
         flush();
         dropsWords_ = dropsWordsOf(settings_, name);
         if (settings_.mode == ConversionMode::Merge) {
@@ -69,13 +69,13 @@ class Walk {
                 write({settings_.keywords.open, settings_.baseName});
                 write({indent, wordText(settings_.entryOffset)});
             }
-            write({indent, u"'", name});
-        } else if (name != u"main") {
+            write({indent, u"'"}, name);
+        } else if (name != "main") {
             if (headerWritten_) {
                 write({settings_.keywords.close});
                 write({u"'"});
             }
-            write({settings_.keywords.open, name});
+            write({settings_.keywords.open}, name);
             write({indent, u"00000000"});
             headerWritten_ = true;
         }
@@ -107,12 +107,15 @@ class Walk {
     }
 
   private:
-    // A line of these pieces, made in one buffer: a program may have a
-    // hundred thousand functions.
-    void write(std::initializer_list<TextView> pieces) {
+    // A line of these pieces and a function's name after them, made in one
+    // buffer: a program may have a hundred thousand functions.
+    void write(std::initializer_list<TextView> pieces, std::string_view name = {}) {
         line_.clear();
         for (TextView piece : pieces) {
             line_ += piece;
+        }
+        for (unsigned char c : name) {
+            line_ += static_cast<char16_t>(c); // an 8-bit character keeps its code
         }
         lines_.writeLine(line_);
     }
@@ -198,7 +201,7 @@ BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
         for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
             stretch.row = rowOf(starts[s]);
             stretch.started = true;
-            stretch.headerWritten = stretch.headerWritten || functions[stretch.row].name != u"main";
+            stretch.headerWritten = stretch.headerWritten || functions[stretch.row].name != "main";
         }
         stretch.firstWord = stretch.endWord;
         stretch.firstStart = stretch.endStart;
@@ -212,7 +215,7 @@ void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
     // The names in walk order, gathered first: the table is in symbol order,
     // which a linker leaves far from address order, and a look into it for
     // each start in the walk would wait on the memory every time.
-    std::vector<TextView> names;
+    std::vector<std::string_view> names;
     names.reserve(stretch.endStart - stretch.firstStart);
     for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
         names.push_back(functions[rowOf(plan.starts[s])].name);

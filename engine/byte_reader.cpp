@@ -19,21 +19,6 @@ std::uint32_t ByteReader::readU32NearTheEnd() {
     return value;
 }
 
-void ByteReader::readName(Text& name) {
-    if (position_ >= bytes_.size()) {
-        name.clear();
-        position_ += 1; // past the end every byte reads as the NUL
-        return;
-    }
-    const auto* start = bytes_.data() + position_;
-    std::size_t available = bytes_.size() - position_;
-    const void* nul = std::memchr(start, 0, available);
-    std::size_t length = nul ? static_cast<const std::uint8_t*>(nul) - start : available;
-    position_ += length + 1;
-    name.resize(length);
-    std::copy(start, start + length, name.data());
-}
-
 std::string_view ByteReader::readBoundedName(std::size_t limit) {
     std::string_view name;
     if (position_ < bytes_.size()) {

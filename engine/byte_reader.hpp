@@ -3,6 +3,7 @@
 #include "engine/text.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,10 +44,9 @@ class ByteReader {
             take(readU32());
         }
     }
-    // Reads a name up to its NUL into name. Names are read into the tables
-    // that keep them, not returned and moved in: the move would copy the name
-    // back from stores not yet done, a stall for each of a hundred thousand.
-    void readName(Text& name);
+    // Reads the bytes of a name up to its NUL, or up to the end of the
+    // input, and returns them where they stand in the input.
+    std::string_view readName() { return readBoundedName(std::numeric_limits<std::size_t>::max()); }
     // Reads the bytes of a name up to its NUL, at most limit of them, and
     // returns them where they stand in the input; the NUL is passed over too
     // when it comes within the limit.

@@ -33,13 +33,15 @@ std::uint64_t nameBudget(const ByteReader& reader) {
 
 // "'  ADDRESS  name", made in one buffer for all: a program may have a hundred
 // thousand functions.
-void logFunction(LogView& log, Text& line, std::uint32_t address, TextView name) {
+void logFunction(LogView& log, Text& line, std::uint32_t address, std::string_view name) {
     constexpr TextView before = u"'  ";
     constexpr TextView between = u"  ";
     line.resize(before.size() + 8 + between.size() + name.size());
     char16_t* at = std::copy(before.begin(), before.end(), line.data());
     at = std::copy(between.begin(), between.end(), putWordDigits(at, address));
-    std::copy(name.begin(), name.end(), at);
+    for (unsigned char c : name) {
+        *at++ = c; // an 8-bit character keeps its code
+    }
     log.appendLine(line);
 }
 
@@ -62,8 +64,8 @@ void readSymbols(ByteReader& reader, const elf32::SymbolTable& symbols, ScanResu
         }
         FunctionEntry& function = scan.functions.emplace_back();
         reader.seek(symbol.nameOffset);
-        reader.readName(function.name);
-        const Text& name = function.name;
+        function.name = reader.readName();
+        std::string_view name = function.name;
         if (name.size() > budget) {
             log.appendLine(u"'  The symbol table is damaged: its names add up to more than twice "
                            u"the file; the symbols from entry " +
@@ -76,7 +78,7 @@ void readSymbols(ByteReader& reader, const elf32::SymbolTable& symbols, ScanResu
         if (listed) {
             logFunction(log, line, function.address, name);
         }
-        if (name == TextView(u"main")) {
+        if (name == "main") {
             scan.layout.mainAddress = function.address;
         }
     }

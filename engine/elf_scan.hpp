@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace dz {
@@ -23,7 +24,9 @@ struct ElfLayout {
 
 struct FunctionEntry {
     std::uint32_t address = 0;
-    Text name;
+    // The name's 8-bit characters where they stand in the input, which the
+    // table must not outlive: a hundred thousand names are not copied.
+    std::string_view name;
 };
 
 // The global functions, in symbol-table order.

@@ -42,7 +42,7 @@ TEST(BlockEmission, ALastWordCutShortReadsZeros) {
     test::RecordingLog log;
     DocumentText document(log);
     BlockSettings settings{ConversionMode::Merge, blockKeywords(true), u"t", 0};
-    emitBlocks(settings, {{0x9D000000, u"f"}}, {0x9D000000, bytes}, document);
+    emitBlocks(settings, {{0x9D000000, "f"}}, {0x9D000000, bytes}, document);
     EXPECT_EQ(document.text(),
               u"CSUB t\r\n    00000000\r\n    'f\r\n    03E00008 0000CDAB \r\nEND CSUB\r\n");
 }
@@ -66,10 +66,13 @@ TEST(BlockEmission, TheLeastSizeIsNoMoreThanTheBlocksAndTheEstimateNoLess) {
     for (ConversionMode mode : {ConversionMode::Merge, ConversionMode::Join}) {
         for (const Case& c : cases) {
             std::vector<std::uint8_t> bytes(c.words * 4 - (c.words == 1 ? 2 : 0), 0x11);
+            std::vector<std::string> names; // the table's names stand here
+            names.reserve(c.starts.size());
             FunctionTable functions;
             for (std::size_t start : c.starts) {
-                Text name = start == c.starts.back() ? Text(u"main") : u"f" + Text(start, u'x');
-                functions.push_back({static_cast<std::uint32_t>(0x9D000000 + 4 * start), name});
+                names.push_back(start == c.starts.back() ? "main" : "f" + std::string(start, 'x'));
+                functions.push_back(
+                    {static_cast<std::uint32_t>(0x9D000000 + 4 * start), names.back()});
             }
             CodeWords code{0x9D000000, bytes};
             BlockSettings settings{mode, blockKeywords(true), u"t", 0};

@@ -86,18 +86,18 @@ TEST(BlockPieces, StretchesOfAnySizeMakeTheSameDocumentInBothModes) {
     auto at = [](std::uint32_t word) { return textStart + 4 * word; };
     const Case cases[] = {
         {"functions of many lengths, main among them",
-         {{at(0), u"a"}, {at(3), u"b"}, {at(40), u"main"}, {at(41), u"c"}, {at(97), u"d"}},
+         {{at(0), "a"}, {at(3), "b"}, {at(40), "main"}, {at(41), "c"}, {at(97), "d"}},
          130},
         {"code before the first function, main first in the table",
-         {{at(20), u"main"}, {at(9), u"late"}, {at(60), u"end"}},
+         {{at(20), "main"}, {at(9), "late"}, {at(60), "end"}},
          75},
         {"two names at one address, one not at a word, one past the code",
-         {{at(16), u"x"}, {at(16), u"y"}, {at(30) + 2, u"odd"}, {at(500), u"far"}, {at(2), u"z"}},
+         {{at(16), "x"}, {at(16), "y"}, {at(30) + 2, "odd"}, {at(500), "far"}, {at(2), "z"}},
          64},
-        {"one long function", {{at(0), u"only"}}, 203},
+        {"one long function", {{at(0), "only"}}, 203},
         {"no functions", {}, 50},
-        {"main alone, dropped in Join", {{at(0), u"main"}}, 33},
-        {"no code", {{at(0), u"f"}}, 0},
+        {"main alone, dropped in Join", {{at(0), "main"}}, 33},
+        {"no code", {{at(0), "f"}}, 0},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = codeOf(c.words);
@@ -118,9 +118,12 @@ TEST(BlockPieces, StretchesOfAnySizeMakeTheSameDocumentInBothModes) {
 
 TEST(BlockPieces, AFailedPieceStopsTheRunAndReachesTheCaller) {
     std::vector<std::uint8_t> bytes = codeOf(4000);
+    std::vector<std::string> names; // the table's names stand here
+    names.reserve(400);
     FunctionTable functions;
     for (std::uint32_t word = 0; word < 4000; word += 10) {
-        functions.push_back({textStart + 4 * word, u"f" + widenLatin1(std::to_string(word))});
+        names.push_back("f" + std::to_string(word));
+        functions.push_back({textStart + 4 * word, names.back()});
     }
     BlockSettings settings{ConversionMode::Merge, blockKeywords(true), u"prog", 0};
     PiecedText pieced;

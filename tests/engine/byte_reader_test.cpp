@@ -22,13 +22,10 @@ TEST(ByteReader, ReadsLittleEndianAndZerosPastTheEnd) {
 TEST(ByteReader, NamesStopAtNulOrAtTheEnd) {
     const std::uint8_t bytes[] = {'m', 'a', 'i', 'n', 0, 'f', 0xE9, 'e'};
     ByteReader reader(bytes);
-    Text name = u"a longer name than any below, whose room is reused";
-    reader.readName(name);
-    EXPECT_EQ(name, u"main");
-    reader.readName(name);
-    EXPECT_EQ(name, u"f\u00E9e"); // a byte above 127 keeps its code
-    reader.readName(name);
-    EXPECT_EQ(name, u"");
+    EXPECT_EQ(reader.readName(), "main");
+    EXPECT_EQ(reader.readName(), "f\xE9"
+                                 "e"); // the bytes as they stand
+    EXPECT_EQ(reader.readName(), "");
     reader.seek(0);
     EXPECT_TRUE(reader.readNameEquals("main"));
     reader.seek(0);

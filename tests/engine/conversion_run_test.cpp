@@ -184,9 +184,10 @@ TEST(ConversionRun, RefusesBeforeWritingAnything) {
 
 TEST(ConversionRun, NameBytesAbove127KeepTheirCode) {
     ElfImage image = buildElf(0x9D000000, {0}, {{"caf\xE9", 0x9D000000}});
-    Text document = convertImage(ConversionMode::Join, image);
-    EXPECT_NE(document.find(u"CSUB caf\u00E9\r\n"), Text::npos);
-    EXPECT_NE(narrowLatin1(document).find("CSUB caf\xE9\r\n"), std::string::npos);
+    Text joined = convertImage(ConversionMode::Join, image);
+    EXPECT_NE(joined.find(u"CSUB caf\u00E9\r\n"), Text::npos);
+    EXPECT_NE(narrowLatin1(joined).find("CSUB caf\xE9\r\n"), std::string::npos);
+    EXPECT_NE(convertImage(ConversionMode::Merge, image).find(u"    'caf\u00E9\r\n"), Text::npos);
 }
 
 } // namespace

@@ -28,14 +28,15 @@ TEST(ElfScan, ListsGlobalFunctionsInSymbolTableOrder) {
                                {"weak", 0x9D000004, 0x22},
                                {"object", 0x9D000004, 0x11},
                                {"main", 0x9D000008},
-                               {"alpha", 0x9D000000}});
+                               {"alpha", 0x9D000000},
+                               {"\xE9t\xE9", 0x9D000004}});
     RecordingLog log;
     ScanResult result = scan(image.bytes, log);
     EXPECT_EQ(log.lines, (std::vector<Text>{u"'  Functions found:", u"'  Address    Function",
                                             u"'  9D00000C  zeta", u"'  9D000008  main",
-                                            u"'  9D000000  alpha"}));
-    ASSERT_EQ(result.functions.size(), 3u);
-    EXPECT_EQ(result.functions[1].name, u"main");
+                                            u"'  9D000000  alpha", u"'  9D000004  \u00E9t\u00E9"}));
+    ASSERT_EQ(result.functions.size(), 4u);
+    EXPECT_EQ(result.functions[1].name, "main");
     EXPECT_EQ(result.layout.mainAddress, 0x9D000008u);
     EXPECT_EQ(result.layout.textStart, 0x9D000000u);
     EXPECT_EQ(result.layout.textOffset, image.textOffset);
