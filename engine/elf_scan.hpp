@@ -39,6 +39,7 @@ struct ScanResult {
 
 // Reads the input as an ELF32 little-endian file without checking that it is
 // one: a foreign or cut file reads as zeros. Lists each function in the log.
+// The functions' names stand in the reader's bytes.
 ScanResult scanElf(ByteReader& reader, LogView& log);
 
 } // namespace dz
