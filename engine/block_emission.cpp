@@ -114,9 +114,7 @@ class Walk {
         for (TextView piece : pieces) {
             line_ += piece;
         }
-        for (unsigned char c : name) {
-            line_ += static_cast<char16_t>(c); // an 8-bit character keeps its code
-        }
+        appendLatin1(line_, name);
         lines_.writeLine(line_);
     }
 

@@ -36,12 +36,10 @@ std::uint64_t nameBudget(const ByteReader& reader) {
 void logFunction(LogView& log, Text& line, std::uint32_t address, std::string_view name) {
     constexpr TextView before = u"'  ";
     constexpr TextView between = u"  ";
-    line.resize(before.size() + 8 + between.size() + name.size());
+    line.resize(before.size() + 8 + between.size());
     char16_t* at = std::copy(before.begin(), before.end(), line.data());
-    at = std::copy(between.begin(), between.end(), putWordDigits(at, address));
-    for (unsigned char c : name) {
-        *at++ = c; // an 8-bit character keeps its code
-    }
+    std::copy(between.begin(), between.end(), putWordDigits(at, address));
+    appendLatin1(line, name);
     log.appendLine(line);
 }
 

@@ -7,10 +7,14 @@ namespace dz {
 Text widenLatin1(std::string_view bytes) {
     Text text;
     text.reserve(bytes.size());
+    appendLatin1(text, bytes);
+    return text;
+}
+
+void appendLatin1(Text& text, std::string_view bytes) {
     for (char byte : bytes) {
         text.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
     }
-    return text;
 }
 
 std::string narrowLatin1(TextView text) {

@@ -12,6 +12,8 @@ using TextView = std::u16string_view;
 
 // Each byte becomes the character of the same code (0-255).
 Text widenLatin1(std::string_view bytes);
+// The same, appended to text, which keeps its room for the next line.
+void appendLatin1(Text& text, std::string_view bytes);
 
 // Characters beyond U+00FF become "?".
 std::string narrowLatin1(TextView text);
