@@ -177,6 +177,12 @@ void runMessageLoop(const MainWindow& window) {
             tabOutOfLog(window);
             continue;
         }
+        // The rich edit would ask the window to close on Escape; only the
+        // close box, Alt+F4 and the system menu close it.
+        if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
+            message.hwnd == window.log()) {
+            continue;
+        }
         // Return presses the push button with the focus, however it got it.
         if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
             defaultToFocusedButton(window.hwnd());

@@ -145,6 +145,32 @@ TEST_F(MainWindowTest, CloseEndsTheLoopAndLeavesTheWindowToTheShutdown) {
     EXPECT_TRUE(IsWindow(window.hwnd()));
 }
 
+int closes = 0;
+WNDPROC windowProcedure = nullptr;
+
+LRESULT CALLBACK countCloses(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    closes += message == WM_CLOSE ? 1 : 0;
+    return CallWindowProcW(windowProcedure, hwnd, message, wParam, lParam);
+}
+
+// Escape is not a close: only the close box, Alt+F4 and the system menu close
+// the window (the rich edit asks its parent to close on Escape).
+TEST_F(MainWindowTest, EscapeAnywhereLeavesTheWindowOpen) {
+    windowProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window.hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countCloses)));
+    for (int id : {logId, mergeId, csubId}) {
+        SCOPED_TRACE(id);
+        closes = 0;
+        HWND control = GetDlgItem(window.hwnd(), id);
+        SetFocus(control);
+        PostMessageW(control, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageW(control, WM_KEYUP, VK_ESCAPE, 1);
+        testing::pumpMessages(window); // its own close ends the loop
+        EXPECT_EQ(closes, 1);
+    }
+    EXPECT_EQ(testing::controlText(window.log()), u"");
+}
+
 TEST(MainWindowLifetime, TheWindowAndItsControlsGoWithTheObject) {
     HWND hwnd = nullptr;
     HWND log = nullptr;
