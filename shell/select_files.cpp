@@ -4,13 +4,29 @@ namespace dz::shell {
 
 void selectFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log) {
     log.clear();
+    askFiles(selection, dialogs, log, std::nullopt);
+}
+
+void askFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log,
+              const std::optional<Text>& destination) {
     selection.inputPath =
         dialogs.askOpenPath({u".ELF file", u"ELF File|*.elf|All files (*.*)|*.*"});
+    if (destination) {
+        takeDestination(selection, *destination);
+    }
     if (selection.inputPath.empty()) {
         return;
     }
-    askDestination(selection, dialogs);
+    if (!destination) {
+        askDestination(selection, dialogs);
+    }
     logSelection(selection, log);
+}
+
+void takeDestination(FileSelection& selection, const Text& destination) {
+    DestinationName name = nameDestination(destination);
+    selection.outputPath = std::move(name.outputPath);
+    selection.baseName = std::move(name.baseName);
 }
 
 void askDestination(FileSelection& selection, const ShellDialogs& dialogs) {

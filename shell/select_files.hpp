@@ -4,12 +4,24 @@
 #include "engine/ports.hpp"
 #include "shell/shell_dialogs.hpp"
 
+#include <optional>
+
 namespace dz::shell {
 
 // Asks for the ELF file and the destination and logs the choice. Cancelling
 // the open dialog empties the input path and the log and keeps the earlier
 // destination.
 void selectFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log);
+
+// Asks for the ELF file as selectFiles does, without emptying the log first,
+// and takes the destination given, or else asks for it. Cancelling keeps the
+// log and, when one was given, takes the destination all the same.
+void askFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log,
+              const std::optional<Text>& destination);
+
+// The destination given: its path with ".bas" when its name has no ".", and
+// the block name.
+void takeDestination(FileSelection& selection, const Text& destination);
 
 // Asks for the destination: its path with ".bas" when its name has no ".",
 // and the block name; none when the dialog is cancelled.

@@ -66,7 +66,11 @@ void startUp(Shell& shell, const std::vector<Text>& files) {
         if (files.size() > 1) {
             destination = files[1];
         }
-        takeFiles(shell.selection, shell.dialogs, shell.log, files[0], destination);
+        if (!takeFiles(shell.selection, shell.dialogs, shell.log, files[0], destination)) {
+            // The refusal shows while the open dialog asks for the input.
+            shell.log.flush();
+            askFiles(shell.selection, shell.dialogs, shell.log, destination);
+        }
         shell.log.flush();
     }
     shell.window.focus(mergeId);

@@ -44,7 +44,8 @@ void dropFiles(Shell& shell, const std::vector<Text>& paths);
 
 // Before the message loop: the files of the command line, the input and
 // perhaps the destination, are taken (takeFiles); without any, New's dialogs
-// ask for them. Then "Merge" has the focus.
+// ask for them, and for a refused input the open dialog asks for another,
+// keeping the destination given. Then "Merge" has the focus.
 void startUp(Shell& shell, const std::vector<Text>& files);
 
 } // namespace dz::shell

@@ -23,15 +23,16 @@ std::optional<Text> inputProblem(const Text& path) {
 bool takeFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log,
                const Text& inputPath, const std::optional<Text>& destination) {
     if (std::optional<Text> problem = inputProblem(inputPath)) {
-        log.appendLine(u"'  Cannot take " + inputPath + u": " + *problem +
-                       u"; the files chosen before stay");
+        Text line = u"'  Cannot take " + inputPath + u": " + *problem;
+        if (!selection.inputPath.empty()) {
+            line += u"; the files chosen before stay";
+        }
+        log.appendLine(line);
         return false;
     }
     selection.inputPath = inputPath;
     if (destination) {
-        DestinationName name = nameDestination(*destination);
-        selection.outputPath = std::move(name.outputPath);
-        selection.baseName = std::move(name.baseName);
+        takeDestination(selection, *destination);
     } else if (selection.outputPath.empty()) {
         askDestination(selection, dialogs);
     }

@@ -10,7 +10,8 @@ namespace dz::shell {
 
 // Files given without the open dialog: dropped onto the window or named on
 // the command line. An input that cannot be read or whose first bytes are not
-// those of an ELF32 little-endian file is refused with one log line, and the
+// those of an ELF32 little-endian file is refused with one log line (which
+// says that the files chosen before stay, when there are any), and the
 // selection stays as it was. Otherwise it becomes the input; the destination
 // is the one given (".bas" appended when its name has no "."), else the one
 // chosen before, else the one the save dialog asks for; and the log shows the

@@ -101,7 +101,14 @@ InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, Input
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
-        return failedInput(systemReason(GetLastError()));
+        DWORD error = GetLastError();
+        // Windows refuses to open a folder as a file with "Access denied".
+        DWORD attributes = GetFileAttributesW(wideChars(path));
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return failedInput(u"a folder, not a file");
+        }
+        return failedInput(systemReason(error));
     }
     return readFrom(file.get(), check);
 }

@@ -323,11 +323,16 @@ TEST_F(ShellTest, ADroppedFileThatIsNoElf32LittleEndianFileIsRefusedWithOneLine)
                                                            "ELF\x02\x01",
                                                            6) +
                                                    "rest");
+    std::filesystem::create_directory(folder.path() / "sub.elf");
+    drop({folder.text(u"notes.txt")}); // nothing was chosen before
+    EXPECT_EQ(log(), std::vector<Text>{u"'  Cannot take " + folder.text(u"notes.txt") +
+                                       u": not an ELF file"});
     Text destination = folder.text(u"kept.bas");
     select(calls, destination);
     const std::pair<Text, Text> cases[] = {
         {u"notes.txt", u"not an ELF file"},
         {u"wide.elf", u"not an ELF32 little-endian file"},
+        {u"sub.elf", u"a folder, not a file"},
     };
     for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(toUtf8(name));
@@ -380,15 +385,52 @@ TEST_F(ShellTest, FilesOnTheCommandLineSkipTheirDialogsAndMergeHasTheFocus) {
     }
 }
 
-TEST_F(ShellTest, ARefusedFileOnTheCommandLineIsLoggedAndNothingIsAsked) {
-    test::writeBytes(folder.text(u"notes.txt"), "text\n");
-    startUp(shell, {folder.text(u"notes.txt"), folder.text(u"out.bas")});
-    EXPECT_EQ(log(), std::vector<Text>{u"'  Cannot take " + folder.text(u"notes.txt") +
-                                       u": not an ELF file; the files chosen before stay"});
-    EXPECT_TRUE(scripted.openRequests.empty());
-    EXPECT_TRUE(scripted.saveRequests.empty());
-    EXPECT_TRUE(shell.selection.inputPath.empty());
-    EXPECT_EQ(GetFocus(), button(mergeId));
+struct RefusedStartCase {
+    std::vector<Text> files; // relative to the test's folder
+    Text openAnswer;         // empty: the open dialog is cancelled
+    std::size_t saveDialogs;
+    Text outputPath; // relative to the test's folder; empty: none
+};
+
+// A refused input on the command line is said as such, and the open dialog asks
+// for another as at a plain start, the destination given kept.
+TEST_F(ShellTest, ARefusedFileOnTheCommandLineIsLoggedAndTheInputAskedFor) {
+    test::writeBytes(folder.text(u"notes.elf"), "text\n");
+    const std::vector<RefusedStartCase> cases = {
+        {{u"notes.elf", u"out"}, calls, 0, u"out.bas"},
+        {{u"notes.elf"}, calls, 1, u"asked.bas"},
+        {{u"notes.elf", u"out"}, u"", 0, u"out.bas"},
+    };
+    const Text refusal = u"'  Cannot take " + folder.text(u"notes.elf") + u": not an ELF file";
+    for (const RefusedStartCase& example : cases) {
+        SCOPED_TRACE(toUtf8(example.openAnswer) + " " + std::to_string(example.files.size()));
+        ScriptedDialogs dialogs;
+        dialogs.saveAnswers.push_back(folder.text(u"asked"));
+        Shell started;
+        started.dialogs = dialogs.dialogs();
+        std::vector<Text> shownAtTheDialog;
+        started.dialogs.askOpenPath = [&](const platform::FileDialogRequest& request) {
+            shownAtTheDialog = logLines(started.window.log());
+            EXPECT_EQ(request.title, u".ELF file");
+            return example.openAnswer;
+        };
+        std::vector<Text> files;
+        for (const Text& file : example.files) {
+            files.push_back(folder.text(file));
+        }
+        startUp(started, files);
+        EXPECT_EQ(shownAtTheDialog, std::vector<Text>{refusal});
+        EXPECT_EQ(dialogs.saveRequests.size(), example.saveDialogs);
+        EXPECT_EQ(started.selection.outputPath, folder.text(example.outputPath));
+        if (example.openAnswer.empty()) {
+            EXPECT_EQ(logLines(started.window.log()), std::vector<Text>{refusal});
+            EXPECT_TRUE(started.selection.inputPath.empty());
+        } else {
+            EXPECT_EQ(logLines(started.window.log()),
+                      selectionLines(calls, folder.text(example.outputPath)));
+        }
+        EXPECT_EQ(GetFocus(), GetDlgItem(started.window.hwnd(), mergeId));
+    }
 }
 
 TEST(CommandLineTest, ArgumentsAreSplitAsWindowsProgramsSplitThemAndMadeAbsolute) {
