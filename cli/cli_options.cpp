@@ -139,7 +139,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                "--strict): absolute jumps and calls that are not rewritten (tail calls: compile "
                "with -fno-optimize-sibling-calls), rewritten calls beyond a BAL's reach or "
                "outside .text, Join calls between blocks, lui of addresses in the code or data, "
-               "data sections, MIPS16 or microMIPS functions, code before the first function, "
+               "data sections, MIPS16 or microMIPS functions, code that Join leaves out, "
                "two functions at one address, block names the interpreter rejects, Merge "
                "without main, a file that is not MIPS or lacks .text, .symtab or .strtab.");
     CliOptions chosen;

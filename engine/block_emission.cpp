@@ -53,24 +53,46 @@ std::string_view nameOf(const FunctionTable& functions, std::size_t row) {
     return row < functions.size() ? functions[row].name : std::string_view();
 }
 
+// What the walk does with the code ahead of the first function start: the
+// first block holds it, so that no row stands outside a block.
+struct Lead {
+    std::string_view firstName; // the first function in walk order, if any
+    std::uint64_t firstWord = 0;
+    bool anyStart = false;
+};
+
 class Walk {
   public:
     Walk(const BlockSettings& settings, const FunctionTable& functions, LineSink& lines,
-         const Stretch& stretch)
-        : settings_(settings), lines_(lines),
-          dropsWords_(dropsWordsOf(settings, nameOf(functions, stretch.row))),
-          started_(stretch.started), headerWritten_(stretch.headerWritten) {}
+         const Stretch& stretch, const Lead& lead)
+        : settings_(settings), lines_(lines), lead_(lead),
+          dropsWords_(stretch.firstStart == 0
+                          ? dropsLead()
+                          : dropsWordsOf(settings, nameOf(functions, stretch.row))),
+          headerWritten_(stretch.headerWritten) {}
 
-    void startFunction(std::string_view name) {
+    // Before the code's first word: Merge's one block opens here, its entry
+    // offset counting the words ahead of main; in Join the first function's
+    // block opens here when code stands ahead of it, its offset word giving
+    // the function's place.
+    void openFirstBlock() {
+        if (settings_.mode == ConversionMode::Merge) {
+            write({settings_.keywords.open, settings_.baseName});
+            write({indent, wordText(settings_.entryOffset)});
+        } else if (opensAhead()) {
+            write({settings_.keywords.open}, lead_.firstName);
+            write({indent, wordText(static_cast<std::uint32_t>(lead_.firstWord))});
+            headerWritten_ = true;
+        }
+    }
+
+    // first: the function is the first in walk order.
+    void startFunction(std::string_view name, bool first) {
         flush();
         dropsWords_ = dropsWordsOf(settings_, name);
         if (settings_.mode == ConversionMode::Merge) {
-            if (!started_) {
-                write({settings_.keywords.open, settings_.baseName});
-                write({indent, wordText(settings_.entryOffset)});
-            }
             write({indent, u"'"}, name);
-        } else if (name != "main") {
+        } else if (name != "main" && !(first && opensAhead())) {
             if (headerWritten_) {
                 write({settings_.keywords.close});
                 write({u"'"});
@@ -79,7 +101,6 @@ class Walk {
             write({indent, u"00000000"});
             headerWritten_ = true;
         }
-        started_ = true;
     }
 
     // The next count words of the code, which the reader is at; current is
@@ -118,13 +139,24 @@ class Walk {
         lines_.writeLine(line_);
     }
 
+    bool opensAhead() const {
+        return lead_.anyStart && lead_.firstWord > 0 && lead_.firstName != "main";
+    }
+
+    // Join drops the code ahead of main with main's words, and all of it
+    // when no function names a block.
+    bool dropsLead() const {
+        return settings_.mode == ConversionMode::Join &&
+               (!lead_.anyStart || lead_.firstName == "main");
+    }
+
     const BlockSettings& settings_;
     LineSink& lines_;
+    Lead lead_;
     Text line_;
     std::array<std::uint32_t, wordsPerRow> row_{};
     std::size_t pending_ = 0;
     bool dropsWords_ = false; // for the words of the row being walked
-    bool started_ = false;
     bool headerWritten_ = false;
 };
 
@@ -198,7 +230,6 @@ BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
         // How the walk stands after the stretch, for the next one.
         for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
             stretch.row = rowOf(starts[s]);
-            stretch.started = true;
             stretch.headerWritten = stretch.headerWritten || functions[stretch.row].name != "main";
         }
         stretch.firstWord = stretch.endWord;
@@ -218,7 +249,14 @@ void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
     for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
         names.push_back(functions[rowOf(plan.starts[s])].name);
     }
-    Walk walk(settings, functions, lines, stretch);
+    Lead lead;
+    if (!plan.starts.empty()) {
+        lead = {functions[rowOf(plan.starts[0])].name, wordIndexOf(plan.starts[0]), true};
+    }
+    Walk walk(settings, functions, lines, stretch, lead);
+    if (stretch.firstWord == 0) {
+        walk.openFirstBlock();
+    }
     ByteReader reader(code.bytes);
     reader.seek(stretch.firstWord * 4);
     std::uint64_t index = stretch.firstWord;
@@ -231,7 +269,7 @@ void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
         if (s == stretch.endStart) {
             break;
         }
-        walk.startFunction(names[s - stretch.firstStart]);
+        walk.startFunction(names[s - stretch.firstStart], s == 0);
     }
     walk.flush();
 }

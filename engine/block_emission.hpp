@@ -52,7 +52,6 @@ struct Stretch {
     std::size_t firstStart = 0; // into the plan's starts
     std::size_t endStart = 0;
     std::size_t row = 0;        // the table row of the function the walk is in
-    bool started = false;       // a function began before the stretch
     bool headerWritten = false; // Join: a block was opened before the stretch
 };
 

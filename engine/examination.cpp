@@ -250,22 +250,34 @@ class Examination {
         }
     }
 
-    // The conversion opens its first block where the first function begins;
-    // code ahead of it lands outside every block.
+    // The first block holds the code ahead of the first function, but Join
+    // leaves it out when that function is main, whose words it drops, or
+    // when no function names a block.
     void codeAheadOfFirstFunction() {
-        if (blockStarts_.empty() || blockStarts_.front()->address == textStart_) {
+        if (mode_ != ConversionMode::Join || textSize_ == 0) {
+            return;
+        }
+        if (blockStarts_.empty()) {
+            add(FindingKind::CodeAhead,
+                hex8(textStart_) + ownerName(textStart_) +
+                    ": no function names a block, so "
+                    "Join leaves out all " +
+                    std::to_string((std::uint64_t{textSize_} + 3) / 4) +
+                    " words of code; give the code a global function (not static or weak, no "
+                    "leading \"_\")",
+                textStart_, ownerOf(textStart_));
             return;
         }
         const FunctionSymbol& first = *blockStarts_.front();
-        std::uint32_t words = (first.address - textStart_) / 4;
-        std::string merge = mode_ == ConversionMode::Merge
-                                ? ", and the entry offset counts them, so it points past main"
-                                : "";
+        if (first.address == textStart_ || first.name != "main") {
+            return;
+        }
         add(FindingKind::CodeAhead,
-            hex8(textStart_) + ownerName(textStart_) + ": " + std::to_string(words) +
-                " words of code stand before the first function, " + printable(first.name) +
-                ", outside every block" + merge +
-                "; begin the code with a global function (not static or weak, no leading \"_\")",
+            hex8(textStart_) + ownerName(textStart_) + ": " +
+                std::to_string((first.address - textStart_) / 4) +
+                " words of code stand before main, the first function, and Join leaves them "
+                "out with main's words; Merge keeps them, or define main last and compile with "
+                "-fno-toplevel-reorder",
             textStart_, ownerOf(textStart_));
     }
 
@@ -421,15 +433,18 @@ class Examination {
     }
 
     // The Join block the address lies in: the last of the recognised functions
-    // at or below it, whose block runs to the next one. Nothing ahead of the
-    // first.
+    // at or below it, whose block runs to the next one; the first block holds
+    // the code ahead of it.
     // Every call in Join asks it twice: the search goes through the addresses
     // alone, not through a pointer into the table at each step.
     const FunctionSymbol* blockOf(std::uint32_t address) const {
         auto after =
             std::upper_bound(blockStartAddresses_.begin(), blockStartAddresses_.end(), address);
+        if (blockStarts_.empty()) {
+            return nullptr;
+        }
         return after == blockStartAddresses_.begin()
-                   ? nullptr
+                   ? blockStarts_.front()
                    : blockStarts_[static_cast<std::size_t>(after - blockStartAddresses_.begin()) -
                                   1];
     }
@@ -556,19 +571,18 @@ class Examination {
                         const Call& call) const {
         const FunctionSymbol* caller = blockOf(address);
         if (!caller || caller->name == "main") {
-            return; // words outside every block, or main's, which Join leaves out
+            return; // words Join leaves out
         }
         const FunctionSymbol* callee = blockOf(target);
         if (callee == caller) {
             return;
         }
         auto from = [&] { return " from the block " + printable(caller->name); };
-        if (!callee) {
+        if (callee->name == "main" && target < callee->address) {
             addAt(found, FindingKind::CrossBlockCall, address, [&] {
                 return call() + from() +
-                       " calls code before the first function, which is outside every "
-                       "block, so the branch goes astray; begin the code with a global "
-                       "function";
+                       " calls code before main, which Join leaves out with main's words, so "
+                       "the branch goes astray; Merge keeps such calls working";
             });
         } else if (callee->name == "main") {
             addAt(found, FindingKind::CrossBlockCall, address, [&] {

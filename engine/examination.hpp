@@ -16,7 +16,7 @@ enum class FindingKind {
     DataSection,           // a data section whose contents are not in the output
     MissingMain,           // Merge without main
     CompressedCode,        // a MIPS16 or microMIPS function
-    CodeAhead,             // code before the first function, outside every block
+    CodeAhead,             // Join: code left out before main or without functions
     DroppedFunctions,      // functions whose names lie outside the string table
     SharedAddress,         // Join: two names at one address
     BlockName,             // a block name the interpreter rejects

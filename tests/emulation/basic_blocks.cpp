@@ -1,6 +1,7 @@
 #include "tests/emulation/basic_blocks.hpp"
 
 #include <sstream>
+#include <stdexcept>
 
 namespace dz::emulation {
 
@@ -53,6 +54,9 @@ std::vector<BasicBlock> readBlocks(TextView document) {
             blocks.back().functionStarts[line.substr(5)] = blocks.back().code.size();
         } else if (inBlock) {
             addWords(blocks.back(), offsetRead, line);
+        } else if (startsWith(line, "    ")) {
+            // The interpreter rejects a program with code outside its blocks.
+            throw std::runtime_error("a row outside every block: " + line);
         }
     }
     return blocks;

@@ -17,6 +17,7 @@ struct BasicBlock {
     std::map<std::string, std::size_t> functionStarts; // "'name" lines: word index in code
 };
 
+// Throws std::runtime_error at a row of words outside every block.
 std::vector<BasicBlock> readBlocks(TextView document);
 
 } // namespace dz::emulation

@@ -96,6 +96,9 @@ const std::vector<Program>& programs() {
          0xDAB206E4,
          true,
          {{"below0", {1}, 0x9B8BA8F9}, {"below1", {2}, 0xA1B1499B}, {"above", {3}, 0x9D751450}}},
+        // A static helper first, ahead of the first global function.
+        {"helperfirst.elf", 94, true, {{"dist", {30, 40}, 50}, {"side", {1000}, 31}}},
+        {"calls.elf", 199, true, {{"add", {1, 2}, 3}, {"fact", {5}, 120}, {"apply", {4}, 14}}},
         // f00 and main call more than 32,767 words away: those BALs wrap.
         {"farreach.elf",
          0x48411C12,
@@ -186,6 +189,8 @@ TEST(Emulation, JoinBlocksRunWhereTheirCallsStillFindTheirTargets) {
         // main, whose words Join drops, comes first: the rest keep their distances.
         {"nearreach.elf", true, 64, {{"f00", {1}, 0xFE46BA84}, {"f63", {0}, 0xB4CFC320}}},
         {"nearreach.elf", false, 64, {{"f00", {1}, 0xFE46BA84, false}, {"f63", {0}, 0xB4CFC320}}},
+        // dist's block holds the helper ahead of it; side's call leaves its block.
+        {"helperfirst.elf", false, 2, {{"dist", {30, 40}, 50}, {"side", {1000}, 31, false}}},
         // Each call leaves its block; main's words are not there at all.
         {"crossjoin.elf",
          false,
@@ -205,8 +210,7 @@ TEST(Emulation, JoinBlocksRunWhereTheirCallsStillFindTheirTargets) {
         std::uint32_t load = loadAddresses[0];
         std::vector<std::uint32_t> adjacentCode;
         for (const BasicBlock& block : blocks) {
-            EXPECT_EQ(block.offsetWord, 0u) << block.name;
-            loadedAt[block.name] = load;
+            loadedAt[block.name] = load + 4 * block.offsetWord;
             if (placement.adjacent) {
                 adjacentCode.insert(adjacentCode.end(), block.code.begin(), block.code.end());
                 load += 4 * static_cast<std::uint32_t>(block.code.size());

@@ -97,30 +97,37 @@ TEST(Documents, TwoNamesAtOneAddressGiveAnEmptyJoinBlockForTheFirst) {
                           u"    'alias", u"    03E00008 00000000 ", u"END CSUB"}));
 }
 
-TEST(Documents, WordsBeforeTheFirstFunctionComeAheadOfTheHeader) {
-    // A static function first: its words stand before the first header.
+TEST(Documents, CodeBeforeTheFirstFunctionBelongsToTheFirstBlock) {
+    // A static function first: the first block holds its words, its offset
+    // word pointing past them to the function it is named after.
     ElfImage image = buildElf(start, {0x00000001, 0x00000002, 0x00000003},
-                              {{"foo", 0x9D000004}, {"main", 0x9D000008}});
+                              {{"main", 0x9D000008}, {"foo", 0x9D000004}});
     EXPECT_EQ(convertImage(ConversionMode::Join, image),
-              documentOf({datedLine, u"'", u"    00000001 ", u"CSUB foo", u"    00000000",
+              documentOf({datedLine, u"'", u"CSUB foo", u"    00000001", u"    00000001 ",
                           u"    00000002 ", u"END CSUB"}));
     EXPECT_EQ(
         convertImage(ConversionMode::Merge, image),
-        documentOf({datedLine, u"'", u"    00000001 ", u"CSUB test", u"    00000002", u"    'foo",
+        documentOf({datedLine, u"'", u"CSUB test", u"    00000002", u"    00000001 ", u"    'foo",
                     u"    00000002 ", u"    'main", u"    00000003 ", u"END CSUB"}));
-    // In Join the walk starts on table row 0: when that is main, they are dropped.
-    ElfImage mainRowFirst = buildElf(start, {0x00000001, 0x00000002, 0x00000003},
-                                     {{"main", 0x9D000008}, {"foo", 0x9D000004}});
+    // Join leaves out the code ahead of main with main's own words.
+    ElfImage mainFirst = buildElf(start, {0x00000001, 0x00000002, 0x00000003},
+                                  {{"foo", 0x9D000008}, {"main", 0x9D000004}});
     EXPECT_EQ(
-        convertImage(ConversionMode::Join, mainRowFirst),
-        documentOf({datedLine, u"'", u"CSUB foo", u"    00000000", u"    00000002 ", u"END CSUB"}));
+        convertImage(ConversionMode::Join, mainFirst),
+        documentOf({datedLine, u"'", u"CSUB foo", u"    00000000", u"    00000003 ", u"END CSUB"}));
 }
 
-TEST(Documents, NoFunctionsGiveRowsAndTheClosingKeywordOnly) {
-    ElfImage image = buildElf(start, {0x0F400010, 0x0C000010}, {{"data", 0x9D000000, 0x11}});
-    const Text expected = documentOf({datedLine, u"'", u"    0411000F 0C000010 ", u"END CSUB"});
-    EXPECT_EQ(convertImage(ConversionMode::Join, image), expected);
-    EXPECT_EQ(convertImage(ConversionMode::Merge, image), expected);
+TEST(Documents, WithoutFunctionsJoinWritesNoRowsAndMergeOneBlock) {
+    // Neither a data symbol nor an address off a word starts a block.
+    for (const ElfImage& image :
+         {buildElf(start, {0x0F400010, 0x0C000010}, {{"data", 0x9D000000, 0x11}}),
+          buildElf(start, {0x0F400010, 0x0C000010}, {{"thumb", 0x9D000001}})}) {
+        EXPECT_EQ(convertImage(ConversionMode::Join, image),
+                  documentOf({datedLine, u"'", u"END CSUB"}));
+        EXPECT_EQ(convertImage(ConversionMode::Merge, image),
+                  documentOf({datedLine, u"'", u"CSUB test", u"    00000000",
+                              u"    0411000F 0C000010 ", u"END CSUB"}));
+    }
     EXPECT_EQ(convertImage(ConversionMode::Merge, buildElf(start, {}, {})),
               documentOf({datedLine, u"'", u"END CSUB"}));
 }
@@ -133,12 +140,6 @@ TEST(Documents, WindowCallsBecomeRelativeBranchesInBothModes) {
         Text document = convertImage(mode, image);
         EXPECT_NE(document.find(u"\r\n    04110007 \r\n"), Text::npos) << narrow(document);
     }
-}
-
-TEST(Documents, AFunctionAddressWithBitZeroSetNeverStartsABlock) {
-    ElfImage image = buildElf(start, {0x00000001}, {{"thumb", 0x9D000001}});
-    EXPECT_EQ(convertImage(ConversionMode::Join, image),
-              documentOf({datedLine, u"'", u"    00000001 ", u"END CSUB"}));
 }
 
 } // namespace

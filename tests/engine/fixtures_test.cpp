@@ -36,9 +36,9 @@ bool holdsAbsoluteWindowCall(const std::vector<Text>& lines) {
 
 TEST(Fixtures, MergeOfCallingFunctionsRewritesEveryCall) {
     std::vector<Text> lines = linesOf(convertImage(ConversionMode::Merge, fixture("calls.elf")));
-    EXPECT_EQ(lines[2], u"    03E00008 70841002 "); // the static function, ahead of the header
-    EXPECT_EQ(lines[3], u"CSUB test");
-    EXPECT_EQ(lines[4], u"    0000002E"); // main at 9D0000B8
+    EXPECT_EQ(lines[2], u"CSUB test");
+    EXPECT_EQ(lines[3], u"    0000002E");           // main at 9D0000B8
+    EXPECT_EQ(lines[4], u"    03E00008 70841002 "); // the static function, in the block
     EXPECT_EQ(
         linesStartingWith(lines, u"    '"),
         (std::vector<Text>{u"    'add", u"    'twice", u"    'fact", u"    'apply", u"    'main"}));

@@ -113,20 +113,11 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
           "code that is not rewritten"}},
         {"nomain.elf", merge, {noMain}},
         {"nomain.elf", join, {}},
-        {"calls.elf",
-         merge,
-         {"9D000000 (square): 2 words of code stand before the first function, add, outside "
-          "every block, and the entry offset counts them, so it points past main; begin the "
-          "code with a global function (not static or weak, no leading \"_\")"}},
+        {"calls.elf", merge, {}},
         {"calls.elf",
          join,
-         {"9D000000 (square): 2 words of code stand before the first function, add, outside "
-          "every block; begin the code with a global function (not static or weak, no leading "
-          "\"_\")",
-          "9D000018 (twice): jal 9D000008 (add)" + fromBlock("twice") + intoBlock("add"),
-          "9D00007C (_helper): jal 9D000000 (square)" + fromBlock("fact") +
-              " calls code before the first function, which is outside every block, so the "
-              "branch goes astray; begin the code with a global function",
+         {"9D000018 (twice): jal 9D000008 (add)" + fromBlock("twice") + intoBlock("add"),
+          "9D00007C (_helper): jal 9D000000 (square)" + fromBlock("fact") + intoBlock("add"),
           "9D00009C (apply): jal 9D000008 (add)" + fromBlock("apply") + intoBlock("add"),
           "9D0000A4 (apply): jal 9D000010 (twice)" + fromBlock("apply") + intoBlock("twice")}},
         {"farreach.elf",
@@ -145,6 +136,10 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
         {"across1m.elf",
          join,
          {"9D100018 (below1): jal 9D100034 (above)" + fromBlock("below1") + intoBlock("above")}},
+        {"helperfirst.elf", merge, {}},
+        {"helperfirst.elf",
+         join,
+         {"9D00009C (side): jal 9D000000 (isqrt)" + fromBlock("side") + intoBlock("dist")}},
         {"crossjoin.elf", merge, {}},
         {"crossjoin.elf",
          join,
@@ -179,10 +174,7 @@ TEST(RelocationWarnings, FunctionWithAnOddAddressIsCompressedCode) {
     std::vector<std::string> expected = {
         "9D000001 (seven): MIPS16 or microMIPS code, which the block cannot run as MIPS32 code; "
         "its odd address never matches a word of the code; compile without -mips16 and "
-        "-mmicromips",
-        "9D000000 (seven): 2 words of code stand before the first function, negate, outside "
-        "every block; begin the code with a global function (not static or weak, no leading "
-        "\"_\")"};
+        "-mmicromips"};
     EXPECT_EQ(warningsFor(bytes, join), expected);
 }
 
@@ -281,6 +273,24 @@ TEST(Findings, RewrittenCallsMustLandInsideTextWithinReachAndInTheirBlock) {
          {{"a", word(0)}, {"b", word(0)}, {"main", word(2)}},
          {"9D000000 (a): a and b begin at one address: Join gives a an empty block and the code "
           "to the last of them"}},
+        {"code ahead of main, Join",
+         join,
+         base,
+         {returnWord, 0, returnWord, 0, jal(word(0)), 0, returnWord, 0},
+         {{"helper", word(0), 0x02}, {"main", word(2)}, {"f", word(4)}},
+         {"9D000000 (helper): 2 words of code stand before main, the first function, and Join "
+          "leaves them out with main's words; Merge keeps them, or define main last and compile "
+          "with -fno-toplevel-reorder",
+          "9D000010 (f): jal 9D000000 (helper) from the block f calls code before main, which "
+          "Join leaves out with main's words, so the branch goes astray; Merge keeps such calls "
+          "working"}},
+        {"no function to name a block, Join",
+         join,
+         base,
+         {returnWord, 0},
+         {{"helper", word(0), 0x02}},
+         {"9D000000 (helper): no function names a block, so Join leaves out all 2 words of code; "
+          "give the code a global function (not static or weak, no leading \"_\")"}},
         {"a block name too long, Join",
          join,
          base,

@@ -1,8 +1,8 @@
 '  File calls.bas  written 01-Jan-1970  00:00:00
 '
-    03E00008 70841002 
 CSUB calls
     0000002E
+    03E00008 70841002 
     'add
     03E00008 00851021 
     'twice
