@@ -14,6 +14,12 @@ void DestinationBytes::write(std::string_view bytes) {
     }
 }
 
+void DestinationBytes::settle() {
+    if (!interrupted() && open().ok()) {
+        file_.settle();
+    }
+}
+
 Outcome DestinationBytes::finish() {
     if (interrupted()) {
         return Outcome::failure(u"interrupted");
@@ -46,7 +52,8 @@ Outcome ProgramBytes::finish() {
 DocumentWay::DocumentWay(const CommandLinePaths& paths, std::optional<std::string> program,
                          Interrupted interrupted, std::FILE* out, LogView* echo)
     : file_(paths.output.value_or(platform::SystemPath()), interrupted), stream_(out),
-      document_(write(paths), finish(paths), reserve(paths), paths.selection.outputPath, echo) {
+      document_(write(paths), finish(paths), reserve(paths), settle(paths),
+                paths.selection.outputPath, echo) {
     if (program) {
         program_.emplace(*paths.output, std::move(*program), std::move(interrupted));
     }
@@ -72,6 +79,19 @@ EncodedDocument::Reserve DocumentWay::reserve(const CommandLinePaths& paths) {
         return [this](std::size_t size) {
             if (!program_) {
                 file_.reserve(size);
+            }
+        };
+    }
+    return {};
+}
+
+// Only a file the document goes to whole waits on the disk: a program is
+// spliced at the end.
+EncodedDocument::Settle DocumentWay::settle(const CommandLinePaths& paths) {
+    if (paths.output) {
+        return [this] {
+            if (!program_) {
+                file_.settle();
             }
         };
     }

@@ -28,6 +28,8 @@ class DestinationBytes {
     // Opens the destination and takes room there for about size bytes.
     void reserve(std::size_t size);
     void write(std::string_view bytes);
+    // The bytes so far onto the disk, ahead of finish.
+    void settle();
     Outcome finish();
 
   private:
@@ -75,6 +77,7 @@ class DocumentWay {
     EncodedDocument::Write write(const CommandLinePaths& paths);
     EncodedDocument::Finish finish(const CommandLinePaths& paths);
     EncodedDocument::Reserve reserve(const CommandLinePaths& paths);
+    EncodedDocument::Settle settle(const CommandLinePaths& paths);
 
     DestinationBytes file_;
     std::optional<ProgramBytes> program_;

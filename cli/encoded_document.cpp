@@ -85,9 +85,9 @@ void EncodedPiece::swap(EncodedPiece& other) {
     std::swap(used_, other.used_);
 }
 
-EncodedDocument::EncodedDocument(Write write, Finish finish, Reserve reserve, Text destination,
-                                 LogView* echo)
-    : finish_(std::move(finish)), reserve_(std::move(reserve)),
+EncodedDocument::EncodedDocument(Write write, Finish finish, Reserve reserve, Settle settle,
+                                 Text destination, LogView* echo)
+    : finish_(std::move(finish)), reserve_(std::move(reserve)), settle_(std::move(settle)),
       destination_(std::move(destination)),
       // Not zeroed, so that pages of them never written take no memory.
       echo_(echo), buffers_{std::unique_ptr<char[]>(new char[pieceSize + slack]),
@@ -164,6 +164,14 @@ void EncodedDocument::addPiece(LineSink& piece) {
     outgoing_[slot].swap(static_cast<EncodedPiece&>(piece));
     static_cast<EncodedPiece&>(piece).clear();
     outgoingPiece_[slot] = writer_.hand(outgoing_[slot].bytes());
+}
+
+void EncodedDocument::settle() {
+    flush();
+    writer_.wait();
+    if (settle_) {
+        settle_();
+    }
 }
 
 Outcome EncodedDocument::deliver() {

@@ -47,12 +47,15 @@ class EncodedDocument final : public DocumentOutput {
     using Write = std::function<void(std::string_view bytes)>;
     using Finish = std::function<Outcome()>;
     using Reserve = std::function<void(std::size_t bytes)>;
+    using Settle = std::function<void()>;
 
     // write takes each piece; finish, after the last, tells whether all of
     // them reached the destination; reserve, if any, takes the estimate of
-    // the document's size before the first. A failure is logged with the
-    // destination's name (none: standard output, no line).
-    EncodedDocument(Write write, Finish finish, Reserve reserve, Text destination, LogView* echo);
+    // the document's size before the first; settle, if any, takes the pieces
+    // written so far to the disk ahead of finish. A failure is logged with
+    // the destination's name (none: standard output, no line).
+    EncodedDocument(Write write, Finish finish, Reserve reserve, Settle settle, Text destination,
+                    LogView* echo);
     EncodedDocument(const EncodedDocument&) = delete;
     EncodedDocument& operator=(const EncodedDocument&) = delete;
 
@@ -60,6 +63,7 @@ class EncodedDocument final : public DocumentOutput {
     void writeLine(TextView line) override;
     void writeRow(std::span<const std::uint32_t> words) override;
     Outcome deliver() override;
+    void settle() override;
     std::unique_ptr<LineSink> newPiece() override;
     void addPiece(LineSink& piece) override;
 
@@ -70,6 +74,7 @@ class EncodedDocument final : public DocumentOutput {
 
     Finish finish_;
     Reserve reserve_;
+    Settle settle_;
     Text destination_;
     LogView* echo_;
     std::unique_ptr<char[]> buffers_[2];

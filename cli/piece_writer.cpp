@@ -1,5 +1,9 @@
 #include "cli/piece_writer.hpp"
 
+#include <new>
+#include <system_error>
+#include <utility>
+
 namespace dz {
 
 PieceWriter::~PieceWriter() {
@@ -13,16 +17,34 @@ PieceWriter::~PieceWriter() {
     }
 }
 
+// The thread, started with the first piece; where the system gives none (a
+// process or memory limit), every piece is written by the hand.
+bool PieceWriter::started() {
+    if (!thread_.joinable() && !alone_) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            alone_ = true;
+        } catch (const std::bad_alloc&) {
+            alone_ = true;
+        }
+    }
+    return !alone_;
+}
+
 std::size_t PieceWriter::hand(std::string_view bytes) {
+    if (!started()) {
+        write_(bytes);
+        ++written_;
+        return ++handed_;
+    }
     std::size_t number = 0;
     {
         std::unique_lock lock(mutex_);
         writtenOne_.wait(lock, [this] { return waiting_.size() < waitingMost; });
+        rethrowFailure();
         waiting_.push_back(bytes);
         number = ++handed_;
-    }
-    if (!thread_.joinable()) {
-        thread_ = std::thread([this] { run(); });
     }
     handedOne_.notify_one();
     return number;
@@ -31,6 +53,13 @@ std::size_t PieceWriter::hand(std::string_view bytes) {
 void PieceWriter::waitFor(std::size_t number) {
     std::unique_lock lock(mutex_);
     writtenOne_.wait(lock, [&] { return written_ >= number; });
+    rethrowFailure();
+}
+
+void PieceWriter::rethrowFailure() {
+    if (failure_) {
+        std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
 }
 
 void PieceWriter::run() {
@@ -42,8 +71,16 @@ void PieceWriter::run() {
         }
         std::string_view piece = waiting_.front();
         lock.unlock();
-        write_(piece);
+        std::exception_ptr failure;
+        try {
+            write_(piece);
+        } catch (...) {
+            failure = std::current_exception(); // told to the hand, on its own thread
+        }
         lock.lock();
+        if (failure && !failure_) {
+            failure_ = failure;
+        }
         waiting_.pop_front();
         ++written_;
         writtenOne_.notify_one(); // the hand is the only one waiting

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -14,7 +15,9 @@ namespace dz {
 // so that the next pieces are made while the last ones go to the disk or the
 // pipe. A few may wait their turn: the thread goes from one to the next
 // without waiting for the hand that gives them. The thread starts with the
-// first piece.
+// first piece; where none can be started, the hand writes each piece itself.
+// A failure thrown while a piece is written is thrown again to the hand, by
+// its next hand or wait.
 class PieceWriter {
   public:
     using Write = std::function<void(std::string_view bytes)>;
@@ -36,7 +39,9 @@ class PieceWriter {
     static constexpr std::size_t waitingMost = 4;
 
   private:
+    bool started();
     void run();
+    void rethrowFailure();
 
     Write write_;
     std::thread thread_;
@@ -47,6 +52,8 @@ class PieceWriter {
     std::size_t handed_ = 0;
     std::size_t written_ = 0;
     bool stopping_ = false;
+    bool alone_ = false; // no thread: the hand writes
+    std::exception_ptr failure_;
 };
 
 } // namespace dz

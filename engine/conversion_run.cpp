@@ -104,15 +104,18 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
         report.findings = examine(input.bytes(), mode, selection.baseName, findingsPerKind);
         input = {};
     };
-    auto delivery = [&] { report.outcome = output.deliver(); };
-    // A large input is examined beside the delivery, which waits for the last
-    // pieces and the disk about as long.
-    bool beside = input.bytes().size() >= examinedBesideFrom &&
-                  runTogether(2, [&](std::size_t task) { task == 0 ? delivery() : examination(); });
+    // A large input is examined beside the document's way to the disk, which
+    // waits for the last pieces and the disk about as long. The document
+    // takes its place only after the examination: a mapped input cut short
+    // while it is examined ends the run, which must leave the destination
+    // as it was.
+    bool beside =
+        input.bytes().size() >= examinedBesideFrom &&
+        runTogether(2, [&](std::size_t task) { task == 0 ? output.settle() : examination(); });
     if (!beside) {
         examination();
-        delivery();
     }
+    report.outcome = output.deliver();
     if (!report.outcome.ok()) {
         report.failurePath = selection.outputPath;
     }

@@ -49,6 +49,10 @@ class DocumentOutput : public LineSink {
     // Before the first line.
     virtual void expect(const DocumentSize& size) = 0;
     virtual Outcome deliver() = 0;
+    // Takes the lines so far as near to their place as they go without
+    // taking it (out of the buffers, onto the disk), while other work goes
+    // on; deliver then does what is left. Nothing by default.
+    virtual void settle() {}
 
     // A sink for a piece of the document made apart from the rest, on a
     // thread of its own; none where the lines must come one by one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -33,6 +34,8 @@ bool runTogether(std::size_t count, const std::function<void(std::size_t)>& task
             threads.emplace_back(guarded, started);
         } catch (const std::system_error&) {
             break;
+        } catch (const std::bad_alloc&) {
+            break; // the threads started must still be joined
         }
     }
     if (count > 1 && threads.empty()) {

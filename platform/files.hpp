@@ -88,6 +88,9 @@ class ReplacementFile {
     void write(std::string_view bytes);
     // The text as 8-bit bytes (see fileBytes).
     void writeText(TextView text);
+    // Flushes the bytes written so far to the disk, ahead of commit, which
+    // then has only to put the file in place; no more bytes follow.
+    void settle();
     // Flushes the bytes to the disk and puts the file in the destination's
     // place.
     Outcome commit();

@@ -27,6 +27,8 @@ GuardedRange guarded[4];
 char cutShortLine[4096] = "the input file was cut short while it was read\n";
 std::atomic<std::size_t> cutShortLength{std::strlen(cutShortLine)};
 std::once_flag handlerInstalled;
+// Set by the first thread to find the input cut: the line is written once.
+std::atomic_flag cutShortTold = ATOMIC_FLAG_INIT;
 
 bool isGuarded(std::uintptr_t address) {
     for (const GuardedRange& range : guarded) {
@@ -45,6 +47,11 @@ void inputCutShort(int signal, siginfo_t* info, void*) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
         return;
+    }
+    if (cutShortTold.test_and_set()) {
+        for (;;) {
+            ::pause(); // the first thread to find the cut ends the process
+        }
     }
     [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, cutShortLine, cutShortLength.load());
     removeInterruptTemporaries();

@@ -104,6 +104,7 @@ struct ReplacementFile::State {
     int error = 0;      // the first failure
     InterruptCleanup cleanup;
     bool committed = false;
+    bool settled = false; // on the disk with its mode, waiting to be placed
     Writeback writeback;
 
     ~State() {
@@ -183,8 +184,11 @@ struct ReplacementFile::State {
         return EEXIST;
     }
 
-    int place() {
-        bool unnamed = temporary.empty();
+    // The file complete on the disk, with its owner and mode.
+    int settle() {
+        if (settled) {
+            return 0;
+        }
         if (targetExists) {
             // Only root may give a file away; a refusal keeps the new file ours.
             [[maybe_unused]] int given = ::fchown(fd, owner, group);
@@ -195,6 +199,15 @@ struct ReplacementFile::State {
         }
         if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
             return errno;
+        }
+        settled = true;
+        return 0;
+    }
+
+    int place() {
+        bool unnamed = temporary.empty();
+        if (int failed = settle()) {
+            return failed;
         }
         if (unnamed) {
             if (int linked = linkIntoFolder()) {
@@ -273,6 +286,17 @@ void ReplacementFile::write(std::string_view bytes) {
     }
     State& state = *state_;
     state.buffer.write(bytes, [&state](std::string_view out) { state.writeOut(out); });
+}
+
+void ReplacementFile::settle() {
+    if (!state_ || state_->fd < 0) {
+        return;
+    }
+    State& state = *state_;
+    state.flush();
+    if (state.error == 0) {
+        state.error = state.settle();
+    }
 }
 
 Outcome ReplacementFile::commit() {

@@ -121,6 +121,7 @@ struct ReplacementFile::State {
     DWORD error = 0; // the first failure
     InterruptCleanup cleanup;
     bool committed = false;
+    bool settled = false; // on the disk, waiting to be placed
 
     ~State() {
         file.close();
@@ -139,9 +140,17 @@ struct ReplacementFile::State {
         }
     }
 
-    DWORD place() {
-        if (!FlushFileBuffers(file.get())) {
+    DWORD settle() {
+        if (!settled && !FlushFileBuffers(file.get())) {
             return GetLastError();
+        }
+        settled = true;
+        return 0;
+    }
+
+    DWORD place() {
+        if (DWORD failed = settle()) {
+            return failed;
         }
         if (!file.close()) {
             return GetLastError();
@@ -187,6 +196,17 @@ void ReplacementFile::write(std::string_view bytes) {
     }
     State& state = *state_;
     state.buffer.write(bytes, [&state](std::string_view out) { state.writeOut(out); });
+}
+
+void ReplacementFile::settle() {
+    if (!state_ || !state_->file.valid()) {
+        return;
+    }
+    State& state = *state_;
+    state.flush();
+    if (state.error == 0) {
+        state.error = state.settle();
+    }
 }
 
 Outcome ReplacementFile::commit() {

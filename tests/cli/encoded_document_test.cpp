@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +49,7 @@ struct Written {
 EncodedDocument documentInto(Written& written, Outcome finish, LogView* echo) {
     return EncodedDocument(
         [&written](std::string_view bytes) { written.pieces.emplace_back(bytes); },
-        [finish] { return finish; }, {}, u"out.bas", echo);
+        [finish] { return finish; }, {}, {}, u"out.bas", echo);
 }
 
 TEST(EncodedDocument, GivesTheWholeDocumentsBytesInPiecesAndEchoesItsLines) {
@@ -109,7 +110,7 @@ TEST(EncodedDocument, ASlowWriterStillGetsEveryByteInOrder) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             written.pieces.emplace_back(bytes);
         },
-        [] { return Outcome::success(); }, {}, u"out.bas", nullptr);
+        [] { return Outcome::success(); }, {}, {}, u"out.bas", nullptr);
     // One piece, filled again right after it is added, in the buffer it got
     // back for its bytes.
     std::unique_ptr<LineSink> filled = encoded.newPiece();
@@ -149,6 +150,19 @@ TEST(EncodedDocument, AFailedDestinationIsLoggedOnlyWhenEchoing) {
               (std::vector<Text>{u"'", u"'  The file out.bas was not written: No space left"}));
     EncodedDocument silent = documentInto(written, Outcome::failure(u"No space left"), nullptr);
     EXPECT_EQ(silent.deliver().reason(), u"No space left");
+}
+
+// A write that fails on the writer's thread fails the hand's next wait, on
+// the hand's own thread, not the process.
+TEST(PieceWriter, AFailedWriteIsThrownToTheHand) {
+    PieceWriter writer([](std::string_view bytes) {
+        if (bytes == "second") {
+            throw std::bad_alloc();
+        }
+    });
+    writer.hand("first");
+    writer.hand("second");
+    EXPECT_THROW(writer.wait(), std::bad_alloc);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace dz {
 namespace {
 
@@ -180,6 +182,54 @@ TEST(ConversionRun, RefusesBeforeWritingAnything) {
             EXPECT_EQ(world.log.lines[5], test.logged) << test.what;
         }
     }
+}
+
+// A large input as a mapped one is: it is let go when the examination, its
+// last reader, is done.
+class LetGoInput final : public InputFiles {
+  public:
+    explicit LetGoInput(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    InputBytes readInput(const Text&) override {
+        InputBytes input;
+        input.mapping =
+            std::shared_ptr<const void>(bytes_.data(), [this](const void*) { letGo = true; });
+        input.mapped = bytes_;
+        return input;
+    }
+    std::atomic<bool> letGo{false};
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+class OrderedOutput final : public DocumentOutput {
+  public:
+    explicit OrderedOutput(const std::atomic<bool>& examined) : examined_(examined) {}
+    void expect(const DocumentSize&) override {}
+    void writeLine(TextView) override {}
+    void writeRow(std::span<const std::uint32_t>) override {}
+    Outcome deliver() override {
+        examinedAtDelivery = examined_.load();
+        return Outcome::success();
+    }
+    bool examinedAtDelivery = false;
+
+  private:
+    const std::atomic<bool>& examined_;
+};
+
+// An input cut short while it is examined ends the run: the document must not
+// have taken the destination's place by then.
+TEST(ConversionRun, TheDocumentIsDeliveredOnlyOnceALargeInputIsExamined) {
+    std::vector<std::uint8_t> bytes = smallProgram().bytes;
+    bytes.resize(4 << 20);
+    LetGoInput input(std::move(bytes));
+    TestWorld world;
+    OrderedOutput output(input.letGo);
+    RunReport report = convertInto(ConversionMode::Merge, true, {u"in.elf", u"out.bas", u"out"},
+                                   {input, world.clock, world.log, nullptr}, output);
+    EXPECT_TRUE(report.converted);
+    EXPECT_TRUE(output.examinedAtDelivery);
 }
 
 TEST(ConversionRun, NameBytesAbove127KeepTheirCode) {

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -101,6 +104,33 @@ TEST(ReadWholeFileDeathTest, AMappedFileCutShortEndsTheProcessWithItsLine) {
         (void)last;
     };
     EXPECT_EXIT(readAfterTheCut(), testing::ExitedWithCode(1), "^prog: large.elf: cut short\n$");
+}
+
+// Threads that all read past the cut tell it once between them.
+TEST(ReadWholeFileDeathTest, ACutFoundOnSeveralThreadsIsToldOnce) {
+    ScratchFolder folder;
+    writeBytes(folder.path() / "large.elf", std::string(8 << 20, 'x'));
+    auto readOnThreadsAfterTheCut = [&] {
+        setInputCutShortLine("prog: large.elf: cut short\n");
+        InputBytes input = readWholeFile(folder.text("large.elf"));
+        fs::resize_file(folder.path() / "large.elf", 0);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> readers;
+        for (std::size_t page = 0; page < 4; ++page) {
+            readers.emplace_back([&, page] {
+                while (!go) {
+                }
+                volatile std::uint8_t byte = input.bytes()[(page + 1) << 20];
+                (void)byte;
+            });
+        }
+        go = true;
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+    };
+    EXPECT_EXIT(readOnThreadsAfterTheCut(), testing::ExitedWithCode(1),
+                "^prog: large.elf: cut short\n$");
 }
 #endif
 
