@@ -10,24 +10,37 @@ namespace {
 
 constexpr std::string_view crLf = "\r\n";
 
+constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+
 struct Line {
     std::string_view text;   // without its line ending
-    std::string_view ending; // "\r\n", "\n", or nothing on a last line without one
+    std::string_view ending; // "\r\n", "\n", "\r", or nothing on a last line without one
 };
 
-// The lines of some bytes, one at a time.
+// How lines break: a program may be saved with CR alone, as old editors do;
+// the document's lines break only at LF, so that a CR a function's name
+// holds stays in its line.
+enum class Breaks { AtCrOrLf, AtLf };
+
+// The lines of some bytes from start, one at a time.
 class Lines {
   public:
-    explicit Lines(std::string_view bytes) : bytes_(bytes) {}
+    Lines(std::string_view bytes, Breaks breaks, std::size_t start = 0)
+        : bytes_(bytes), breaks_(breaks == Breaks::AtCrOrLf ? "\r\n" : "\n"), at_(start) {}
 
     bool next(Line& line) {
         if (at_ == bytes_.size()) {
             return false;
         }
-        std::size_t newline = bytes_.find('\n', at_);
-        std::size_t end = newline == std::string_view::npos ? bytes_.size() : newline + 1;
-        std::size_t textEnd = newline == std::string_view::npos ? end : newline;
-        if (textEnd > at_ && bytes_[textEnd - 1] == '\r' && newline != std::string_view::npos) {
+        std::size_t found = bytes_.find_first_of(breaks_, at_);
+        std::size_t textEnd = found == std::string_view::npos ? bytes_.size() : found;
+        std::size_t end = found == std::string_view::npos ? textEnd : found + 1;
+        if (found != std::string_view::npos && bytes_[found] == '\r') {
+            if (end < bytes_.size() && bytes_[end] == '\n') {
+                ++end;
+            }
+        } else if (found != std::string_view::npos && textEnd > at_ &&
+                   bytes_[textEnd - 1] == '\r') {
             --textEnd;
         }
         line = {bytes_.substr(at_, textEnd - at_), bytes_.substr(textEnd, end - textEnd)};
@@ -39,8 +52,25 @@ class Lines {
 
   private:
     std::string_view bytes_;
-    std::size_t at_ = 0;
+    std::string_view breaks_;
+    std::size_t at_;
 };
+
+// UTF-16 without its byte order mark: a zero byte on the same side of nearly
+// every pair of the first ones, as ASCII characters give.
+bool unmarkedUtf16(std::string_view bytes) {
+    constexpr std::size_t pairsLooked = 512;
+    std::size_t pairs = std::min(bytes.size() / 2, pairsLooked);
+    std::size_t zeroSecond = 0;
+    std::size_t zeroFirst = 0;
+    for (std::size_t pair = 0; pair < pairs; ++pair) {
+        bool first = bytes[2 * pair] == '\0';
+        bool second = bytes[2 * pair + 1] == '\0';
+        zeroSecond += !first && second;
+        zeroFirst += first && !second;
+    }
+    return pairs > 0 && 10 * std::max(zeroFirst, zeroSecond) >= 9 * pairs;
+}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -164,10 +194,12 @@ Blocks blocksOf(std::string_view bytes, bool document) {
             document ? u"the document's block " + title + end
                      : title + u" at line " + widenLatin1(std::to_string(block.firstLine)) + end;
     };
-    Lines lines(bytes);
+    // A program's UTF-8 mark stays where it is, ahead of its first line.
+    std::size_t start = !document && bytes.starts_with(utf8Mark) ? utf8Mark.size() : 0;
+    Lines lines(bytes, document ? Breaks::AtLf : Breaks::AtCrOrLf, start);
     Line line;
     std::size_t number = 0;
-    for (std::size_t begin = 0; !blocks.refusal && lines.next(line); begin = lines.offset()) {
+    for (std::size_t begin = start; !blocks.refusal && lines.next(line); begin = lines.offset()) {
         ++number;
         if (open && endsBlock(line.text, open->header.keyword)) {
             open->lastLine = number;
@@ -239,7 +271,7 @@ struct Replacement {
 // the name (the old header's parameter types).
 void putBlock(std::string_view document, const Block& block, std::string_view rest,
               std::string_view ending, std::string_view lastEnding, std::string& out) {
-    Lines lines(document.substr(block.begin, block.end - block.begin));
+    Lines lines(document.substr(block.begin, block.end - block.begin), Breaks::AtLf);
     Line line;
     for (bool first = true; lines.next(line); first = false) {
         if (first) {
@@ -266,11 +298,11 @@ std::string_view documentRest(const Header& header) {
 
 // The first line ending of the bytes, CR LF when they have none.
 std::string_view programEnding(std::string_view bytes) {
-    std::size_t newline = bytes.find('\n');
-    if (newline == std::string_view::npos) {
+    Line line;
+    if (!Lines(bytes, Breaks::AtCrOrLf).next(line) || line.ending.empty()) {
         return crLf;
     }
-    return newline > 0 && bytes[newline - 1] == '\r' ? crLf : std::string_view("\n");
+    return line.ending;
 }
 
 // Where each new block goes: in place of the program's block of its name,
@@ -325,7 +357,7 @@ std::string splicedProgram(std::string_view program, std::string_view document,
     }
     out += program.substr(copied);
     std::string_view ending = programEnding(program);
-    bool finalBreak = program.empty() || program.back() == '\n';
+    bool finalBreak = program.empty() || program.back() == '\n' || program.back() == '\r';
     if (!placement.appended.empty() && !finalBreak) {
         out += ending;
     }
@@ -342,7 +374,8 @@ std::string splicedProgram(std::string_view program, std::string_view document,
 ProgramSplice spliceBlocks(std::string_view program, std::string_view document) {
     ProgramSplice splice;
     // 8-bit lines appended to 16-bit text would garble it.
-    if (program.starts_with("\xFF\xFE") || program.starts_with("\xFE\xFF")) {
+    if (program.starts_with("\xFF\xFE") || program.starts_with("\xFE\xFF") ||
+        unmarkedUtf16(program)) {
         splice.refusal = u"the program is UTF-16 text, which the blocks cannot join; save it as "
                          u"8-bit text";
         return splice;

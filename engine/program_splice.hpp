@@ -25,20 +25,21 @@ struct ProgramSplice {
     std::vector<SplicedBlock> blocks;
 };
 
-// Puts the blocks of a document (its bytes as written for a file) into a
-// BASIC program (its bytes as found): each replaces the program's block of
-// its name, from the "CSUB name" or "CFUNCTION name" line to its END line,
-// or is appended at the end. Keywords and names are compared without regard
+// Puts the blocks of a document (its bytes as written for a file) into a BASIC
+// program (its bytes as found): each replaces the program's block of its name,
+// from the "CSUB name" or "CFUNCTION name" line to its END line, or is appended
+// at the end. Lines break at CR LF, LF or CR alone; a UTF-8 byte order mark
+// stays ahead of the first line. Keywords and names are compared without regard
 // to case, as the interpreter reads them; whatever follows the name on the
-// program's header line (the parameter types) is kept when the keyword stays. Every other byte
-// stays: the other lines, their line endings, the final line break or its
-// lack; new lines take the line ending of the block they replace, appended
-// ones the program's first (CR LF when it has none). The document's lines
-// outside its blocks (the date line, the "'" lines) are left out. Refused: a
-// block of the program without its END line, two blocks of the program with
-// the name of a new one, a document naming two blocks alike or with a block
-// broken by a line break in a name, and a program in UTF-16 (with its byte
-// order mark).
+// program's header line (the parameter types) is kept when the keyword stays.
+// Every other byte stays: the other lines, their line endings, the final line
+// break or its lack; new lines take the line ending of the block they replace,
+// appended ones the program's first (CR LF when it has none). The document's
+// lines outside its blocks (the date line, the "'" lines) are left out.
+// Refused: a block of the program without its END line, two blocks of the
+// program with the name of a new one, a document naming two blocks alike or
+// with a block broken by a line break in a name, and a program in UTF-16 (with
+// its byte order mark or, as its ASCII characters show, without).
 ProgramSplice spliceBlocks(std::string_view program, std::string_view document);
 
 // What the splice did, in one clause: "replaced CSUB foo (lines 40–58),

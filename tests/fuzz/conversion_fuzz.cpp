@@ -1,8 +1,11 @@
 // Converts arbitrary bytes in both modes and checks what must hold for any
 // input: the run completes; it either refuses the file, writing nothing, or
 // delivers a document that ends with CR LF and stays within a small multiple
-// of the input's size. The document's blocks are also put into the bytes
-// taken as a BASIC program, where a second splice must change nothing.
+// of the input's size. The document's blocks, and those of a small document
+// of its own, are also put into the bytes taken as a BASIC program, as they
+// are and as a program saved with a UTF-8 mark, with CR line breaks or as
+// UTF-16 would give them: a second splice must change nothing, the mark must
+// stay first, and UTF-16 text must be refused.
 
 #include "engine/conversion_run.hpp"
 #include "engine/program_splice.hpp"
@@ -10,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -28,16 +33,49 @@ void require(bool holds, const char* what) {
     }
 }
 
-void splice(const std::uint8_t* data, std::size_t size, const dz::Text& document) {
-    std::string_view program(reinterpret_cast<const char*>(data), size);
-    std::string bytes = dz::narrowLatin1(document);
-    dz::ProgramSplice first = dz::spliceBlocks(program, bytes);
+const std::string smallDocument = "'  File fuzz.bas  written 05-Mar-2016  09:07:03\r\n'\r\n"
+                                  "CSUB foo\r\n    00000000\r\n    03E00008 \r\nEND CSUB\r\n'\r\n"
+                                  "CFUNCTION Bar\r\n    00000000\r\nEND CFUNCTION\r\n";
+constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+
+void spliceTwice(std::string_view program, const std::string& document) {
+    dz::ProgramSplice first = dz::spliceBlocks(program, document);
     if (first.refusal) {
         return;
     }
-    dz::ProgramSplice second = dz::spliceBlocks(first.program, bytes);
+    dz::ProgramSplice second = dz::spliceBlocks(first.program, document);
     require(!second.refusal && second.program == first.program,
             "a second splice of the same blocks changes nothing");
+    require(!program.starts_with(utf8Mark) || first.program.starts_with(utf8Mark),
+            "a UTF-8 mark stays first");
+}
+
+// The start of the program as UTF-16 without its mark, each byte a
+// character: refused whenever those characters are not NUL.
+void spliceWidened(std::string_view program, const std::string& document) {
+    program = program.substr(0, 512);
+    for (bool littleEnd : {true, false}) {
+        std::string wide;
+        for (char c : program) {
+            wide += littleEnd ? c : '\0';
+            wide += littleEnd ? '\0' : c;
+        }
+        bool text = !program.empty() && program.find('\0') == std::string::npos;
+        require(!text || dz::spliceBlocks(wide, document).refusal.has_value(),
+                "UTF-16 text is refused");
+    }
+}
+
+// The program as it is and as other editors would have saved it.
+void spliceForms(std::string_view program, const std::string& document) {
+    spliceTwice(program, document);
+    spliceTwice(std::string(utf8Mark) + std::string(program), document);
+    std::string crBreaks(program);
+    for (char& c : crBreaks) {
+        c = c == '\n' ? '\r' : c;
+    }
+    spliceTwice(crBreaks, document);
+    spliceWidened(program, document);
 }
 
 void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::size_t size) {
@@ -61,7 +99,7 @@ void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::
     require(document.size() <= bound, "the document stays within a multiple of the input");
     require(world.files.written[selection.outputPath] == document,
             "the destination holds the document");
-    splice(data, size, document);
+    spliceTwice({reinterpret_cast<const char*>(data), size}, dz::narrowLatin1(document));
 }
 
 } // namespace
@@ -69,5 +107,6 @@ void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     convert(dz::ConversionMode::Join, true, data, size);
     convert(dz::ConversionMode::Merge, false, data, size);
+    spliceForms({reinterpret_cast<const char*>(data), size}, smallDocument);
     return 0;
 }
