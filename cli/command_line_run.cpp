@@ -2,7 +2,7 @@
 
 #include "engine/conversion_run.hpp"
 #include "engine/elf32.hpp"
-#include "engine/finding_lines.hpp"
+#include "engine/findings/finding_lines.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/files.hpp"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/block_emission.hpp"
-#include "engine/examination.hpp"
+#include "engine/findings/examination.hpp"
 #include "engine/file_selection.hpp"
-#include "engine/finding_lines.hpp"
+#include "engine/findings/finding_lines.hpp"
 #include "engine/ports.hpp"
 
 #include <vector>

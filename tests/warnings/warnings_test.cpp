@@ -1,6 +1,7 @@
 #include "cli/cli_main.hpp"
-#include "engine/examination.hpp"
-#include "engine/finding_lines.hpp"
+#include "engine/findings/examination.hpp"
+#include "engine/findings/finding_lines.hpp"
+#include "engine/findings/finding_rules.hpp"
 #include "platform/files.hpp"
 #include "tests/support/captured_stream.hpp"
 #include "tests/support/elf_builder.hpp"
@@ -305,14 +306,19 @@ TEST(Findings, RewrittenCallsMustLandInsideTextWithinReachAndInTheirBlock) {
     }
 }
 
-TEST(Findings, FunctionsAfterANameBeyondTheFileAreCounted) {
+// Symbol entry 2, "b", names a string beyond the end of the file.
+std::vector<std::uint8_t> nameBeyondTheFile() {
     test::ElfImage image = test::buildElf(
         base, {returnWord, 0, returnWord, 0, returnWord, 0},
         {{"a", word(0)}, {"b", word(2)}, {"local", word(3), 0x02}, {"main", word(4)}});
     std::size_t symbols =
         test::u32At(image.bytes, test::sectionField(image.bytes, ".symtab", test::shOffset));
-    test::putU32(image.bytes, symbols + 16 * 2, 0xFFFFFF00); // entry 2: "b"
-    EXPECT_EQ(warningsFor(image.bytes, join),
+    test::putU32(image.bytes, symbols + 16 * 2, 0xFFFFFF00);
+    return image.bytes;
+}
+
+TEST(Findings, FunctionsAfterANameBeyondTheFileAreCounted) {
+    EXPECT_EQ(warningsFor(nameBeyondTheFile(), join),
               (std::vector<std::string>{
                   "symbol entry 2 names a string beyond the end of the file, outside the string "
                   "table: 2 functions from there on are left out of the conversion"}));
@@ -367,6 +373,55 @@ TEST(Findings, BlockNamesTheInterpreterRejects) {
               u"the interpreter rejects the block name \"my prog\": it holds \" \", which is not a "
               u"letter, digit, \"_\" or \".\"; choose another name (-n, or the destination's file "
               u"name)");
+}
+
+// A kind whose rule is missing from the table, or never reached, is never
+// reported: each kind has exactly one rule and a file that shows it.
+TEST(Findings, EveryKindHasItsRuleAndAFileThatShowsIt) {
+    struct Shown {
+        FindingKind kind;
+        std::vector<std::uint8_t> bytes;
+        ConversionMode mode;
+        Text blockName = u"prog";
+    };
+    const Shown shown[] = {
+        {FindingKind::FileKind, fixture("notmips.elf"), merge},
+        {FindingKind::DataSection, fixture("globals.elf"), merge},
+        {FindingKind::MissingMain, fixture("nomain.elf"), merge},
+        {FindingKind::CompressedCode, fixture("compressed.elf"), merge},
+        {FindingKind::CodeAhead,
+         test::buildElf(base, {returnWord, 0}, {{"helper", base, 0x02}}).bytes, join},
+        {FindingKind::DroppedFunctions, nameBeyondTheFile(), join},
+        {FindingKind::SharedAddress,
+         test::buildElf(base, {returnWord, 0}, {{"a", base}, {"b", base}}).bytes, join},
+        {FindingKind::BlockName, fixture("leaves.elf"), merge, u"my prog"},
+        {FindingKind::TailJump, fixture("tailcall.elf"), merge},
+        {FindingKind::CallOutsideWindow, fixture("farcall.elf"), join},
+        {FindingKind::WindowCallOutsideText,
+         test::buildElf(base, {jal(0x9D3F0000), 0}, {{"main", base}}).bytes, merge},
+        {FindingKind::FarCall, fixture("farreach.elf"), merge},
+        {FindingKind::CrossBlockCall, fixture("chain.elf"), join},
+        {FindingKind::CompressedCall, fixture("compressed.elf"), merge},
+        {FindingKind::AbsoluteAddress, fixture("pointers.elf"), merge},
+    };
+    std::span<const FindingRule> rules = findingRules();
+    for (const FindingRule& rule : rules) {
+        EXPECT_NE(std::find(allFindingKinds.begin(), allFindingKinds.end(), rule.kind),
+                  allFindingKinds.end())
+            << static_cast<int>(rule.kind);
+    }
+    for (FindingKind kind : allFindingKinds) {
+        int id = static_cast<int>(kind);
+        EXPECT_EQ(std::count_if(rules.begin(), rules.end(),
+                                [&](const FindingRule& rule) { return rule.kind == kind; }),
+                  1)
+            << id;
+        auto row = std::find_if(std::begin(shown), std::end(shown),
+                                [&](const Shown& row) { return row.kind == kind; });
+        ASSERT_NE(row, std::end(shown)) << id;
+        Findings found = examine(row->bytes, row->mode, row->blockName);
+        EXPECT_TRUE(found.counts.contains(kind)) << id;
+    }
 }
 
 // Far calls and tail jumps interleaved: past the limit a kind is counted, not

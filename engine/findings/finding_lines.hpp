@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/examination.hpp"
+#include "engine/findings/finding.hpp"
 
 #include <vector>
 

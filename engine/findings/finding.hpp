@@ -1,12 +1,11 @@
 #pragma once
 
-#include "engine/block_emission.hpp"
 #include "engine/text.hpp"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace dz {
@@ -29,6 +28,25 @@ enum class FindingKind {
     AbsoluteAddress,       // lui of an address in the code or data
 };
 
+// Every kind, for the checks that each has its rule.
+inline constexpr std::array allFindingKinds = {
+    FindingKind::FileKind,
+    FindingKind::DataSection,
+    FindingKind::MissingMain,
+    FindingKind::CompressedCode,
+    FindingKind::CodeAhead,
+    FindingKind::DroppedFunctions,
+    FindingKind::SharedAddress,
+    FindingKind::BlockName,
+    FindingKind::TailJump,
+    FindingKind::CallOutsideWindow,
+    FindingKind::WindowCallOutsideText,
+    FindingKind::FarCall,
+    FindingKind::CrossBlockCall,
+    FindingKind::CompressedCall,
+    FindingKind::AbsoluteAddress,
+};
+
 // One thing that keeps the converted code from running wherever the block is
 // placed. text is the whole line the front ends show.
 struct Finding {
@@ -48,15 +66,5 @@ struct Findings {
 };
 
 inline constexpr std::size_t keepAll = static_cast<std::size_t>(-1);
-
-// Looks through an ELF file for absolute jumps, calls and addresses the
-// conversion does not rewrite or rewrites wrongly, data that is not converted,
-// block names the interpreter rejects and files that are not what the
-// conversion expects. mergeBlockName names the Merge block.
-Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
-                 std::size_t keepPerKind = keepAll);
-
-// Why the interpreter would reject the block name, or nothing.
-std::optional<Text> blockNameProblem(TextView name);
 
 } // namespace dz

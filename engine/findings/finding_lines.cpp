@@ -1,4 +1,4 @@
-#include "engine/finding_lines.hpp"
+#include "engine/findings/finding_lines.hpp"
 
 #include <string>
 

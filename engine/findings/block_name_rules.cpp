@@ -1,0 +1,86 @@
+#include "engine/findings/block_name_rules.hpp"
+
+#include "engine/findings/finding_text.hpp"
+
+#include <algorithm>
+
+namespace dz {
+
+namespace {
+
+constexpr std::size_t longestBlockName = 32;
+
+bool isLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isNameCharacter(char16_t c) {
+    return isLetter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.';
+}
+
+// Whether the interpreter takes the name of 8-bit characters as a block name,
+// as blockNameProblem decides for its text: the rules hold only ASCII.
+bool fitsBlockName(std::string_view name) {
+    auto character = [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); };
+    return !name.empty() && name.size() <= longestBlockName &&
+           (isLetter(character(name[0])) || name[0] == '_') &&
+           std::all_of(name.begin(), name.end(),
+                       [&](char c) { return isNameCharacter(character(c)); });
+}
+
+void checkBlockName(FileFindings& found, TextView name, const char* fix) {
+    if (std::optional<Text> problem = blockNameProblem(name)) {
+        found.add(FindingKind::BlockName, "the interpreter rejects the block name \"" +
+                                              printable(narrowLatin1(name)) + "\": it " +
+                                              narrowLatin1(*problem) + fix);
+    }
+}
+
+} // namespace
+
+std::optional<Text> blockNameProblem(TextView name) {
+    if (name.empty()) {
+        return u"is empty";
+    }
+    if (!isLetter(name[0]) && name[0] != u'_') {
+        return u"does not begin with a letter or \"_\"";
+    }
+    auto wrong = std::find_if_not(name.begin(), name.end(), isNameCharacter);
+    if (wrong != name.end()) {
+        Text shown = u"a control character";
+        if (*wrong >= 0x20) {
+            shown = {u'"', *wrong, u'"'};
+        }
+        return u"holds " + shown + u", which is not a letter, digit, \"_\" or \".\"";
+    }
+    if (name.size() > longestBlockName) {
+        return u"is longer than 32 characters";
+    }
+    return std::nullopt;
+}
+
+void findRejectedBlockNames(const ExaminedProgram& program, FileFindings& found) {
+    if (program.mode() == ConversionMode::Merge) {
+        checkBlockName(found, found.mergeBlockName(),
+                       "; choose another name (-n, or the destination's file name)");
+        return;
+    }
+    // Most programs have no name the interpreter rejects: a look through the
+    // table in its own order, which is kind to the memory, tells whether the
+    // blocks must be gone through in address order.
+    auto rejected = [&](const FunctionSymbol& function) {
+        return function.recognised && program.startsWord(function.address) &&
+               function.name != "main" && !fitsBlockName(function.name);
+    };
+    const std::vector<FunctionSymbol>& functions = program.elf().functions;
+    if (std::none_of(functions.begin(), functions.end(), rejected)) {
+        return;
+    }
+    for (const FunctionSymbol* function : program.blockStarts()) {
+        if (function->name != "main") {
+            checkBlockName(found, widenLatin1(function->name), "; rename the function");
+        }
+    }
+}
+
+} // namespace dz

@@ -1,0 +1,18 @@
+#pragma once
+
+// The block names the interpreter rejects: the Merge block's, and in Join
+// each function's.
+
+#include "engine/findings/finding_rules.hpp"
+#include "engine/text.hpp"
+
+#include <optional>
+
+namespace dz {
+
+// Why the interpreter would reject the block name, or nothing.
+std::optional<Text> blockNameProblem(TextView name);
+
+void findRejectedBlockNames(const ExaminedProgram& program, FileFindings& found);
+
+} // namespace dz

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/block_emission.hpp"
+#include "engine/findings/block_name_rules.hpp"
+#include "engine/findings/finding.hpp"
+#include "engine/text.hpp"
+
+#include <cstdint>
+#include <span>
+
+namespace dz {
+
+// Looks through an ELF file for absolute jumps, calls and addresses the
+// conversion does not rewrite or rewrites wrongly, data that is not converted,
+// block names the interpreter rejects and files that are not what the
+// conversion expects. mergeBlockName names the Merge block.
+Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
+                 std::size_t keepPerKind = keepAll);
+
+} // namespace dz

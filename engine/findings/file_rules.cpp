@@ -1,0 +1,140 @@
+#include "engine/findings/file_rules.hpp"
+
+#include "engine/findings/finding_text.hpp"
+
+#include <algorithm>
+
+namespace dz {
+
+void findFileKind(const ExaminedProgram& program, FileFindings& found) {
+    const ElfModel& elf = program.elf();
+    if (elf.header.machine != elf32::mipsMachine) {
+        found.add(FindingKind::FileKind, "e_machine is " + std::to_string(elf.header.machine) +
+                                             ", not 8: the file is not MIPS code");
+    }
+    if (elf.table.textIndex == 0) {
+        found.add(FindingKind::FileKind, "no .text section: there is no code to convert");
+    }
+    if (elf.table.symtabIndex == 0) {
+        found.add(FindingKind::FileKind,
+                  "no .symtab section (a stripped file?): no function is recognised");
+    }
+    if (elf.table.strtabIndex == 0) {
+        found.add(FindingKind::FileKind,
+                  "no .strtab section (a stripped file?): the function names cannot be read");
+    }
+}
+
+void findDataSections(const ExaminedProgram& program, FileFindings& found) {
+    for (const elf32::Section& section : program.elf().table.sections) {
+        if (section.size > 0 && isDataSection(section.name)) {
+            found.add(FindingKind::DataSection,
+                      hex8(section.address) + ": section " + printable(section.name) + " holds " +
+                          std::to_string(section.size) +
+                          " bytes that are not in the output; avoid global and static variables, "
+                          "string literals and constant tables",
+                      section.address);
+        }
+    }
+}
+
+void findMissingMain(const ExaminedProgram& program, FileFindings& found) {
+    if (program.mode() != ConversionMode::Merge) {
+        return;
+    }
+    const std::vector<FunctionSymbol>& functions = program.elf().functions;
+    bool hasMain = std::any_of(functions.begin(), functions.end(),
+                               [](auto& f) { return f.recognised && f.name == "main"; });
+    if (!hasMain) {
+        found.add(FindingKind::MissingMain,
+                  hex8(program.textStart()) +
+                      ": no function main: the offset word is 00000000, so the block is entered "
+                      "at its first word",
+                  program.textStart());
+    }
+}
+
+void findDroppedFunctions(const ExaminedProgram& program, FileFindings& found) {
+    const ElfModel& elf = program.elf();
+    if (elf.droppedFunctions > 0) {
+        found.add(FindingKind::DroppedFunctions,
+                  "symbol entry " + std::to_string(elf.droppedFromEntry) +
+                      " names a string beyond the end of the file, outside the string table: " +
+                      std::to_string(elf.droppedFunctions) +
+                      " functions from there on are left out of the conversion");
+    }
+}
+
+// Rows at one address keep table order; in Join the last takes the words.
+void findSharedAddresses(const ExaminedProgram& program, FileFindings& found) {
+    if (program.mode() != ConversionMode::Join) {
+        return;
+    }
+    const std::vector<const FunctionSymbol*>& starts = program.blockStarts();
+    const std::vector<std::uint32_t>& addresses = program.blockStartAddresses();
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+        if (addresses[k] != addresses[k + 1]) {
+            continue; // decided without a look into the table
+        }
+        const FunctionSymbol& first = *starts[k];
+        const FunctionSymbol& next = *starts[k + 1];
+        if (first.address == next.address && first.name != "main") {
+            found.add(FindingKind::SharedAddress,
+                      hex8(first.address) + " (" + printable(first.name) +
+                          "): " + printable(first.name) + " and " + printable(next.name) +
+                          " begin at one address: Join gives " + printable(first.name) +
+                          " an empty block and the code to the last of them",
+                      first.address, first.name);
+        }
+    }
+}
+
+void findCompressedFunctions(const ExaminedProgram& program, FileFindings& found) {
+    for (const FunctionSymbol& function : program.elf().functions) {
+        if (function.recognised && isCompressed(function)) {
+            std::string odd = (function.address & 1) != 0
+                                  ? "; its odd address never matches a word of the code"
+                                  : "";
+            found.add(FindingKind::CompressedCode,
+                      hex8(function.address) + " (" + printable(function.name) +
+                          "): MIPS16 or microMIPS code, which the block cannot run as MIPS32 "
+                          "code" +
+                          odd + "; compile without -mips16 and -mmicromips",
+                      function.address, function.name);
+        }
+    }
+}
+
+// The first block holds the code ahead of the first function, but Join leaves
+// it out when that function is main, whose words it drops, or when no
+// function names a block.
+void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
+    std::uint32_t textStart = program.textStart();
+    if (program.mode() != ConversionMode::Join || program.textSize() == 0) {
+        return;
+    }
+    const std::vector<const FunctionSymbol*>& starts = program.blockStarts();
+    if (starts.empty()) {
+        found.add(FindingKind::CodeAhead,
+                  hex8(textStart) + program.ownerName(textStart) +
+                      ": no function names a block, so Join leaves out all " +
+                      std::to_string((std::uint64_t{program.textSize()} + 3) / 4) +
+                      " words of code; give the code a global function (not static or weak, no "
+                      "leading \"_\")",
+                  textStart, program.ownerOf(textStart));
+        return;
+    }
+    const FunctionSymbol& first = *starts.front();
+    if (first.address == textStart || first.name != "main") {
+        return;
+    }
+    found.add(FindingKind::CodeAhead,
+              hex8(textStart) + program.ownerName(textStart) + ": " +
+                  std::to_string((first.address - textStart) / 4) +
+                  " words of code stand before main, the first function, and Join leaves them "
+                  "out with main's words; Merge keeps them, or define main last and compile with "
+                  "-fno-toplevel-reorder",
+              textStart, program.ownerOf(textStart));
+}
+
+} // namespace dz

@@ -1,0 +1,73 @@
+#include "engine/findings/finding_rules.hpp"
+
+#include "engine/findings/block_name_rules.hpp"
+#include "engine/findings/file_rules.hpp"
+#include "engine/findings/findings_merge.hpp"
+#include "engine/findings/instruction_rules.hpp"
+
+namespace dz {
+
+void FileFindings::add(FindingKind kind, const std::string& text,
+                       std::optional<std::uint32_t> address, std::string_view function) {
+    if (countFinding(found_, kind, keepPerKind_)) {
+        found_.kept.push_back({kind, address, widenLatin1(function), widenLatin1(text)});
+    }
+}
+
+namespace {
+
+constexpr FindingRule fileRule(FindingKind kind,
+                               void (*inFile)(const ExaminedProgram&, FileFindings&),
+                               bool mipsOnly = false) {
+    FindingRule rule{kind};
+    rule.inFile = inFile;
+    rule.mipsOnly = mipsOnly;
+    return rule;
+}
+
+constexpr FindingRule
+instructionRule(FindingKind kind, std::uint64_t opcodes,
+                bool (*finds)(const ExaminedProgram&, std::uint32_t, std::uint32_t),
+                std::string (*message)(const ExaminedProgram&, std::uint32_t, std::uint32_t),
+                bool (*looksAt)(const ExaminedProgram&, std::uint32_t) = nullptr) {
+    FindingRule rule{kind};
+    rule.opcodes = opcodes;
+    rule.looksAt = looksAt;
+    rule.finds = finds;
+    rule.message = message;
+    rule.mipsOnly = true;
+    return rule;
+}
+
+constexpr bool mips = true;
+
+constexpr FindingRule rules[] = {
+    fileRule(FindingKind::FileKind, findFileKind),
+    fileRule(FindingKind::DataSection, findDataSections),
+    fileRule(FindingKind::MissingMain, findMissingMain),
+    fileRule(FindingKind::DroppedFunctions, findDroppedFunctions),
+    fileRule(FindingKind::BlockName, findRejectedBlockNames),
+    fileRule(FindingKind::SharedAddress, findSharedAddresses, mips),
+    fileRule(FindingKind::CompressedCode, findCompressedFunctions, mips),
+    fileRule(FindingKind::CodeAhead, findCodeAhead, mips),
+    instructionRule(FindingKind::TailJump, opcodeBit(jumpOpcode), isTailJump, tailJumpMessage),
+    instructionRule(FindingKind::CallOutsideWindow, opcodeBit(jumpOpcode) | opcodeBit(callOpcode),
+                    isCallOutsideWindow, callOutsideWindowMessage),
+    instructionRule(FindingKind::WindowCallOutsideText, opcodeBit(callOpcode),
+                    isWindowCallOutsideText, windowCallOutsideTextMessage),
+    instructionRule(FindingKind::FarCall, opcodeBit(callOpcode), isFarCall, farCallMessage),
+    instructionRule(FindingKind::CrossBlockCall, opcodeBit(callOpcode), isCrossBlockCall,
+                    crossBlockCallMessage),
+    instructionRule(FindingKind::CompressedCall, opcodeBit(compressedCallOpcode), isCompressedCall,
+                    compressedCallMessage),
+    instructionRule(FindingKind::AbsoluteAddress, opcodeBit(loadUpperOpcode), loadsSectionAddress,
+                    sectionAddressMessage, mayLoadSectionAddress),
+};
+
+} // namespace
+
+std::span<const FindingRule> findingRules() {
+    return rules;
+}
+
+} // namespace dz

@@ -1,0 +1,20 @@
+#include "engine/findings/finding_text.hpp"
+
+#include "engine/hex_text.hpp"
+
+#include <algorithm>
+
+namespace dz {
+
+std::string hex8(std::uint32_t value) {
+    return narrowLatin1(wordText(value));
+}
+
+std::string printable(std::string_view shown) {
+    std::string name(shown);
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+    return name;
+}
+
+} // namespace dz

@@ -1,0 +1,70 @@
+#include "engine/findings/upper_half_targets.hpp"
+
+#include "engine/findings/finding_text.hpp"
+
+#include <algorithm>
+
+namespace dz {
+
+bool isDataSection(const std::string& name) {
+    for (std::string_view kind : {".data", ".rodata", ".bss", ".sdata", ".sbss"}) {
+        if (name.compare(0, kind.size(), kind) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The code and data sections are the targets of absolute addressing. A
+// linked file has a handful; a damaged one may claim thousands.
+UpperHalfTargets::UpperHalfTargets(const elf32::SectionTable& table) {
+    constexpr std::size_t most = 64;
+    const std::vector<elf32::Section>& sections = table.sections;
+    mayReach_.assign(0x10000 / 64, 0);
+    for (std::size_t k = 0; k < sections.size() && addressed_.size() < most; ++k) {
+        const elf32::Section& section = sections[k];
+        bool relevant = (k == table.textIndex && k != 0) || isDataSection(section.name);
+        if (relevant && section.size > 0) {
+            addressed_.push_back(&section);
+            mark(section);
+        }
+    }
+    reachedIndex_.assign(std::size_t{1} << 16, 0);
+    reached_.push_back({});
+    for (std::uint32_t upper = 0; upper <= 0xFFFF; ++upper) {
+        if (mayReachSection(upper)) {
+            reachedIndex_[upper] = static_cast<std::uint32_t>(reached_.size());
+            reached_.push_back(reachedBy(upper));
+        }
+    }
+}
+
+// Sets the bits of the upper halves whose 64 KiB either side of upper << 16
+// meets the section, and one more at each end.
+void UpperHalfTargets::mark(const elf32::Section& section) {
+    std::int64_t first = (std::int64_t{section.address} - 0x8000) / 0x10000 - 1;
+    std::int64_t last = (std::int64_t{section.address} + section.size + 0x8000) / 0x10000 + 1;
+    for (std::int64_t upper = std::max<std::int64_t>(first, 0);
+         upper <= std::min<std::int64_t>(last, 0xFFFF); ++upper) {
+        mayReach_[upper >> 6] |= std::uint64_t{1} << (upper & 63);
+    }
+}
+
+// lui with %hi of an address: the low half added later is signed, so the
+// upper half reaches 32 KiB either side.
+SectionsReached UpperHalfTargets::reachedBy(std::uint32_t upper) const {
+    std::int64_t low = (std::int64_t{upper} << 16) - 0x8000;
+    std::int64_t high = (std::int64_t{upper} << 16) + 0x8000;
+    SectionsReached reached;
+    for (const elf32::Section* section : addressed_) {
+        if (section->address < high && std::int64_t{section->address} + section->size > low) {
+            reached.names += (reached.names.empty() ? "" : ", ") + printable(section->name);
+            bool executable = (section->flags & elf32::executableFlag) != 0;
+            reached.code = reached.code || executable;
+            reached.data = reached.data || !executable;
+        }
+    }
+    return reached;
+}
+
+} // namespace dz

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/elf32.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dz {
+
+// The sections a lui with one upper half can point into.
+struct SectionsReached {
+    std::string names; // ", " between them
+    bool code = false;
+    bool data = false;
+};
+
+// For each of the 65,536 upper halves a lui can load, the code and data
+// sections that %hi of an address in them would give, worked out once
+// before the words are looked through on several threads: lui is among the
+// commonest instructions.
+class UpperHalfTargets {
+  public:
+    UpperHalfTargets(const elf32::SectionTable& table);
+
+    // Whether the upper half may point into a section: a look into a bit table
+    // small enough to stay in the cache, as most upper halves point into none.
+    bool mayReachSection(std::uint32_t upper) const {
+        return (mayReach_[upper >> 6] >> (upper & 63) & 1) != 0;
+    }
+
+    // Only for an upper half that mayReachSection.
+    const SectionsReached& sectionsReached(std::uint32_t upper) const {
+        return reached_[reachedIndex_[upper & 0xFFFF]];
+    }
+
+  private:
+    void mark(const elf32::Section& section);
+    SectionsReached reachedBy(std::uint32_t upper) const;
+
+    std::vector<const elf32::Section*> addressed_;
+    std::vector<std::uint64_t> mayReach_;     // a bit for each upper half
+    std::vector<std::uint32_t> reachedIndex_; // into reached_; 0: reaches none
+    std::vector<SectionsReached> reached_;
+};
+
+bool isDataSection(const std::string& name);
+
+} // namespace dz
