@@ -4,6 +4,7 @@
 #include "engine/elf32.hpp"
 #include "engine/findings/finding_lines.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/file_watch.hpp"
 #include "platform/files.hpp"
 
 #include <string>
@@ -85,7 +86,13 @@ bool readProgram(const RunSettings& run, std::optional<std::string>& program) {
     }
     InputBytes bytes = platform::readInput(*run.paths.output, {}, platform::InputHolding::Copy);
     if (!bytes.outcome.ok()) {
-        run.messages.aboutFile(run.paths.outputArgument, bytes.outcome.reason());
+        bool missing = !platform::stampOf(*run.paths.output).exists;
+        run.messages.aboutFile(run.paths.outputArgument,
+                               bytes.outcome.reason() +
+                                   (missing ? u"; --into puts the blocks into a program that "
+                                              u"exists: create it empty first, or write a new "
+                                              u"file with -o"
+                                            : u""));
         return false;
     }
     program.emplace(bytes.bytes().begin(), bytes.bytes().end());

@@ -161,6 +161,8 @@ struct Block {
     std::size_t lastLine = 0;
     std::size_t begin = 0; // its bytes, the last line's ending included
     std::size_t end = 0;
+    std::size_t bodyBegin = 0; // the lines between its header and END lines
+    std::size_t bodyEnd = 0;
     std::string_view firstEnding; // the header's line ending
     std::string_view lastEnding;  // the END line's
 };
@@ -203,6 +205,7 @@ Blocks blocksOf(std::string_view bytes, bool document) {
         ++number;
         if (open && endsBlock(line.text, open->header.keyword)) {
             open->lastLine = number;
+            open->bodyEnd = begin;
             open->end = lines.offset();
             open->lastEnding = line.ending;
             blocks.found.push_back(*open);
@@ -211,7 +214,16 @@ Blocks blocksOf(std::string_view bytes, bool document) {
             if (open) {
                 unended(*open);
             }
-            open = Block{*header, number, number, begin, lines.offset(), line.ending, line.ending};
+            std::size_t next = lines.offset();
+            open = Block{.header = *header,
+                         .firstLine = number,
+                         .lastLine = number,
+                         .begin = begin,
+                         .end = next,
+                         .bodyBegin = next,
+                         .bodyEnd = next,
+                         .firstEnding = line.ending,
+                         .lastEnding = line.ending};
         } else if (open) {
             open->lastLine = number;
             open->end = lines.offset();
@@ -266,9 +278,37 @@ struct Replacement {
     const Block* new_;
 };
 
+// The lines of the bytes' stretch without their endings, for comparing
+// blocks by their words.
+std::vector<std::string_view> lineTexts(std::string_view bytes, Breaks breaks) {
+    std::vector<std::string_view> texts;
+    Lines lines(bytes, breaks);
+    for (Line line; lines.next(line);) {
+        texts.push_back(line.text);
+    }
+    return texts;
+}
+
+// The lines between a block's header and its END line.
+std::string_view bodyOf(std::string_view bytes, const Block& block) {
+    return bytes.substr(block.bodyBegin, block.bodyEnd - block.bodyBegin);
+}
+
+// The new block's body lines, each with the header's line ending, between
+// the old block's header and END lines as the program has them: the user's
+// keyword, spelling of the name and parameter types stay.
+void putBody(std::string_view program, const Block& old, std::string_view body, std::string& out) {
+    out += program.substr(old.begin, old.bodyBegin - old.begin);
+    Lines lines(body, Breaks::AtLf);
+    for (Line line; lines.next(line);) {
+        out += line.text;
+        out += old.firstEnding;
+    }
+    out += program.substr(old.bodyEnd, old.end - old.bodyEnd);
+}
+
 // The new block's lines, each with the ending given, the last with
-// lastEnding; its header up to the name, then rest in place of what follows
-// the name (the old header's parameter types).
+// lastEnding.
 void putBlock(std::string_view document, const Block& block, std::string_view rest,
               std::string_view ending, std::string_view lastEnding, std::string& out) {
     Lines lines(document.substr(block.begin, block.end - block.begin), Breaks::AtLf);
@@ -312,7 +352,8 @@ struct Placement {
     std::vector<const Block*> appended;
 };
 
-Placement placeBlocks(const Blocks& oldBlocks, const Blocks& newBlocks, ProgramSplice& splice) {
+Placement placeBlocks(std::string_view program, std::string_view document, const Blocks& oldBlocks,
+                      const Blocks& newBlocks, ProgramSplice& splice) {
     BlocksByName byName;
     for (const Block& block : oldBlocks.found) {
         byName[nameKey(block.header.name)].push_back(&block);
@@ -324,11 +365,16 @@ Placement placeBlocks(const Blocks& oldBlocks, const Blocks& newBlocks, ProgramS
             return {};
         }
         SplicedBlock spliced{widenLatin1(block.header.keyword), widenLatin1(block.header.name)};
-        if (match.block != nullptr) {
-            placement.replacements.push_back({match.block, &block});
+        if (const Block* old = match.block) {
+            placement.replacements.push_back({old, &block});
+            // Named as the program names it.
+            spliced.keyword = widenLatin1(nameKey(old->header.keyword));
+            spliced.name = widenLatin1(old->header.name);
             spliced.replaced = true;
-            spliced.firstLine = match.block->firstLine;
-            spliced.lastLine = match.block->lastLine;
+            spliced.unchanged = lineTexts(bodyOf(program, *old), Breaks::AtCrOrLf) ==
+                                lineTexts(bodyOf(document, block), Breaks::AtLf);
+            spliced.firstLine = old->firstLine;
+            spliced.lastLine = old->lastLine;
         } else {
             placement.appended.push_back(&block);
         }
@@ -348,11 +394,7 @@ std::string splicedProgram(std::string_view program, std::string_view document,
     for (const Replacement& replacement : placement.replacements) {
         const Block& old = *replacement.old;
         out += program.substr(copied, old.begin - copied);
-        const Header& header = replacement.new_->header;
-        std::string_view rest = sameLetters(old.header.keyword, header.keyword)
-                                    ? old.header.rest
-                                    : documentRest(header);
-        putBlock(document, *replacement.new_, rest, old.firstEnding, old.lastEnding, out);
+        putBody(program, old, bodyOf(document, *replacement.new_), out);
         copied = old.end;
     }
     out += program.substr(copied);
@@ -388,7 +430,7 @@ ProgramSplice spliceBlocks(std::string_view program, std::string_view document) 
     if ((splice.refusal = newBlocks.refusal) || (splice.refusal = twiceNamed(newBlocks.found))) {
         return splice;
     }
-    Placement placement = placeBlocks(oldBlocks, newBlocks, splice);
+    Placement placement = placeBlocks(program, document, oldBlocks, newBlocks, splice);
     if (splice.refusal) {
         splice.blocks.clear();
     } else {
@@ -404,7 +446,7 @@ Text spliceSummary(const std::vector<SplicedBlock>& blocks) {
     Text summary;
     for (const SplicedBlock& block : blocks) {
         summary += summary.empty() ? u"" : u", ";
-        summary += block.replaced ? u"replaced " : u"appended ";
+        summary += block.unchanged ? u"unchanged " : block.replaced ? u"replaced " : u"appended ";
         summary += block.keyword + u" " + block.name;
         if (block.replaced) {
             summary += u" (lines " + widenLatin1(std::to_string(block.firstLine)) + u"\u2013" +

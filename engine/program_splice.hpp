@@ -12,9 +12,10 @@ namespace dz {
 
 // A block of the new document as it went into the program.
 struct SplicedBlock {
-    Text keyword; // "CSUB" or "CFUNCTION", as the document writes it
-    Text name;
+    Text keyword;              // "CSUB" or "CFUNCTION": the program's for a replaced block
+    Text name;                 // as the program spells it, for a replaced block
     bool replaced = false;     // else appended at the end
+    bool unchanged = false;    // replaced by the same words
     std::size_t firstLine = 0; // the replaced block's lines in the old program, from 1
     std::size_t lastLine = 0;
 };
@@ -26,24 +27,25 @@ struct ProgramSplice {
 };
 
 // Puts the blocks of a document (its bytes as written for a file) into a BASIC
-// program (its bytes as found): each replaces the program's block of its name,
-// from the "CSUB name" or "CFUNCTION name" line to its END line, or is appended
-// at the end. Lines break at CR LF, LF or CR alone; a UTF-8 byte order mark
-// stays ahead of the first line. Keywords and names are compared without regard
-// to case, as the interpreter reads them; whatever follows the name on the
-// program's header line (the parameter types) is kept when the keyword stays.
-// Every other byte stays: the other lines, their line endings, the final line
-// break or its lack; new lines take the line ending of the block they replace,
-// appended ones the program's first (CR LF when it has none). The document's
-// lines outside its blocks (the date line, the "'" lines) are left out.
-// Refused: a block of the program without its END line, two blocks of the
-// program with the name of a new one, a document naming two blocks alike or
-// with a block broken by a line break in a name, and a program in UTF-16 (with
-// its byte order mark or, as its ASCII characters show, without).
+// program (its bytes as found): each replaces the lines between the program's
+// "CSUB name" or "CFUNCTION name" line of its name and its END line, or is
+// appended at the end. Lines break at CR LF, LF or CR alone; a UTF-8 byte
+// order mark stays ahead of the first line. Keywords and names are compared
+// without regard to case, as the interpreter reads them; the program's header
+// and END lines stay as they are (its keyword, its spelling of the name, the
+// parameter types). Every other byte stays: the other lines, their line
+// endings, the final line break or its lack; new lines take the line ending of
+// the header of the block they replace, appended ones the program's first (CR
+// LF when it has none). The document's lines outside its blocks (the date
+// line, the "'" lines) are left out. Refused: a block of the program without
+// its END line, two blocks of the program with the name of a new one, a
+// document naming two blocks alike or with a block broken by a line break in a
+// name, and a program in UTF-16 (with its byte order mark or, as its ASCII
+// characters show, without).
 ProgramSplice spliceBlocks(std::string_view program, std::string_view document);
 
 // What the splice did, in one clause: "replaced CSUB foo (lines 40–58),
-// appended CSUB bar".
+// unchanged CSUB baz (lines 60–72), appended CSUB bar".
 Text spliceSummary(const std::vector<SplicedBlock>& blocks);
 
 } // namespace dz

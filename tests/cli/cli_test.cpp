@@ -237,20 +237,20 @@ TEST_F(Cli, IntoReplacesTheProgramsBlockAndSaysWhatItDid) {
     writeBytes(program, "10 PRINT\nCSUB Blink\n  old\nEND CSUB\n20 END\n");
     ASSERT_EQ(run({"merge", "--into", program.string(), (folder / "blink.elf").string()}), 0)
         << err();
-    EXPECT_EQ(readBytes(program), "10 PRINT\nCSUB blink\n    0000000B\n    'seven\n"
+    EXPECT_EQ(readBytes(program), "10 PRINT\nCSUB Blink\n    0000000B\n    'seven\n"
                                   "    03E00008 24020007 \n    'negate\n    03E00008 00041023 \n"
                                   "    'sum3\n    00852021 03E00008 00861021 \n    'max_u\n"
                                   "    00801025 00A4182B 03E00008 00A3100A \n    'main\n"
                                   "    03E00008 2402002A 00000000 00000000 00000000 \nEND CSUB\n"
                                   "20 END\n");
-    EXPECT_EQ(err(), "derirazazevu-cli: " + program.string() + ": replaced CSUB blink (lines " +
+    EXPECT_EQ(err(), "derirazazevu-cli: " + program.string() + ": replaced CSUB Blink (lines " +
                          platform::messageBytes(u"2\u20134") + ")\n");
     EXPECT_EQ(out(), "");
     // The same blocks again: the program is not rewritten.
     FileStamp before = platform::stampOf(platform::argumentPath(program.string()));
     resetStreams();
     ASSERT_EQ(run({"merge", "--into", program.string(), (folder / "blink.elf").string()}), 0);
-    EXPECT_EQ(err(), "derirazazevu-cli: " + program.string() + ": replaced CSUB blink (lines " +
+    EXPECT_EQ(err(), "derirazazevu-cli: " + program.string() + ": unchanged CSUB Blink (lines " +
                          platform::messageBytes(u"2\u201314") + ")\n");
     EXPECT_EQ(platform::stampOf(platform::argumentPath(program.string())), before);
     resetStreams();
@@ -276,9 +276,11 @@ TEST_F(Cli, IntoRefusesAndLeavesTheProgramAlone) {
     fs::path program = folder / "prog.bas";
     const std::string unended = "CSUB in\r\n  0\r\nPRINT\r\n";
     writeBytes(program, unended);
-    // The system words its own reason for the missing program.
+    // The system words its own reason for the missing program, then the hint.
     const std::tuple<fs::path, fs::path, std::string> cases[] = {
-        {folder / "missing.bas", folder / "missing.bas", ""},
+        {folder / "missing.bas", folder / "missing.bas",
+         "; --into puts the blocks into a program that exists: create it empty first, or write "
+         "a new file with -o"},
         {program, program, ": not written: CSUB in at line 1 has no END CSUB line"},
         {input, input, ": the destination " + input.string() + " is this very file"},
     };

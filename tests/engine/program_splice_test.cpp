@@ -40,10 +40,10 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
          "CSUB foo\r\n    00000000\r\n    11111111 \r\nEND CSUB\r\nPRINT\r\n"
          "CSUB bar\r\n    00000000\r\nEND CSUB",
          u"replaced CSUB foo (lines 1\u20133), appended CSUB bar"},
-        {"block last, no final break, other case, types kept",
+        {"block last, no final break, other case: the header and END lines kept",
          "PRINT\n  csub Foo integer ' blink\n  0\n  end  Csub", fooDocument,
-         "PRINT\nCSUB foo integer ' blink\n    00000000\n    11111111 \nEND CSUB",
-         u"replaced CSUB foo (lines 2\u20134)"},
+         "PRINT\n  csub Foo integer ' blink\n    00000000\n    11111111 \n  end  Csub",
+         u"replaced CSUB Foo (lines 2\u20134)"},
         {"block missing, comments and look-alikes are no headers",
          "' CSUB foo\r\nCSUBfoo\r\nPRINT \"CSUB foo\"\r\n", fooDocument,
          "' CSUB foo\r\nCSUBfoo\r\nPRINT \"CSUB foo\"\r\n"
@@ -57,13 +57,18 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
          "CSUB a\nEND CSUB\nCFUNCTION foo integer integer\n  0\nEND CFUNCTION ' done\nCSUB b\nEND "
          "CSUB\n",
          functionDocument,
-         "CSUB a\nEND CSUB\nCFUNCTION foo integer integer\n    00000000\nEND CFUNCTION\nCSUB b\n"
-         "END CSUB\n",
+         "CSUB a\nEND CSUB\nCFUNCTION foo integer integer\n    00000000\nEND CFUNCTION ' done\n"
+         "CSUB b\nEND CSUB\n",
          u"replaced CFUNCTION foo (lines 3\u20135)"},
-        {"keyword changed: the old types are dropped",
+        {"the other keyword in the document: the program's kept with its types",
          "CFUNCTION foo integer integer\nEND CFUNCTION\n", fooDocument,
-         "CSUB foo\n    00000000\n    11111111 \nEND CSUB\n",
-         u"replaced CSUB foo (lines 1\u20132)"},
+         "CFUNCTION foo integer integer\n    00000000\n    11111111 \nEND CFUNCTION\n",
+         u"replaced CFUNCTION foo (lines 1\u20132)"},
+        {"the same words: unchanged", "CSUB FOO\n    00000000\n    11111111 \nEND CSUB\n",
+         joinDocument,
+         "CSUB FOO\n    00000000\n    11111111 \nEND CSUB\nCSUB bar\n    00000000\nEND "
+         "CSUB\n",
+         u"unchanged CSUB FOO (lines 1\u20134), appended CSUB bar"},
         {"mixed endings: each line's own, appended with the first",
          "PRINT\r\nCSUB foo\n  0\nEND CSUB\r\nPRINT\n", joinDocument,
          "PRINT\r\nCSUB foo\n    00000000\n    11111111 \nEND CSUB\r\nPRINT\n"
@@ -71,7 +76,7 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
          u"replaced CSUB foo (lines 2\u20134), appended CSUB bar"},
         {"a name with a blank: the old types still follow the name",
          "CSUB F000 integer\nEND CSUB\n", blankNameDocument,
-         "CSUB f000 integer\n    00000000\nEND CSUB\n", u"replaced CSUB f000 (lines 1\u20132)"},
+         "CSUB F000 integer\n    00000000\nEND CSUB\n", u"replaced CSUB F000 (lines 1\u20132)"},
         {"a name with a blank, appended whole", "", blankNameDocument, blankNameDocument,
          u"appended CSUB f000"},
         {"a name ending in CR, replaced", "CSUB ab\nEND CSUB\n", crNameDocument,
@@ -101,6 +106,9 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
         EXPECT_EQ(spliceSummary(splice.blocks), c.summary) << c.what;
         ProgramSplice again = spliceBlocks(splice.program, c.document);
         EXPECT_EQ(again.program, splice.program) << c.what << ": a second splice changed it";
+        for (const SplicedBlock& block : again.blocks) {
+            EXPECT_TRUE(block.unchanged) << c.what << ": " << narrowLatin1(block.name);
+        }
     }
 }
 
