@@ -38,8 +38,12 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
                  "CFUNCTION ... END CFUNCTION blocks instead of CSUB ... END CSUB");
     app.add_flag("-v,--verbose", options.verbose, "print the log lines to standard error");
     app.add_flag("--strict", options.strict,
-                 "exit with status 3 when there are warnings (code that cannot run away from its "
-                 "link address, data left out, a file that is not what the conversion expects)");
+                 "with warnings (code that cannot run away from its link address, data left out, "
+                 "a file that is not what the conversion expects) write nothing and exit with "
+                 "status 3");
+    app.add_flag("--check", options.check,
+                 "print the warnings only, writing nothing anywhere; exit with status 3 when "
+                 "there are any, else 0");
     app.add_flag("--all-warnings", options.allWarnings,
                  "print every warning; without it at most 10 of a kind, then how many more");
     app.add_flag("--watch", options.watch,
@@ -48,7 +52,8 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
     app.set_version_flag("--version", versionText);
 }
 
-const char* const flags[] = {"--cfunction", "--verbose", "--strict", "--all-warnings", "--watch"};
+const char* const flags[] = {"--cfunction", "--verbose",      "--strict",
+                             "--check",     "--all-warnings", "--watch"};
 
 // A flag given a value ("--strict=0"), which CLI11 would take as the flag's
 // setting; empty when there is none.
@@ -97,6 +102,9 @@ std::string destinationProblem(const CliOptions& options) {
     if (options.watch && !options.into && options.output.value_or("-") == "-") {
         return "--watch needs -o FILE or --into PROGRAM";
     }
+    if (options.watch && options.check) {
+        return "--check writes nothing, so there is nothing to --watch";
+    }
     if (options.watch && options.input == "-") {
         return "--watch needs an INPUT file, not standard input";
     }
@@ -136,7 +144,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                  "derirazazevu-cli"};
     app.footer("Warnings go to standard error, one line each (at most 10 of a kind unless "
                "--all-warnings), and change neither the document nor the exit status (unless "
-               "--strict): absolute jumps and calls that are not rewritten (tail calls: compile "
+               "--strict or --check): absolute jumps and calls that are not rewritten (tail calls: "
+               "compile "
                "with -fno-optimize-sibling-calls), rewritten calls beyond a BAL's reach or "
                "outside .text, Join calls between blocks, lui of addresses in the code or data, "
                "data sections, MIPS16 or microMIPS functions, code that Join leaves out, "

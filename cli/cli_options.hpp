@@ -16,7 +16,8 @@ struct CliOptions {
     std::optional<std::string> name;
     bool cfunction = false;
     bool verbose = false;
-    bool strict = false;      // warnings make the exit status 3
+    bool strict = false;      // warnings make the exit status 3 and keep the document back
+    bool check = false;       // the warnings only: nothing written
     bool allWarnings = false; // every warning, not at most 10 of a kind
     bool watch = false;       // convert again whenever the input changes
 };

@@ -81,7 +81,7 @@ void reportDelivery(const RunSettings& run, const DocumentWay& way, const Findin
 // The program given to --into, as its bytes; none without it or when it
 // cannot be read, which is then told.
 bool readProgram(const RunSettings& run, std::optional<std::string>& program) {
-    if (!run.options.into) {
+    if (!run.options.into || run.options.check) {
         return true;
     }
     InputBytes bytes = platform::readInput(*run.paths.output, {}, platform::InputHolding::Copy);
@@ -97,6 +97,24 @@ bool readProgram(const RunSettings& run, std::optional<std::string>& program) {
     }
     program.emplace(bytes.bytes().begin(), bytes.bytes().end());
     return true;
+}
+
+// The exit status of a run whose findings kept its document back, which
+// --strict tells.
+int withheld(const RunSettings& run, const Findings& findings) {
+    if (findings.empty()) {
+        return 0;
+    }
+    if (!run.options.check) {
+        Text line = u"not written: " + warningCount(findings) +
+                    u", and --strict writes no document with warnings";
+        if (run.paths.output) {
+            run.messages.aboutFile(run.paths.outputArgument, line);
+        } else {
+            run.messages.aboutStandardOutput(line);
+        }
+    }
+    return strictWarnings;
 }
 
 } // namespace
@@ -128,9 +146,12 @@ int convertInput(const RunSettings& run, InputBytes input) {
     LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
     DocumentWay way(paths, std::move(program), run.interrupted, run.environment.out,
                     options.verbose ? &log : nullptr);
+    FindingsGate gate = options.check    ? FindingsGate::Examine
+                        : options.strict ? FindingsGate::Withhold
+                                         : FindingsGate::Write;
     RunReport report = convertInto(options.mode, !options.cfunction, paths.selection,
                                    {reader, run.clock, log, &identity}, way.output(),
-                                   options.allWarnings ? keepAll : linesPerKind);
+                                   options.allWarnings ? keepAll : linesPerKind, gate);
     if (!report.converted) {
         bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
         messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,
@@ -139,6 +160,9 @@ int convertInput(const RunSettings& run, InputBytes input) {
     }
     for (const Text& line : findingLines(report.findings)) {
         messages.warning(options.input, line);
+    }
+    if (report.withheld) {
+        return withheld(run, report.findings);
     }
     if (!report.outcome.ok()) {
         if (paths.output) {

@@ -78,7 +78,8 @@ bool holdsControlCharacter(TextView text) {
 }
 
 RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelection& selection,
-                      const RunPorts& ports, DocumentOutput& output, std::size_t findingsPerKind) {
+                      const RunPorts& ports, DocumentOutput& output, std::size_t findingsPerKind,
+                      FindingsGate gate) {
     if (selection.inputPath.empty()) {
         return {};
     }
@@ -95,13 +96,23 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
         return failed(std::move(refusal->path), std::move(refusal->reason));
     }
     BlockSettings settings{mode, blockKeywords(csubSelected), selection.baseName, {}};
-    convert(settings, input, ports, output);
     RunReport report;
     report.converted = true;
+    bool examinedFirst = gate != FindingsGate::Write;
+    if (examinedFirst) {
+        report.findings = examine(input.bytes(), mode, selection.baseName, findingsPerKind);
+        if (gate == FindingsGate::Examine || !report.findings.empty()) {
+            report.withheld = true;
+            return report;
+        }
+    }
+    convert(settings, input, ports, output);
     // The blocks are made: the input is needed only by the examination, and
     // freed once it is done (a large mapped input took 0.4 ms to unmap).
     auto examination = [&] {
-        report.findings = examine(input.bytes(), mode, selection.baseName, findingsPerKind);
+        if (!examinedFirst) {
+            report.findings = examine(input.bytes(), mode, selection.baseName, findingsPerKind);
+        }
         input = {};
     };
     // A large input is examined beside the document's way to the disk, which

@@ -18,9 +18,17 @@ struct RunPorts {
     FileIdentity* identity = nullptr; // none: paths are not compared
 };
 
+// Whether findings keep a run's document from its output.
+enum class FindingsGate {
+    Write,    // written whatever is found
+    Withhold, // nothing written when there are findings
+    Examine,  // the findings only: nothing written either way
+};
+
 struct RunReport {
     Outcome outcome = Outcome::success();
     bool converted = false; // the input was read and the document made
+    bool withheld = false;  // the gate kept the document from the output
     Text failurePath;       // the file a failure is about
     Findings findings;      // for the front ends to show; never in the document
     Text document;          // the window's run: the whole document
@@ -32,10 +40,12 @@ struct RunReport {
 // little-endian file, a destination that is the input itself and a base name
 // with a control character are refused with one log line, before any line
 // reaches the output. findingsPerKind bounds the findings kept of each kind;
-// all are counted.
+// all are counted. Past the gate, the input is examined before anything is
+// made, and the output is left untouched when the gate withholds it.
 RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelection& selection,
                       const RunPorts& ports, DocumentOutput& output,
-                      std::size_t findingsPerKind = linesPerKind);
+                      std::size_t findingsPerKind = linesPerKind,
+                      FindingsGate gate = FindingsGate::Write);
 
 // The window's conversion: the document held whole, then the destination
 // file and the clipboard.

@@ -498,14 +498,71 @@ TEST(CliWarnings, GoToStandardErrorAndChangeNothingElseUnlessStrict) {
     CliRun plain = runCli({"merge", input});
     CliRun strict = runCli({"merge", "--strict", input});
     EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(strict.status, 3);
-    EXPECT_EQ(strict.out, plain.out);
     EXPECT_FALSE(plain.out.empty());
-    EXPECT_EQ(plain.err, "derirazazevu-cli: " + input +
-                             ": warning: 9D000000 (main): j 9D000020 (outer)" + tailCall +
-                             "\nderirazazevu-cli: " + input +
-                             ": warning: 9D000020 (outer): j 9D000010 (inner)" + tailCall + "\n");
-    EXPECT_EQ(strict.err, plain.err);
+    const std::string warnings =
+        "derirazazevu-cli: " + input + ": warning: 9D000000 (main): j 9D000020 (outer)" + tailCall +
+        "\nderirazazevu-cli: " + input + ": warning: 9D000020 (outer): j 9D000010 (inner)" +
+        tailCall + "\n";
+    EXPECT_EQ(plain.err, warnings);
+    EXPECT_EQ(strict.status, 3);
+    EXPECT_EQ(strict.out, "");
+    EXPECT_EQ(strict.err, warnings + "derirazazevu-cli: standard output: not written: 2 "
+                                     "warnings, and --strict writes no document with warnings\n");
+}
+
+// --strict with warnings and --check always leave every destination as it
+// was; --check tells by its exit status alone.
+TEST(CliWarnings, StrictAndCheckWriteNothingWhenThereAreWarnings) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("dz-strict-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    auto path = [&](const char* name) { return (folder / name).string(); };
+    auto bytesOf = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(path("old.bas"), std::ios::binary) << "old";
+    std::ofstream(path("prog.bas"), std::ios::binary) << "10 PRINT\n";
+    std::string warned = fixtures + "/tailcall.elf";
+    std::string clean = fixtures + "/leaves.elf";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string lastLine; // of standard error
+    };
+    const std::string notWritten = ": not written: 2 warnings, and --strict writes no document "
+                                   "with warnings";
+    const Case cases[] = {
+        {{"merge", "--strict", "-o", path("old.bas"), warned}, 3, path("old.bas") + notWritten},
+        {{"merge", "--strict", "--into", path("prog.bas"), warned},
+         3,
+         path("prog.bas") + notWritten},
+        {{"merge", "--check", "-o", path("new.bas"), warned}, 3, warned + ": warning: 9D000020"},
+        {{"merge", "--check", "--into", path("prog.bas"), warned},
+         3,
+         warned + ": warning: 9D000020"},
+        {{"join", "--check", "--into", path("missing.bas"), clean}, 0, ""},
+        {{"join", "--check", clean}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        CliRun run = runCli(c.arguments);
+        std::string what = c.arguments[1] + " " + c.arguments[2];
+        EXPECT_EQ(run.status, c.status) << what;
+        EXPECT_EQ(run.out, "") << what;
+        std::size_t last = run.err.rfind('\n', run.err.size() - (run.err.empty() ? 0 : 2));
+        std::string lastLine = run.err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_TRUE(
+            lastLine.starts_with(c.lastLine.empty() ? "" : "derirazazevu-cli: " + c.lastLine))
+            << what << ": " << run.err;
+        EXPECT_EQ(run.err.empty(), c.lastLine.empty()) << what;
+    }
+    EXPECT_EQ(bytesOf(path("old.bas")), "old");
+    EXPECT_EQ(bytesOf(path("prog.bas")), "10 PRINT\n");
+    EXPECT_FALSE(std::filesystem::exists(path("new.bas")));
+    EXPECT_FALSE(std::filesystem::exists(path("missing.bas")));
+    EXPECT_EQ(runCli({"merge", "--strict", "-o", path("old.bas"), clean}).status, 0);
+    EXPECT_TRUE(bytesOf(path("old.bas")).ends_with("END CSUB\r\n"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(CliWarnings, StrictExitStatusFollowsTheWarningsAndFailuresStillWin) {
@@ -519,7 +576,8 @@ TEST(CliWarnings, StrictExitStatusFollowsTheWarningsAndFailuresStillWin) {
     EXPECT_EQ(runCli({"merge", "--strict", nomain}).status, 3);
 
     std::string unwritable = fixtures + "/no such folder/out.bas";
-    EXPECT_EQ(runCli({"merge", "--strict", nomain, "-o", unwritable}).status, 1);
+    EXPECT_EQ(runCli({"merge", "--strict", clean, "-o", unwritable}).status, 1);
+    EXPECT_EQ(runCli({"merge", "--strict", nomain, "-o", unwritable}).status, 3); // not tried
 }
 
 // Messages go out in the encoding of the locale the tests run in.
@@ -535,7 +593,7 @@ TEST(CliWarnings, AtMostTenOfAKindUnlessAllAreAsked) {
     std::ofstream(input, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.bytes.data()),
                static_cast<std::streamsize>(image.bytes.size()));
-    CliRun capped = runCli({"merge", "--strict", input});
+    CliRun capped = runCli({"merge", "--check", input});
     CliRun all = runCli({"merge", "--all-warnings", input});
     std::filesystem::remove(input);
     EXPECT_EQ(capped.status, 3);
@@ -546,13 +604,13 @@ TEST(CliWarnings, AtMostTenOfAKindUnlessAllAreAsked) {
         << capped.err;
     EXPECT_EQ(std::count(all.err.begin(), all.err.end(), '\n'), 12);
     EXPECT_EQ(all.err.find("more like this"), std::string::npos);
-    EXPECT_EQ(capped.out, all.out);
+    EXPECT_EQ(capped.out, "");
 }
 
 TEST(CliWarnings, ABlockNameTheInterpreterRejects) {
     std::string input = fixtures + "/leaves.elf";
-    CliRun run = runCli({"merge", "--strict", "-n", "my prog", input});
-    EXPECT_EQ(run.status, 3);
+    CliRun run = runCli({"merge", "-n", "my prog", input});
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "derirazazevu-cli: " + input +
                            ": warning: the interpreter rejects the block name \"my prog\": it "
                            "holds \" \", which is not a letter, digit, \"_\" or \".\"; choose "
