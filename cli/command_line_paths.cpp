@@ -5,11 +5,21 @@ namespace dz {
 namespace {
 
 const std::string standardStream = "-";
+#ifdef _WIN32
+constexpr const char* pathSeparatorBytes = "\\/";
+#else
+constexpr const char* pathSeparatorBytes = "/";
+#endif
 
 // The rule of nameDestination on the argument's bytes: ".bas" is appended
-// when the file part holds no ".".
+// when the file part holds no ".". A folder, a FIFO or a device keeps its
+// name, so that it is refused as what it is rather than given a file beside
+// it ("/dev/null.bas").
 std::string withExtension(const std::string& argument) {
-    std::size_t separator = argument.find_last_of("\\/");
+    if (platform::notAFile(platform::argumentPath(argument))) {
+        return argument;
+    }
+    std::size_t separator = argument.find_last_of(pathSeparatorBytes);
     std::size_t partStart = separator == std::string::npos ? 0 : separator + 1;
     return argument.find('.', partStart) == std::string::npos ? argument + ".bas" : argument;
 }
@@ -20,9 +30,12 @@ CommandLinePaths programPaths(const CliOptions& options, CommandLinePaths paths)
     paths.outputArgument = *options.into;
     paths.output = platform::argumentPath(*options.into);
     paths.selection.outputPath = fromUtf8(*options.into);
-    Text inputName = options.input == standardStream ? Text() : filePart(paths.selection.inputPath);
-    paths.selection.baseName =
-        options.name ? fromUtf8(*options.name) : nameDestination(inputName).baseName;
+    Text inputName = options.input == standardStream
+                         ? Text()
+                         : filePart(paths.selection.inputPath, platform::pathSeparators);
+    paths.selection.baseName = options.name
+                                   ? fromUtf8(*options.name)
+                                   : nameDestination(inputName, platform::pathSeparators).baseName;
     return paths;
 }
 
@@ -41,12 +54,13 @@ CommandLinePaths commandLinePaths(const CliOptions& options) {
     if (output == standardStream) {
         output.clear();
     }
-    DestinationName destination = nameDestination(fromUtf8(output));
+    DestinationName destination = nameDestination(fromUtf8(output), platform::pathSeparators);
     paths.selection.outputPath = destination.outputPath;
     paths.selection.baseName = options.name ? fromUtf8(*options.name) : destination.baseName;
     if (!output.empty()) {
         paths.outputArgument = withExtension(output);
         paths.output = platform::argumentPath(paths.outputArgument);
+        paths.selection.outputPath = fromUtf8(paths.outputArgument);
     }
     return paths;
 }

@@ -41,12 +41,17 @@ class SilentLog final : public LogView {
 };
 
 // Compares the files as the command line names them, byte for byte, whatever
-// the engine's text of their names.
+// the engine's text of their names; an input on standard input by the file
+// it reads, if any.
 class CommandLineIdentity final : public FileIdentity {
   public:
     explicit CommandLineIdentity(const CommandLinePaths& paths) : paths_(paths) {}
     bool sameFile(const Text&, const Text&) override {
-        return paths_.input && paths_.output && platform::sameFile(*paths_.input, *paths_.output);
+        if (!paths_.output) {
+            return false;
+        }
+        return paths_.input ? platform::sameFile(*paths_.input, *paths_.output)
+                            : platform::isStandardInput(*paths_.output);
     }
 
   private:
@@ -80,10 +85,13 @@ void reportDelivery(const RunSettings& run, const DocumentWay& way, const Findin
 
 // The program given to --into, as its bytes; none without it or when it
 // cannot be read, which is then told.
-bool readProgram(const RunSettings& run, std::optional<std::string>& program) {
+// The stamp is taken first: a program saved while it is read has another
+// one by the time it would be replaced.
+bool readProgram(const RunSettings& run, std::optional<ReadProgram>& program) {
     if (!run.options.into || run.options.check) {
         return true;
     }
+    FileStamp stamp = platform::stampOf(*run.paths.output);
     InputBytes bytes = platform::readInput(*run.paths.output, {}, platform::InputHolding::Copy);
     if (!bytes.outcome.ok()) {
         bool missing = !platform::stampOf(*run.paths.output).exists;
@@ -95,7 +103,7 @@ bool readProgram(const RunSettings& run, std::optional<std::string>& program) {
                                             : u""));
         return false;
     }
-    program.emplace(bytes.bytes().begin(), bytes.bytes().end());
+    program.emplace(ReadProgram{{bytes.bytes().begin(), bytes.bytes().end()}, stamp});
     return true;
 }
 
@@ -135,7 +143,16 @@ int convertInput(const RunSettings& run, InputBytes input) {
         messages.aboutFile(options.input, input.outcome.reason());
         return failure;
     }
-    std::optional<std::string> program;
+    // Refused before anything is opened: a FIFO would hold the run in its
+    // open, a device or a folder would take no document.
+    if (paths.output && !options.check) {
+        if (std::optional<Text> problem = platform::notAFile(*paths.output)) {
+            messages.aboutFile(paths.outputArgument,
+                               options.into ? *problem : u"not written: " + *problem);
+            return failure;
+        }
+    }
+    std::optional<ReadProgram> program;
     if (!readProgram(run, program)) {
         return failure;
     }

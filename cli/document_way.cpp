@@ -30,6 +30,9 @@ Outcome DestinationBytes::finish() {
 const Outcome& DestinationBytes::open() {
     if (!opened_) {
         opened_ = file_.open(path_);
+        if (expected_) {
+            file_.expect(*expected_);
+        }
     }
     return *opened_;
 }
@@ -49,7 +52,7 @@ Outcome ProgramBytes::finish() {
     return file_.finish();
 }
 
-DocumentWay::DocumentWay(const CommandLinePaths& paths, std::optional<std::string> program,
+DocumentWay::DocumentWay(const CommandLinePaths& paths, std::optional<ReadProgram> program,
                          Interrupted interrupted, std::FILE* out, LogView* echo)
     : file_(paths.output.value_or(platform::SystemPath()), interrupted), stream_(out),
       document_(write(paths), finish(paths), reserve(paths), settle(paths),

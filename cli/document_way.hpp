@@ -25,6 +25,9 @@ class DestinationBytes {
     DestinationBytes(platform::SystemPath path, Interrupted interrupted)
         : path_(std::move(path)), interrupted_(std::move(interrupted)) {}
 
+    // Before the first bytes: the destination as it must still be when the
+    // document takes its place.
+    void expect(const FileStamp& stamp) { expected_ = stamp; }
     // Opens the destination and takes room there for about size bytes.
     void reserve(std::size_t size);
     void write(std::string_view bytes);
@@ -40,15 +43,26 @@ class DestinationBytes {
     Interrupted interrupted_;
     platform::ReplacementFile file_;
     std::optional<Outcome> opened_;
+    std::optional<FileStamp> expected_;
+};
+
+// The program given to --into, as it was read: its bytes, and its stamp
+// from before, which it must still have when it is replaced.
+struct ReadProgram {
+    std::string bytes;
+    FileStamp stamp;
 };
 
 // The document's way into an existing program (--into): gathered whole, its
 // blocks spliced into the program's bytes, which then replace the program.
-// A refused splice writes nothing; neither does one that changes no byte.
+// A refused splice writes nothing; neither does one that changes no byte, nor
+// one whose program another program saved during the run.
 class ProgramBytes {
   public:
-    ProgramBytes(platform::SystemPath path, std::string program, Interrupted interrupted)
-        : file_(std::move(path), std::move(interrupted)), program_(std::move(program)) {}
+    ProgramBytes(platform::SystemPath path, ReadProgram program, Interrupted interrupted)
+        : file_(std::move(path), std::move(interrupted)), program_(std::move(program.bytes)) {
+        file_.expect(program.stamp);
+    }
 
     void write(std::string_view bytes) { document_ += bytes; }
     Outcome finish();
@@ -66,7 +80,7 @@ class ProgramBytes {
 class DocumentWay {
   public:
     // program: the bytes of the program given to --into, none without it.
-    DocumentWay(const CommandLinePaths& paths, std::optional<std::string> program,
+    DocumentWay(const CommandLinePaths& paths, std::optional<ReadProgram> program,
                 Interrupted interrupted, std::FILE* out, LogView* echo);
 
     DocumentOutput& output() { return document_; }

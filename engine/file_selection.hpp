@@ -11,8 +11,11 @@ struct FileSelection {
     Text baseName;   // names the Merge block and the date line
 };
 
-// The characters after the last "\" or "/".
-Text filePart(TextView path);
+// The separators of a path's parts on Windows; on POSIX only "/" separates.
+inline constexpr TextView windowsSeparators = u"\\/";
+
+// The characters after the last separator.
+Text filePart(TextView path, TextView separators = windowsSeparators);
 
 struct DestinationName {
     Text outputPath;
@@ -21,6 +24,6 @@ struct DestinationName {
 
 // ".bas" is appended when the file part holds no "."; the base name is the
 // file part before its first ".". No destination gives the base name "test".
-DestinationName nameDestination(TextView chosenPath);
+DestinationName nameDestination(TextView chosenPath, TextView separators = windowsSeparators);
 
 } // namespace dz

@@ -11,6 +11,8 @@ namespace dz::platform {
 
 // False when either file does not exist or cannot be examined.
 bool sameFile(const SystemPath& first, const SystemPath& second);
+// Whether standard input is the file at the path (a file given with "<").
+bool isStandardInput(const SystemPath& path);
 
 class FileIdentityCheck final : public FileIdentity {
   public:

@@ -23,6 +23,19 @@ using SystemPath = Text;
 using SystemPath = std::string;
 #endif
 
+// The separators of a path's parts.
+#ifdef _WIN32
+inline constexpr TextView pathSeparators = u"\\/";
+#else
+inline constexpr TextView pathSeparators = u"/";
+#endif
+
+// Why the path cannot take a document as a file: it names a folder (or ends
+// in a separator), a FIFO, a socket or a device, its links followed; nothing
+// when it names a regular file or nothing yet. Opens nothing, so that no
+// FIFO is waited on.
+std::optional<Text> notAFile(const SystemPath& path);
+
 // The system path of a command line argument (UTF-8 on Windows, where the
 // arguments arrive wide; the bytes as given elsewhere).
 SystemPath argumentPath(const std::string& argument);
@@ -69,8 +82,9 @@ void setInputCutShortLine(const std::string& line);
 // and by the handlers of SIGINT, SIGTERM and SIGHUP (the console's control
 // events on Windows). On Linux the temporary file has no name until it is
 // complete, so that not even SIGKILL leaves it behind. A destination that is
-// a symbolic link has the file it points to replaced; an existing file keeps
-// its mode.
+// a symbolic link has the file it points to replaced, except another user's
+// link in a folder anyone may write to (POSIX), which is refused as the
+// kernel would; an existing file keeps its mode.
 class ReplacementFile {
   public:
     ReplacementFile();
@@ -79,6 +93,10 @@ class ReplacementFile {
     ~ReplacementFile();
 
     Outcome open(const SystemPath& destination);
+    // After open: the destination as it must still be when the file takes
+    // its place (its identity, size and time when it was read); if another
+    // program has changed it meanwhile, commit fails and leaves it as it is.
+    void expect(const FileStamp& stamp);
     // Before the first write: room for about size bytes, taken at once rather
     // than block by block as the bytes come; commit gives back what they did
     // not fill. Where the system takes no room ahead, the file grows as it is

@@ -1,6 +1,7 @@
 #include "platform/file_identity.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dz::platform {
 
@@ -9,6 +10,13 @@ bool sameFile(const SystemPath& first, const SystemPath& second) {
     struct stat b {};
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isStandardInput(const SystemPath& path) {
+    struct stat input {};
+    struct stat file {};
+    return ::fstat(STDIN_FILENO, &input) == 0 && ::stat(path.c_str(), &file) == 0 &&
+           input.st_dev == file.st_dev && input.st_ino == file.st_ino;
 }
 
 } // namespace dz::platform

@@ -9,6 +9,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,21 @@ namespace {
 
 constexpr int linkHops = 40;
 constexpr int temporaryNameAttempts = 100;
+// Failures of this file's own, beside the system's errno values.
+constexpr int foreignLink = -1;
+constexpr int changedMeanwhile = -2;
+
+// A link the kernel itself would not follow for this process, where it
+// guards links in folders anyone may write to (a sticky /tmp): another
+// user's link there may point at a file of ours that they want overwritten.
+bool foreignSharedLink(const std::string& path, const struct stat& link) {
+    struct stat folder {};
+    if (::stat(folderOf(path).c_str(), &folder) != 0) {
+        return false;
+    }
+    bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
+}
 
 // The file a chain of symbolic links ends at; it may not exist yet.
 int followLinks(std::string& path) {
@@ -30,6 +46,9 @@ int followLinks(std::string& path) {
         }
         if (!S_ISLNK(info.st_mode)) {
             return 0;
+        }
+        if (foreignSharedLink(path, info)) {
+            return foreignLink;
         }
         std::string link(PATH_MAX, '\0');
         ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
@@ -65,35 +84,50 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Gives an unnamed (O_TMPFILE) file the name `path`; an errno value or 0.
-int linkUnnamed(int fd, const std::string& path) {
-    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+// Gives an unnamed (O_TMPFILE) file the name in the folder; an errno value
+// or 0.
+int linkUnnamed(int fd, int folder, const std::string& name) {
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) {
         return 0;
     }
     // AT_EMPTY_PATH needs a capability; the /proc link does not.
     std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         return 0;
     }
     return errno;
 }
 
-std::string freshName(const std::string& folder, std::mt19937& random) {
+std::string freshName(std::mt19937& random) {
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = folder + "/.derirazazevu-";
+    std::string name = ".derirazazevu-";
     for (int i = 0; i < 6; ++i) {
         name.push_back(letters[random() % (sizeof letters - 1)]);
     }
     return name;
 }
 
+bool sameStamp(const struct stat& info, const FileStamp& stamp) {
+    return stamp.exists && static_cast<std::uint64_t>(info.st_dev) == stamp.volume &&
+           static_cast<std::uint64_t>(info.st_ino) == stamp.file &&
+           static_cast<std::uint64_t>(info.st_size) == stamp.size &&
+           static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec ==
+               stamp.modified;
+}
+
 } // namespace
 
+// Names are relative to the destination's folder, opened once, so that no
+// path grows past the system's limit on the way (a temporary name beside a
+// destination close to it).
 struct ReplacementFile::State {
     std::string target;    // the destination, its symbolic links followed
-    std::string temporary; // the temporary file's name; empty while it has none
+    std::string name;      // the target's name in its folder
+    std::string temporary; // the temporary file's name there; empty while it has none
+    int folder = -1;
     int fd = -1;
+    std::optional<FileStamp> expected; // the destination as it must still be
     mode_t mode = 0;
     bool targetExists = false;
     uid_t owner = 0;
@@ -113,21 +147,28 @@ struct ReplacementFile::State {
             ::close(fd);
         }
         if (!committed && !temporary.empty()) {
-            ::unlink(temporary.c_str());
+            ::unlinkat(folder, temporary.c_str(), 0);
+        }
+        if (folder >= 0) {
+            ::close(folder);
         }
     }
 
-    void name(std::string path) {
-        temporary = std::move(path);
-        cleanup.add(temporary);
+    // The handlers remove the file by its whole path, or through the
+    // folder's descriptor where that path is too long for the system.
+    void named(std::string temporaryName) {
+        temporary = std::move(temporaryName);
+        std::string path = folderOf(target) + "/" + temporary;
+        cleanup.add(path.size() < PATH_MAX
+                        ? path
+                        : "/proc/self/fd/" + std::to_string(folder) + "/" + temporary);
     }
 
     // An unnamed file where the file system takes one and /proc can link it
     // later; else a named one.
     int createTemporary() {
-        std::string folder = folderOf(target);
         if (::access("/proc/self/fd", X_OK) == 0) {
-            fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
             if (fd >= 0) {
                 return 0;
             }
@@ -135,13 +176,19 @@ struct ReplacementFile::State {
                 return errno;
             }
         }
-        std::string pattern = folder + "/.derirazazevu-XXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) {
-            return errno;
+        std::mt19937 random(std::random_device{}());
+        for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
+            std::string candidate = freshName(random);
+            fd = ::openat(folder, candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                named(candidate);
+                return 0;
+            }
+            if (errno != EEXIST) {
+                return errno;
+            }
         }
-        name(pattern);
-        return 0;
+        return EEXIST;
     }
 
     void flush() {
@@ -164,17 +211,17 @@ struct ReplacementFile::State {
     // under a fresh name beside it, for the rename.
     int linkIntoFolder() {
         if (!targetExists) {
-            int linked = linkUnnamed(fd, target);
+            int linked = linkUnnamed(fd, folder, name);
             if (linked != EEXIST) {
                 return linked;
             }
         }
         std::mt19937 random(std::random_device{}());
         for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-            std::string candidate = freshName(folderOf(target), random);
-            int linked = linkUnnamed(fd, candidate);
+            std::string candidate = freshName(random);
+            int linked = linkUnnamed(fd, folder, candidate);
             if (linked == 0) {
-                name(candidate);
+                named(candidate);
                 return 0;
             }
             if (linked != EEXIST) {
@@ -204,10 +251,21 @@ struct ReplacementFile::State {
         return 0;
     }
 
+    // Whether the destination is still the file it was when the run began:
+    // another program may have saved it since (an editor, with --into).
+    bool unchanged() const {
+        struct stat info {};
+        return !expected ||
+               (::fstatat(folder, name.c_str(), &info, 0) == 0 && sameStamp(info, *expected));
+    }
+
     int place() {
         bool unnamed = temporary.empty();
         if (int failed = settle()) {
             return failed;
+        }
+        if (!unchanged()) {
+            return changedMeanwhile;
         }
         if (unnamed) {
             if (int linked = linkIntoFolder()) {
@@ -218,17 +276,27 @@ struct ReplacementFile::State {
         if (closing != 0) {
             return errno;
         }
-        if (!temporary.empty() && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        if (!temporary.empty() &&
+            ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
             return errno;
         }
         committed = true;
         cleanup.remove();
-        int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder); // the new name is on the disk too; a refusal changes nothing
-            ::close(folder);
-        }
+        ::fsync(folder); // the new name is on the disk too; a refusal changes nothing
         return 0;
+    }
+
+    Outcome failure() const {
+        switch (error) {
+        case foreignLink:
+            return Outcome::failure(u"a symbolic link of another user in a folder that anyone "
+                                    u"may write to; it is not followed");
+        case changedMeanwhile:
+            return Outcome::failure(u"the file was changed by another program during the run; "
+                                    u"nothing was written, convert again");
+        default:
+            return Outcome::failure(systemReason(error));
+        }
     }
 };
 
@@ -240,8 +308,13 @@ Outcome ReplacementFile::open(const SystemPath& destination) {
     State& state = *state_;
     state.target = destination;
     state.error = followLinks(state.target);
+    state.name = namePart(state.target);
+    if (state.error == 0) {
+        state.folder = ::open(folderOf(state.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        state.error = state.folder < 0 ? errno : 0;
+    }
     struct stat existing {};
-    if (state.error == 0 && ::stat(state.target.c_str(), &existing) == 0) {
+    if (state.error == 0 && ::fstatat(state.folder, state.name.c_str(), &existing, 0) == 0) {
         state.targetExists = true;
         state.mode = existing.st_mode & 07777;
         state.owner = existing.st_uid;
@@ -260,9 +333,15 @@ Outcome ReplacementFile::open(const SystemPath& destination) {
         state.error = state.createTemporary();
     }
     if (state.error != 0) {
-        return Outcome::failure(systemReason(state.error));
+        return state.failure();
     }
     return Outcome::success();
+}
+
+void ReplacementFile::expect(const FileStamp& stamp) {
+    if (state_) {
+        state_->expected = stamp;
+    }
 }
 
 void ReplacementFile::reserve([[maybe_unused]] std::uint64_t size) {
@@ -309,7 +388,7 @@ Outcome ReplacementFile::commit() {
         state.error = state.place();
     }
     if (state.error != 0) {
-        return Outcome::failure(systemReason(state.error));
+        return state.failure();
     }
     return Outcome::success();
 }

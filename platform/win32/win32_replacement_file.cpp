@@ -1,3 +1,4 @@
+#include "platform/file_watch.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/win32/win32_file_handle.hpp"
@@ -121,7 +122,9 @@ struct ReplacementFile::State {
     DWORD error = 0; // the first failure
     InterruptCleanup cleanup;
     bool committed = false;
-    bool settled = false; // on the disk, waiting to be placed
+    bool settled = false;              // on the disk, waiting to be placed
+    std::optional<FileStamp> expected; // the destination as it must still be
+    bool changed = false;              // it was not, and stays as it is
 
     ~State() {
         file.close();
@@ -151,6 +154,10 @@ struct ReplacementFile::State {
     DWORD place() {
         if (DWORD failed = settle()) {
             return failed;
+        }
+        if (expected && stampOf(target) != *expected) {
+            changed = true;
+            return ERROR_ACCESS_DENIED; // told by changed
         }
         if (!file.close()) {
             return GetLastError();
@@ -186,6 +193,12 @@ Outcome ReplacementFile::open(const SystemPath& destination) {
     return Outcome::success();
 }
 
+void ReplacementFile::expect(const FileStamp& stamp) {
+    if (state_) {
+        state_->expected = stamp;
+    }
+}
+
 // NTFS grows the file as it is written without the cost per page that it
 // saves elsewhere, so no room is taken ahead.
 void ReplacementFile::reserve(std::uint64_t) {}
@@ -217,6 +230,10 @@ Outcome ReplacementFile::commit() {
     state.flush();
     if (state.error == 0) {
         state.error = state.place();
+    }
+    if (state.changed) {
+        return Outcome::failure(u"the file was changed by another program during the run; "
+                                u"nothing was written, convert again");
     }
     if (state.error != 0) {
         return Outcome::failure(systemReason(state.error));

@@ -82,6 +82,13 @@ run_case "log in the locale's encoding" 0 "'  processing $work/ä日本.elf" "$w
 closed_stdout() { "$cli" join "$leaves" >&-; }
 full_stdout() { "$cli" join "$leaves" >/dev/full; }
 broken_pipe() { (trap '' PIPE; sleep 0.2; "$cli" join "$leaves") | true; }
+# As cat and od: a closed pipe ends the run by SIGPIPE, without a word.
+silent_pipe() {
+    local statuses
+    (sleep 0.2; env --default-signal=PIPE "$cli" join "$leaves") | true
+    statuses=("${PIPESTATUS[@]}")
+    [[ ${statuses[0]} -eq $((128 + $(kill -l PIPE))) ]] || return "${statuses[0]}"
+}
 help_to_full() { "$cli" --help >/dev/full; }
 version_closed() { "$cli" --version >&-; }
 dash_output() { cd "$work" && "$cli" join -o - "$leaves" >"$work/dash-stdout.bas"; }
@@ -91,6 +98,7 @@ run_case "full standard output" 1 "derirazazevu-cli: standard output: No space l
     "$work/old.bas" kept full_stdout
 run_case "closed pipe, SIGPIPE ignored" 1 "derirazazevu-cli: standard output: Broken pipe" \
     "$work/old.bas" kept broken_pipe
+run_case "closed pipe" 0 "" "$work/old.bas" kept silent_pipe
 run_case "help to a full device" 1 "derirazazevu-cli: standard output: No space left on device" \
     "$work/old.bas" kept help_to_full
 run_case "version to a closed stream" 1 "derirazazevu-cli: standard output: Bad file descriptor" \

@@ -1,6 +1,7 @@
 // The file layer against the real file system. The expectations hold both for
 // the ANSI code page 1252 (Windows, Wine) and for ISO-8859-1 (elsewhere).
 
+#include "platform/file_watch.hpp"
 #include "platform/files.hpp"
 #include "tests/support/scratch_folder.hpp"
 
@@ -270,6 +271,30 @@ TEST(ReplacementFile, WithoutACommitTheDestinationStaysAndTheTemporaryGoes) {
     }
     ReplacementFile unopened;
     EXPECT_FALSE(unopened.commit().ok());
+}
+
+// Another program saving the destination during the run (an editor, with
+// --into) keeps what it saved: the commit refuses to replace it.
+TEST(ReplacementFile, ADestinationSavedMeanwhileStaysAsSaved) {
+    ScratchFolder folder;
+    SystemPath program = systemPathOf(folder.text("prog.bas"));
+    writeBytes(folder.path() / "prog.bas", "as read");
+    {
+        ReplacementFile file;
+        ASSERT_TRUE(file.open(program).ok());
+        file.expect(stampOf(program));
+        file.write("spliced");
+        writeBytes(folder.path() / "prog.bas", "saved meanwhile");
+        EXPECT_FALSE(file.commit().ok());
+    }
+    EXPECT_EQ(readBytes(folder.path() / "prog.bas"), "saved meanwhile");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"prog.bas"});
+    ReplacementFile unchanged;
+    ASSERT_TRUE(unchanged.open(program).ok());
+    unchanged.expect(stampOf(program));
+    unchanged.write("spliced");
+    EXPECT_TRUE(unchanged.commit().ok());
+    EXPECT_EQ(readBytes(folder.path() / "prog.bas"), "spliced");
 }
 
 #ifndef _WIN32

@@ -1,0 +1,19 @@
+#include "platform/files.hpp"
+#include "platform/win32/win32_text.hpp"
+
+#include <windows.h>
+
+namespace dz::platform {
+
+std::optional<Text> notAFile(const SystemPath& path) {
+    if (path.ends_with(u'\\') || path.ends_with(u'/')) {
+        return u"is a folder";
+    }
+    DWORD attributes = GetFileAttributesW(wideChars(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return u"is a folder";
+    }
+    return std::nullopt;
+}
+
+} // namespace dz::platform
