@@ -183,6 +183,16 @@ std::string nameKey(std::string_view name) {
     return key;
 }
 
+// Whether a line of the document holds a CR before its end, where a program
+// read with CR line breaks would see one; a CR at its end only joins the
+// line's ending.
+bool brokenByCr(std::string_view text) {
+    while (text.ends_with('\r')) {
+        text.remove_suffix(1);
+    }
+    return text.find('\r') != std::string_view::npos;
+}
+
 // The blocks of the bytes; one without its END line is a refusal, worded
 // for the program or for the document (whose blocks break only where a
 // function's name holds a line break).
@@ -228,6 +238,11 @@ Blocks blocksOf(std::string_view bytes, bool document) {
             open->lastLine = number;
             open->end = lines.offset();
             open->lastEnding = line.ending;
+        }
+        if (document && open && brokenByCr(line.text)) {
+            blocks.refusal = u"the document's block " + blockTitle(open->header) +
+                             u" has a line that a CR in a function's name would break in the "
+                             u"program";
         }
     }
     if (open && !blocks.refusal) {

@@ -133,6 +133,10 @@ TEST(ProgramSplice, RefusesWhatItCannotPlaceSafely) {
         {"a document whose block a name with a line break broke", "PRINT\n",
          "CFUNCTION t\r\n    'f\r\nCSUB in\r\nEND CFUNCTION\r\n", "",
          u"the document's block CFUNCTION t has no END CFUNCTION line"},
+        {"a document whose block a CR in a name would break", "PRINT\n",
+         "CSUB main\rEND CSUB\rx\r\n    00000000\r\nEND CSUB\r\n", "",
+         u"the document's block CSUB main has a line that a CR in a function's name would "
+         u"break in the program"},
         {"a document naming two blocks alike", "PRINT\n", twiceDocument, "",
          u"the document names two blocks alike, CSUB foo and CSUB FOO, which the interpreter "
          u"does not tell apart"},
