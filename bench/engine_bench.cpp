@@ -72,8 +72,7 @@ void scan(benchmark::State& state) {
     const Bytes& elf = elfWithCode(state.range(0));
     CountingLog log;
     for (auto _ : state) {
-        dz::ByteReader reader(elf);
-        benchmark::DoNotOptimize(dz::scanElf(reader, log));
+        benchmark::DoNotOptimize(dz::scanElf(dz::readElfFile(elf), log));
     }
     countBytes(state);
 }
@@ -81,8 +80,7 @@ void scan(benchmark::State& state) {
 void emission(benchmark::State& state, dz::ConversionMode mode) {
     const Bytes& elf = elfWithCode(state.range(0));
     CountingLog log;
-    dz::ByteReader reader(elf);
-    dz::ScanResult result = dz::scanElf(reader, log);
+    dz::ScanResult result = dz::scanElf(dz::readElfFile(elf), log);
     dz::BlockSettings settings = settingsFor(mode, result);
     dz::CodeWords code = dz::codeWords(result.layout, elf);
     for (auto _ : state) {

@@ -1,7 +1,7 @@
 #include "cli/command_line_run.hpp"
 
 #include "engine/conversion_run.hpp"
-#include "engine/elf32.hpp"
+#include "engine/elf/elf32.hpp"
 #include "engine/findings/finding_lines.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/file_watch.hpp"

@@ -1,9 +1,9 @@
 #include "engine/conversion_run.hpp"
 
 #include "engine/block_pieces.hpp"
-#include "engine/byte_reader.hpp"
 #include "engine/code_addresses.hpp"
-#include "engine/elf32.hpp"
+#include "engine/elf/elf32.hpp"
+#include "engine/elf/elf_file.hpp"
 #include "engine/elf_scan.hpp"
 #include "engine/output_document.hpp"
 #include "engine/threads.hpp"
@@ -27,14 +27,13 @@ void logOpening(ConversionMode mode, const FileSelection& selection, LogView& lo
 }
 
 // Scans the input and writes the dated document into the output.
-void convert(const BlockSettings& base, const InputBytes& input, const RunPorts& ports,
+void convert(const BlockSettings& base, const ElfFile& file, const RunPorts& ports,
              DocumentOutput& output) {
-    ByteReader reader(input.bytes());
-    ScanResult scan = scanElf(reader, ports.log);
+    ScanResult scan = scanElf(file, ports.log);
     ports.log.appendLine(u"");
     BlockSettings settings = base;
     settings.entryOffset = entryOffset(scan.layout.mainAddress, scan.layout.textStart);
-    CodeWords code = codeWords(scan.layout, input.bytes());
+    CodeWords code = codeWords(scan.layout, file.bytes);
     output.expect(documentSize(settings, scan.functions, code));
     startDocument(output, settings.baseName, ports.clock.now());
     emitBlocksInPieces(settings, scan.functions, code, output);
@@ -96,23 +95,25 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
         return failed(std::move(refusal->path), std::move(refusal->reason));
     }
     BlockSettings settings{mode, blockKeywords(csubSelected), selection.baseName, {}};
+    std::optional<ElfFile> file = readElfFile(input.bytes());
     RunReport report;
     report.converted = true;
     bool examinedFirst = gate != FindingsGate::Write;
     if (examinedFirst) {
-        report.findings = examine(input.bytes(), mode, selection.baseName, findingsPerKind);
+        report.findings = examine(*file, mode, selection.baseName, findingsPerKind);
         if (gate == FindingsGate::Examine || !report.findings.empty()) {
             report.withheld = true;
             return report;
         }
     }
-    convert(settings, input, ports, output);
+    convert(settings, *file, ports, output);
     // The blocks are made: the input is needed only by the examination, and
-    // freed once it is done (a large mapped input took 0.4 ms to unmap).
+    // freed once it is done, as unmapping a large input takes a while.
     auto examination = [&] {
         if (!examinedFirst) {
-            report.findings = examine(input.bytes(), mode, selection.baseName, findingsPerKind);
+            report.findings = examine(*file, mode, selection.baseName, findingsPerKind);
         }
+        file.reset();
         input = {};
     };
     // A large input is examined beside the document's way to the disk, which

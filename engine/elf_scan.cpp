@@ -1,6 +1,5 @@
 #include "engine/elf_scan.hpp"
 
-#include "engine/elf32.hpp"
 #include "engine/hex_text.hpp"
 
 #include <algorithm>
@@ -10,25 +9,18 @@ namespace dz {
 
 namespace {
 
-elf32::SymbolTable readSections(ByteReader& reader, ElfLayout& layout) {
-    elf32::SectionTable table = elf32::readSectionTable(reader, elf32::readHeader(reader));
+ElfLayout layoutOf(const ElfFile& file) {
+    ElfLayout layout;
+    const elf32::SectionTable& table = file.sections;
     layout.textIndex = table.textIndex;
     layout.symtabIndex = table.symtabIndex;
     layout.strtabIndex = table.strtabIndex;
-    const elf32::Section& text = table.at(table.textIndex);
+    const elf32::Section& text = file.text();
     layout.textStart = text.address;
     layout.textOffset = text.offset;
     layout.textSize = text.size;
-    elf32::SymbolTable symbols = elf32::symbolTable(table);
-    layout.symbolCount = symbols.count;
-    return symbols;
-}
-
-// A sound file holds every name it lists, so listed names add up to less than
-// the file; a damaged table can point every entry at one long name, and the
-// log and document would grow with the square of the file.
-std::uint64_t nameBudget(const ByteReader& reader) {
-    return 2 * reader.fileLength();
+    layout.symbolCount = elf32::symbolTable(table).count;
+    return layout;
 }
 
 // "'  ADDRESS  name", made in one buffer for all: a program may have a hundred
@@ -43,53 +35,42 @@ void logFunction(LogView& log, Text& line, std::uint32_t address, std::string_vi
     log.appendLine(line);
 }
 
-void readSymbols(ByteReader& reader, const elf32::SymbolTable& symbols, ScanResult& scan,
-                 LogView& log) {
-    std::uint64_t budget = nameBudget(reader);
+void listFunctions(const ElfFile& file, ScanResult& scan, LogView& log) {
     bool listed = log.takesLines();
     Text line;
-    scan.functions.reserve(elf32::mostEntriesRead(symbols, reader));
-    for (std::uint32_t b = 0; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
-        elf32::SymbolEntry symbol = elf32::readSymbol(reader, symbols, b);
-        if (reader.fileLength() < symbol.nameOffset) {
-            break;
-        }
-        // The name is read only for a symbol it could list: reading every
-        // name in full would cost the rest of the file per entry.
-        reader.seek(symbol.nameOffset);
-        if (!elf32::countsAsFunction(symbol.info, reader.readU8())) {
+    std::size_t end = file.nameBudgetEnd ? file.nameBudgetEnd->function : file.functions.size();
+    scan.functions.reserve(static_cast<std::size_t>(
+        std::count_if(file.functions.begin(), file.functions.begin() + end,
+                      [](const ElfFunction& function) { return function.recognised; })));
+    for (std::size_t k = 0; k < end; ++k) {
+        const ElfFunction& function = file.functions[k];
+        if (!function.recognised) {
             continue;
         }
-        FunctionEntry& function = scan.functions.emplace_back();
-        reader.seek(symbol.nameOffset);
-        function.name = reader.readName();
-        std::string_view name = function.name;
-        if (name.size() > budget) {
-            log.appendLine(u"'  The symbol table is damaged: its names add up to more than twice "
-                           u"the file; the symbols from entry " +
-                           widenLatin1(std::to_string(b)) + u" on were skipped");
-            scan.functions.pop_back();
-            break;
-        }
-        budget -= name.size();
-        function.address = symbol.value;
+        scan.functions.push_back({function.address, function.name});
         if (listed) {
-            logFunction(log, line, function.address, name);
+            logFunction(log, line, function.address, function.name);
         }
-        if (name == "main") {
+        if (function.name == "main") {
             scan.layout.mainAddress = function.address;
         }
+    }
+    if (file.nameBudgetEnd) {
+        log.appendLine(u"'  The symbol table is damaged: its names add up to more than twice "
+                       u"the file; the symbols from entry " +
+                       widenLatin1(std::to_string(file.nameBudgetEnd->entry)) +
+                       u" on were skipped");
     }
 }
 
 } // namespace
 
-ScanResult scanElf(ByteReader& reader, LogView& log) {
+ScanResult scanElf(const ElfFile& file, LogView& log) {
     ScanResult scan;
     log.appendLine(u"'  Functions found:");
     log.appendLine(u"'  Address    Function");
-    elf32::SymbolTable symbols = readSections(reader, scan.layout);
-    readSymbols(reader, symbols, scan, log);
+    scan.layout = layoutOf(file);
+    listFunctions(file, scan, log);
     return scan;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/byte_reader.hpp"
+#include "engine/elf/elf_file.hpp"
 #include "engine/ports.hpp"
 
 #include <cstdint>
@@ -37,9 +37,8 @@ struct ScanResult {
     FunctionTable functions;
 };
 
-// Reads the input as an ELF32 little-endian file without checking that it is
-// one: a foreign or cut file reads as zeros. Lists each function in the log.
-// The functions' names stand in the reader's bytes.
-ScanResult scanElf(ByteReader& reader, LogView& log);
+// The code section and the recognised functions of the file, each listed in
+// the log. The functions' names stand in the file's bytes.
+ScanResult scanElf(const ElfFile& file, LogView& log);
 
 } // namespace dz

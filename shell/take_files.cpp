@@ -1,6 +1,6 @@
 #include "shell/take_files.hpp"
 
-#include "engine/elf32.hpp"
+#include "engine/elf/elf32.hpp"
 #include "platform/files.hpp"
 #include "shell/select_files.hpp"
 

@@ -68,17 +68,17 @@ void findRejectedBlockNames(const ExaminedProgram& program, FileFindings& found)
     // Most programs have no name the interpreter rejects: a look through the
     // table in its own order, which is kind to the memory, tells whether the
     // blocks must be gone through in address order.
-    auto rejected = [&](const FunctionSymbol& function) {
+    auto rejected = [&](const ElfFunction& function) {
         return function.recognised && program.startsWord(function.address) &&
                function.name != "main" && !fitsBlockName(function.name);
     };
-    const std::vector<FunctionSymbol>& functions = program.elf().functions;
+    const std::vector<ElfFunction>& functions = program.elf().functions;
     if (std::none_of(functions.begin(), functions.end(), rejected)) {
         return;
     }
-    for (const FunctionSymbol* function : program.blockStarts()) {
+    for (const ElfFunction* function : program.blockStarts()) {
         if (function->name != "main") {
-            checkBlockName(found, widenLatin1(function->name), "; rename the function");
+            checkBlockName(found, widenLatin1(shownName(function->name)), "; rename the function");
         }
     }
 }

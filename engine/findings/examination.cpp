@@ -23,7 +23,7 @@ class CodeLook {
         : program_(program), keepPerKind_(keepPerKind), dispatch_(findingRules()) {
         // Compressed code has its own encoding; most files have none, and then
         // no word needs the function it lies in.
-        const std::vector<FunctionSymbol>& functions = program.elf().functions;
+        const std::vector<ElfFunction>& functions = program.elf().functions;
         anyCompressed_ = std::any_of(functions.begin(), functions.end(),
                                      [](auto& function) { return isCompressed(function); });
     }
@@ -45,7 +45,7 @@ class CodeLook {
     // (compilers that do not know the attribute ignore it).
     [[gnu::noinline]] void codeWord(Findings& found, std::uint32_t address,
                                     std::uint32_t word) const {
-        const FunctionSymbol* function = anyCompressed_ ? program_.owner(address) : nullptr;
+        const ElfFunction* function = anyCompressed_ ? program_.owner(address) : nullptr;
         if (function && isCompressed(*function)) {
             return;
         }
@@ -69,9 +69,9 @@ class CodeLook {
 // The code's words, in stretches looked through at once on several threads
 // for a large program; their findings join in address order.
 void lookThroughCode(const ExaminedProgram& program, std::size_t keepPerKind, Findings& findings) {
-    std::span<const std::uint8_t> bytes = program.bytes();
+    std::span<const std::uint8_t> bytes = program.elf().bytes;
     ByteReader reader(bytes);
-    reader.seek(program.elf().table.at(program.elf().table.textIndex).offset);
+    reader.seek(program.elf().text().offset);
     std::uint64_t words = (std::uint64_t{program.textSize()} + 3) / 4;
     std::uint64_t inFile = reader.position() < reader.fileLength()
                                ? (reader.fileLength() - reader.position() + 3) / 4
@@ -99,11 +99,11 @@ void lookThroughCode(const ExaminedProgram& program, std::size_t keepPerKind, Fi
 
 } // namespace
 
-Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
+Findings examine(const ElfFile& file, ConversionMode mode, TextView mergeBlockName,
                  std::size_t keepPerKind) {
-    ExaminedProgram program(bytes, mode);
+    ExaminedProgram program(file, mode);
     // The words and addresses mean MIPS code only in a MIPS file.
-    bool mips = program.elf().header.machine == elf32::mipsMachine;
+    bool mips = file.isMips();
     Findings findings;
     FileFindings fileFindings(findings, keepPerKind, mergeBlockName);
     for (const FindingRule& rule : findingRules()) {
@@ -115,6 +115,11 @@ Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextV
         lookThroughCode(program, keepPerKind, findings);
     }
     return findings;
+}
+
+Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
+                 std::size_t keepPerKind) {
+    return examine(readElfFile(bytes), mode, mergeBlockName, keepPerKind);
 }
 
 } // namespace dz

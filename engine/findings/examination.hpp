@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/block_emission.hpp"
+#include "engine/elf/elf_file.hpp"
 #include "engine/findings/block_name_rules.hpp"
 #include "engine/findings/finding.hpp"
 #include "engine/text.hpp"
@@ -14,6 +15,9 @@ namespace dz {
 // conversion does not rewrite or rewrites wrongly, data that is not converted,
 // block names the interpreter rejects and files that are not what the
 // conversion expects. mergeBlockName names the Merge block.
+Findings examine(const ElfFile& file, ConversionMode mode, TextView mergeBlockName,
+                 std::size_t keepPerKind = keepAll);
+// The same of a file not read yet.
 Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
                  std::size_t keepPerKind = keepAll);
 

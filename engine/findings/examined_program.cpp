@@ -7,55 +7,15 @@
 
 namespace dz {
 
-bool isCompressed(const FunctionSymbol& function) {
+bool isCompressed(const ElfFunction& function) {
     bool mips16 = (function.other & 0xF0) == 0xF0;
     bool microMips = (function.other & 0xC0) == 0x80;
     return (function.address & 1) != 0 || mips16 || microMips;
 }
 
-namespace {
-
-// Stops where the scan's symbol loop stops, so that "recognised" means the
-// same here as there, and counts the global functions it leaves out.
-void readFunctions(ByteReader& reader, ElfModel& model) {
-    elf32::SymbolTable symbols = elf32::symbolTable(model.table);
-    model.functions.reserve(elf32::mostEntriesRead(symbols, reader));
-    for (std::uint32_t b = 0; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
-        elf32::SymbolEntry symbol = elf32::readSymbol(reader, symbols, b);
-        if (reader.fileLength() < symbol.nameOffset) {
-            model.droppedFromEntry = b;
-            for (; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
-                model.droppedFunctions +=
-                    elf32::readSymbol(reader, symbols, b).info == elf32::globalFunction;
-            }
-            return;
-        }
-        if ((symbol.info & 0x0F) != elf32::functionType) {
-            continue;
-        }
-        FunctionSymbol& function = model.functions.emplace_back();
-        function.name = elf32::boundedName(reader, symbol.nameOffset);
-        function.address = symbol.value;
-        function.other = symbol.other;
-        function.recognised = elf32::countsAsFunction(
-            symbol.info, function.name.empty() ? 0 : static_cast<std::uint8_t>(function.name[0]));
-    }
-}
-
-ElfModel readElfModel(std::span<const std::uint8_t> bytes) {
-    ByteReader reader(bytes);
-    ElfModel model;
-    model.header = elf32::readHeader(reader);
-    model.table = elf32::readSectionTable(reader, model.header);
-    readFunctions(reader, model);
-    return model;
-}
-
-} // namespace
-
-ExaminedProgram::ExaminedProgram(std::span<const std::uint8_t> bytes, ConversionMode mode)
-    : bytes_(bytes), mode_(mode), elf_(readElfModel(bytes)), upperHalves_(elf_.table) {
-    const elf32::Section& text = elf_.table.at(elf_.table.textIndex);
+ExaminedProgram::ExaminedProgram(const ElfFile& file, ConversionMode mode)
+    : elf_(file), mode_(mode), upperHalves_(file.sections) {
+    const elf32::Section& text = file.text();
     textStart_ = text.address;
     textSize_ = text.size;
     findFunctionsByAddress();
@@ -67,7 +27,7 @@ ExaminedProgram::ExaminedProgram(std::span<const std::uint8_t> bytes, Conversion
 // the table read in its own order: a linker leaves it far from address order,
 // and each look into it in address order would wait on the memory.
 void ExaminedProgram::findFunctionsByAddress() {
-    const std::vector<FunctionSymbol>& functions = elf_.functions;
+    const std::vector<ElfFunction>& functions = elf_.functions;
     std::vector<std::uint64_t> keys;
     // What the walk in address order needs of each, in table order: small
     // enough to stay in the cache, unlike the table.
@@ -91,19 +51,19 @@ void ExaminedProgram::findFunctionsByAddress() {
     }
 }
 
-const FunctionSymbol* ExaminedProgram::owner(std::uint32_t address) const {
+const ElfFunction* ExaminedProgram::owner(std::uint32_t address) const {
     auto after = std::upper_bound(byAddress_.begin(), byAddress_.end(), address,
                                   [](std::uint32_t a, auto* f) { return a < (f->address & ~1u); });
     return after == byAddress_.begin() ? nullptr : *std::prev(after);
 }
 
 std::string_view ExaminedProgram::ownerOf(std::uint32_t address) const {
-    const FunctionSymbol* function = owner(address);
-    return function ? function->name : "";
+    const ElfFunction* function = owner(address);
+    return function ? shownName(function->name) : "";
 }
 
 std::string ExaminedProgram::ownerName(std::uint32_t address) const {
-    const FunctionSymbol* function = owner(address);
+    const ElfFunction* function = owner(address);
     return function ? " (" + printable(function->name) + ")" : "";
 }
 
@@ -118,7 +78,7 @@ std::string ExaminedProgram::named(std::uint32_t address) const {
 
 // Every call in Join asks it twice: the search goes through the addresses
 // alone, not through a pointer into the table at each step.
-const FunctionSymbol* ExaminedProgram::blockOf(std::uint32_t address) const {
+const ElfFunction* ExaminedProgram::blockOf(std::uint32_t address) const {
     auto after =
         std::upper_bound(blockStartAddresses_.begin(), blockStartAddresses_.end(), address);
     if (blockStarts_.empty()) {

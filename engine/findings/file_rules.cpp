@@ -7,26 +7,26 @@
 namespace dz {
 
 void findFileKind(const ExaminedProgram& program, FileFindings& found) {
-    const ElfModel& elf = program.elf();
+    const ElfFile& elf = program.elf();
     if (elf.header.machine != elf32::mipsMachine) {
         found.add(FindingKind::FileKind, "e_machine is " + std::to_string(elf.header.machine) +
                                              ", not 8: the file is not MIPS code");
     }
-    if (elf.table.textIndex == 0) {
+    if (elf.sections.textIndex == 0) {
         found.add(FindingKind::FileKind, "no .text section: there is no code to convert");
     }
-    if (elf.table.symtabIndex == 0) {
+    if (elf.sections.symtabIndex == 0) {
         found.add(FindingKind::FileKind,
                   "no .symtab section (a stripped file?): no function is recognised");
     }
-    if (elf.table.strtabIndex == 0) {
+    if (elf.sections.strtabIndex == 0) {
         found.add(FindingKind::FileKind,
                   "no .strtab section (a stripped file?): the function names cannot be read");
     }
 }
 
 void findDataSections(const ExaminedProgram& program, FileFindings& found) {
-    for (const elf32::Section& section : program.elf().table.sections) {
+    for (const elf32::Section& section : program.elf().sections.sections) {
         if (section.size > 0 && isDataSection(section.name)) {
             found.add(FindingKind::DataSection,
                       hex8(section.address) + ": section " + printable(section.name) + " holds " +
@@ -42,7 +42,7 @@ void findMissingMain(const ExaminedProgram& program, FileFindings& found) {
     if (program.mode() != ConversionMode::Merge) {
         return;
     }
-    const std::vector<FunctionSymbol>& functions = program.elf().functions;
+    const std::vector<ElfFunction>& functions = program.elf().functions;
     bool hasMain = std::any_of(functions.begin(), functions.end(),
                                [](auto& f) { return f.recognised && f.name == "main"; });
     if (!hasMain) {
@@ -55,7 +55,7 @@ void findMissingMain(const ExaminedProgram& program, FileFindings& found) {
 }
 
 void findDroppedFunctions(const ExaminedProgram& program, FileFindings& found) {
-    const ElfModel& elf = program.elf();
+    const ElfFile& elf = program.elf();
     if (elf.droppedFunctions > 0) {
         found.add(FindingKind::DroppedFunctions,
                   "symbol entry " + std::to_string(elf.droppedFromEntry) +
@@ -70,14 +70,14 @@ void findSharedAddresses(const ExaminedProgram& program, FileFindings& found) {
     if (program.mode() != ConversionMode::Join) {
         return;
     }
-    const std::vector<const FunctionSymbol*>& starts = program.blockStarts();
+    const std::vector<const ElfFunction*>& starts = program.blockStarts();
     const std::vector<std::uint32_t>& addresses = program.blockStartAddresses();
     for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
         if (addresses[k] != addresses[k + 1]) {
             continue; // decided without a look into the table
         }
-        const FunctionSymbol& first = *starts[k];
-        const FunctionSymbol& next = *starts[k + 1];
+        const ElfFunction& first = *starts[k];
+        const ElfFunction& next = *starts[k + 1];
         if (first.address == next.address && first.name != "main") {
             found.add(FindingKind::SharedAddress,
                       hex8(first.address) + " (" + printable(first.name) +
@@ -90,7 +90,7 @@ void findSharedAddresses(const ExaminedProgram& program, FileFindings& found) {
 }
 
 void findCompressedFunctions(const ExaminedProgram& program, FileFindings& found) {
-    for (const FunctionSymbol& function : program.elf().functions) {
+    for (const ElfFunction& function : program.elf().functions) {
         if (function.recognised && isCompressed(function)) {
             std::string odd = (function.address & 1) != 0
                                   ? "; its odd address never matches a word of the code"
@@ -113,7 +113,7 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
     if (program.mode() != ConversionMode::Join || program.textSize() == 0) {
         return;
     }
-    const std::vector<const FunctionSymbol*>& starts = program.blockStarts();
+    const std::vector<const ElfFunction*>& starts = program.blockStarts();
     if (starts.empty()) {
         found.add(FindingKind::CodeAhead,
                   hex8(textStart) + program.ownerName(textStart) +
@@ -124,7 +124,7 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
                   textStart, program.ownerOf(textStart));
         return;
     }
-    const FunctionSymbol& first = *starts.front();
+    const ElfFunction& first = *starts.front();
     if (first.address == textStart || first.name != "main") {
         return;
     }

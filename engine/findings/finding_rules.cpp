@@ -2,6 +2,7 @@
 
 #include "engine/findings/block_name_rules.hpp"
 #include "engine/findings/file_rules.hpp"
+#include "engine/findings/finding_text.hpp"
 #include "engine/findings/findings_merge.hpp"
 #include "engine/findings/instruction_rules.hpp"
 
@@ -10,7 +11,7 @@ namespace dz {
 void FileFindings::add(FindingKind kind, const std::string& text,
                        std::optional<std::uint32_t> address, std::string_view function) {
     if (countFinding(found_, kind, keepPerKind_)) {
-        found_.kept.push_back({kind, address, widenLatin1(function), widenLatin1(text)});
+        found_.kept.push_back({kind, address, widenLatin1(shownName(function)), widenLatin1(text)});
     }
 }
 

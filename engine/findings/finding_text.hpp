@@ -9,7 +9,11 @@ namespace dz {
 // Eight hexadecimal digits, as the findings show addresses and words.
 std::string hex8(std::uint32_t value);
 
-// The name with every control character shown as "?", so a line stays a line.
-std::string printable(std::string_view shown);
+// A name as the findings show it: at most elf32::nameLimit characters.
+std::string_view shownName(std::string_view name);
+
+// The name as shown, with every control character as "?", so a line stays a
+// line.
+std::string printable(std::string_view name);
 
 } // namespace dz

@@ -110,7 +110,7 @@ bool isCrossBlockCall(const ExaminedProgram& program, std::uint32_t address, std
         !withinBalReach(address, jumpTarget(address, word))) {
         return false;
     }
-    const FunctionSymbol* caller = program.blockOf(address);
+    const ElfFunction* caller = program.blockOf(address);
     return caller && caller->name != "main" && program.blockOf(jumpTarget(address, word)) != caller;
 }
 
@@ -118,7 +118,7 @@ std::string crossBlockCallMessage(const ExaminedProgram& program, std::uint32_t 
                                   std::uint32_t word) {
     std::string from = callText(program, address, word) + " from the block " +
                        printable(program.blockOf(address)->name);
-    const FunctionSymbol* callee = program.blockOf(jumpTarget(address, word));
+    const ElfFunction* callee = program.blockOf(jumpTarget(address, word));
     if (callee->name == "main" && jumpTarget(address, word) < callee->address) {
         return from + " calls code before main, which Join leaves out with main's words, so the "
                       "branch goes astray; Merge keeps such calls working";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/elf32.hpp"
+#include "engine/elf/elf32.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/elf32.hpp"
+#include "engine/elf/elf32.hpp"
 
 #include "tests/support/elf_bytes.hpp"
 

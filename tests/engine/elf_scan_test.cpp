@@ -1,4 +1,5 @@
 #include "engine/elf_scan.hpp"
+#include "engine/findings/examination.hpp"
 
 #include "tests/support/elf_builder.hpp"
 #include "tests/support/test_ports.hpp"
@@ -11,8 +12,7 @@ namespace {
 using namespace test;
 
 ScanResult scan(const std::vector<std::uint8_t>& bytes, RecordingLog& log) {
-    ByteReader reader(bytes);
-    return scanElf(reader, log);
+    return scanElf(readElfFile(bytes), log);
 }
 
 std::vector<Text> functionLines(const RecordingLog& log) {
@@ -73,6 +73,39 @@ TEST(ElfScan, ANameOffsetPastTheEndStopsTheSymbolLoop) {
     EXPECT_EQ(result.functions.size(), 1u);
 }
 
+// A damaged table pointing every entry at one long name: the names are read
+// whole only while they add up to less than twice the file, and the list
+// ends there; the examination still sees every function, under names cut
+// as it shows them.
+TEST(ElfScan, NamesAddingUpToMoreThanTwiceTheFileEndTheList) {
+    std::vector<std::uint8_t> strings;
+    const std::string longName(1500, 'n');
+    std::vector<ElfSymbol> named = {{longName, 0x9D000000}};
+    for (std::uint32_t k = 1; k < 6; ++k) {
+        named.push_back({"f", 0x9D000000 + 4 * k});
+    }
+    std::vector<std::uint8_t> symbols = symbolTable(named, strings);
+    for (std::size_t k = 2; k <= named.size(); ++k) {
+        std::copy_n(symbols.begin() + 16, 4, symbols.begin() + 16 * k); // entry 1's name
+    }
+    ElfImage image = buildElf({{".text", 0x9D000000, wordBytes({0, 0, 0, 0, 0, 0})},
+                               {".symtab", 0, symbols},
+                               {".strtab", 0, strings}});
+    ASSERT_LT(image.bytes.size(), 2000u); // so that the third name passes the budget
+    RecordingLog log;
+    ScanResult result = scan(image.bytes, log);
+    EXPECT_EQ(result.functions.size(), 2u);
+    ASSERT_EQ(log.lines.size(), 5u);
+    EXPECT_EQ(log.lines.back(), u"'  The symbol table is damaged: its names add up to more than "
+                                u"twice the file; the symbols from entry 3 on were skipped");
+    Findings found = examine(image.bytes, ConversionMode::Join, u"prog");
+    ASSERT_EQ(found.counts.at(FindingKind::BlockName), 6u);
+    EXPECT_EQ(found.kept.back().text, u"the interpreter rejects the block name \"" +
+                                          Text(elf32::nameLimit, u'n') +
+                                          u"\": it is longer than 32 characters; rename the "
+                                          u"function");
+}
+
 TEST(ElfScan, ForeignOrEmptyFilesGiveAnEmptyTable) {
     const std::vector<std::vector<std::uint8_t>> inputs = {
         {}, {'h', 'e', 'l', 'l', 'o', '\n'}, std::vector<std::uint8_t>(4096, 0xFF)};
@@ -89,9 +122,8 @@ TEST(ElfScan, ForeignOrEmptyFilesGiveAnEmptyTable) {
 TEST(ElfScan, SymbolsLeavingTheFileEndTheLoopWithoutChangingTheTable) {
     ElfImage image = buildElf(0x9D000000, {0}, {{"f", 0x9D000000}, {"g", 0x9D000000}});
     // A symbol table size of 0xFFFFFFF0 claims 268 million entries.
-    ByteReader probe(image.bytes);
     RecordingLog log;
-    ScanResult honest = scanElf(probe, log);
+    ScanResult honest = scan(image.bytes, log);
     std::vector<std::uint8_t> bytes = image.bytes;
     setSectionSize(bytes, honest.layout.symtabIndex, 0xFFFFFFF0);
     RecordingLog hugeLog;

@@ -1,0 +1,75 @@
+#include "engine/elf/elf_file.hpp"
+
+#include "engine/byte_reader.hpp"
+
+namespace dz {
+
+namespace {
+
+// Past the first name beyond the file, counts the global functions left out.
+void countDropped(ByteReader& reader, const elf32::SymbolTable& symbols, std::uint32_t from,
+                  ElfFile& file) {
+    file.droppedFromEntry = from;
+    for (std::uint32_t b = from; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
+        file.droppedFunctions +=
+            elf32::readSymbol(reader, symbols, b).info == elf32::globalFunction;
+    }
+}
+
+// A recognised function's name is read whole, while the budget lasts; any
+// other only as far as it is ever shown: reading every name in full would
+// cost the rest of the file per entry.
+std::string_view readFunctionName(ByteReader& reader, const elf32::SymbolEntry& symbol,
+                                  std::uint32_t entry, ElfFile& file, std::uint64_t& budget) {
+    reader.seek(symbol.nameOffset);
+    bool whole = !file.nameBudgetEnd && elf32::countsAsFunction(symbol.info, reader.readU8());
+    reader.seek(symbol.nameOffset);
+    if (!whole) {
+        return reader.readBoundedName(elf32::nameLimit);
+    }
+    std::string_view name = reader.readName();
+    if (name.size() > budget) {
+        file.nameBudgetEnd = ElfFile::NameBudgetEnd{file.functions.size(), entry};
+        return name.substr(0, elf32::nameLimit);
+    }
+    budget -= name.size();
+    return name;
+}
+
+void readFunctions(ByteReader& reader, ElfFile& file) {
+    std::uint64_t budget = 2 * reader.fileLength();
+    elf32::SymbolTable symbols = elf32::symbolTable(file.sections);
+    file.functions.reserve(elf32::mostEntriesRead(symbols, reader));
+    for (std::uint32_t b = 0; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
+        elf32::SymbolEntry symbol = elf32::readSymbol(reader, symbols, b);
+        if (reader.fileLength() < symbol.nameOffset) {
+            countDropped(reader, symbols, b, file);
+            return;
+        }
+        if ((symbol.info & 0x0F) != elf32::functionType) {
+            continue;
+        }
+        std::string_view name = readFunctionName(reader, symbol, b, file, budget);
+        ElfFunction& function = file.functions.emplace_back();
+        function.name = name;
+        function.address = symbol.value;
+        function.info = symbol.info;
+        function.other = symbol.other;
+        function.recognised = elf32::countsAsFunction(
+            symbol.info, function.name.empty() ? 0 : static_cast<std::uint8_t>(function.name[0]));
+    }
+}
+
+} // namespace
+
+ElfFile readElfFile(std::span<const std::uint8_t> bytes) {
+    ElfFile file;
+    file.bytes = bytes;
+    ByteReader reader(bytes);
+    file.header = elf32::readHeader(reader);
+    file.sections = elf32::readSectionTable(reader, file.header);
+    readFunctions(reader, file);
+    return file;
+}
+
+} // namespace dz
