@@ -15,6 +15,9 @@ namespace {
 // Long enough for a linker's pauses between its writes, short enough not to
 // be noticed.
 constexpr int settleMilliseconds = 200;
+// Runs into a program that another program keeps saving meanwhile, before
+// the watch waits for the next build instead.
+constexpr int programAttempts = 3;
 
 std::string timeOfDay(const LocalTime& time) {
     char text[16];
@@ -22,10 +25,25 @@ std::string timeOfDay(const LocalTime& time) {
     return text;
 }
 
-void convertNow(const RunSettings& run, InputBytes input) {
+int convertNow(const RunSettings& run, InputBytes input) {
     run.messages.setRunTime(timeOfDay(platform::localTime()));
-    convertInput(run, std::move(input));
+    int status = convertInput(run, std::move(input));
     std::fflush(run.environment.err);
+    return status;
+}
+
+// A program saved by another program (an editor) during the run is left as
+// saved, and the run fails: the blocks go into it again, as it now stands.
+void convertUntilKept(const RunSettings& run, InputBytes input) {
+    for (int attempt = 1;; ++attempt) {
+        FileStamp program = platform::stampOf(*run.paths.output);
+        int status = convertNow(run, std::move(input));
+        if (!run.options.into || status != failure || attempt == programAttempts ||
+            platform::stampOf(*run.paths.output) == program || platform::interruptCaught()) {
+            return;
+        }
+        input = readCheckedInput(run.paths, platform::InputHolding::Copy);
+    }
 }
 
 } // namespace
@@ -38,7 +56,7 @@ int watchInput(const CliOptions& options, const CliEnvironment& environment,
     RunSettings run{options, environment, paths, clock, messages, platform::interruptCaught, true};
     platform::FileWatch watch(*paths.input);
     FileStamp handled = watch.stamp();
-    convertNow(run, readCheckedInput(paths, platform::InputHolding::Copy));
+    convertUntilKept(run, readCheckedInput(paths, platform::InputHolding::Copy));
     while (!platform::interruptCaught()) {
         std::optional<FileStamp> change = nextSettledChange(watch, handled, settleMilliseconds);
         if (!change) {
@@ -47,7 +65,7 @@ int watchInput(const CliOptions& options, const CliEnvironment& environment,
         handled = *change;
         InputBytes input = readCheckedInput(paths, platform::InputHolding::Copy);
         if (watch.stamp() == *change && !platform::interruptCaught()) {
-            convertNow(run, std::move(input));
+            convertUntilKept(run, std::move(input));
         }
     }
     return 0;

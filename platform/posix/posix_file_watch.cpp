@@ -6,9 +6,11 @@
 #include "platform/watch_deadline.hpp"
 
 #include <cerrno>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/inotify.h>
@@ -19,6 +21,19 @@ namespace dz::platform {
 namespace {
 
 constexpr int pollingMilliseconds = 250;
+// How often the watched folder is looked up again by its path, which may
+// lead elsewhere by now (a folder above renamed and made again, a link
+// pointed at another folder) without an event in the folder watched.
+constexpr int lookUpMilliseconds = 1000;
+
+// The folder's device and inode, its links followed; none when it is gone.
+std::optional<std::pair<dev_t, ino_t>> folderIdentity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return std::pair(info.st_dev, info.st_ino);
+}
 
 void drain(int fd) {
     char bytes[64];
@@ -41,7 +56,8 @@ FileStamp stampOf(const SystemPath& path) {
 struct FileWatch::State {
     std::string path;
     std::string name;
-    int notifications = -1; // the inotify descriptor; -1: polling
+    int notifications = -1;                               // the inotify descriptor; -1: polling
+    std::optional<std::pair<dev_t, ino_t>> watchedFolder; // the folder the descriptor watches
     FileStamp lastStamp;
 
     ~State() { stopNotifications(); }
@@ -54,6 +70,7 @@ struct FileWatch::State {
         if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
             return;
         }
+        watchedFolder = folderIdentity(folderOf(path));
         notifications = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         constexpr std::uint32_t events = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE |
                                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
@@ -70,6 +87,17 @@ struct FileWatch::State {
             ::close(notifications);
             notifications = -1;
         }
+    }
+
+    // Whether the path leads to another folder than the one watched; the
+    // notifications then start again on the folder it leads to.
+    bool folderMoved() {
+        if (folderIdentity(folderOf(path)) == watchedFolder) {
+            return false;
+        }
+        stopNotifications();
+        startNotifications();
+        return true;
     }
 
     // Whether the events waiting name the file. When the folder itself goes
@@ -133,7 +161,7 @@ WatchEvent FileWatch::wait(std::optional<int> milliseconds) {
         }
         bool polling = state.notifications < 0;
         pollfd watched[2] = {{interruptWakeFd(), POLLIN, 0}, {state.notifications, POLLIN, 0}};
-        std::optional<int> cap = polling ? std::optional<int>(pollingMilliseconds) : std::nullopt;
+        int cap = polling ? pollingMilliseconds : lookUpMilliseconds;
         int ready = ::poll(watched, polling ? 1 : 2, deadline.left(cap).value_or(-1));
         if (ready < 0 && errno != EINTR) {
             return WatchEvent::Changed; // cannot wait: let the caller look
@@ -146,6 +174,9 @@ WatchEvent FileWatch::wait(std::optional<int> milliseconds) {
         }
         if (!polling && ready > 0 && (watched[1].revents & POLLIN) != 0 &&
             state.eventsNameTheFile()) {
+            return WatchEvent::Changed;
+        }
+        if (!polling && state.folderMoved()) {
             return WatchEvent::Changed;
         }
         if (polling && stampOf(state.path) != state.lastStamp) {

@@ -36,16 +36,28 @@ Text hexNumber(unsigned long number) {
     return text;
 }
 
+// Marks the open file for deletion when its last handle closes, or clears
+// the mark; false where the file system refuses.
+bool markForDeletion(HANDLE file, bool marked) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = marked ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
 // Creates a new file beside the destination; its name never clashes with an
 // existing file because CREATE_NEW refuses those and the next name is tried.
 // FILE_SHARE_DELETE lets a console control event remove it while it is open.
+// It is marked for deletion while it is written, so that a process ended
+// without a word (TerminateProcess, the Task Manager) leaves nothing behind.
 HANDLE createTemporary(const Text& destination, Text& temporary, DWORD& error) {
     Text stem = folderPrefix(destination) + u".derirazazevu-" + hexNumber(GetCurrentProcessId());
     for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
         temporary = stem + u"-" + hexNumber(static_cast<unsigned long>(attempt)) + u".tmp";
-        HANDLE handle = CreateFileW(wideChars(temporary), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileW(wideChars(temporary), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
+            markForDeletion(handle, true); // a refusal leaves it to the handlers
             return handle;
         }
         error = GetLastError();
@@ -158,6 +170,9 @@ struct ReplacementFile::State {
         if (expected && stampOf(target) != *expected) {
             changed = true;
             return ERROR_ACCESS_DENIED; // told by changed
+        }
+        if (!markForDeletion(file.get(), false)) {
+            return GetLastError();
         }
         if (!file.close()) {
             return GetLastError();

@@ -84,6 +84,33 @@ cp "$calls" in.elf
 expect_run "out.bas: written; 4 warnings" calls.bas
 stop INT
 
+# A folder on the input's path renamed and made again, or a folder link on
+# the path pointed at another folder: the watch follows the path, not the
+# folder it began with.
+mkdir -p tree/build old new
+cp "$fixtures/leaves.elf" tree/build/in.elf
+cp "$fixtures/leaves.elf" old/in.elf
+ln -s old current
+: >err
+seen=0
+"$cli" join --watch -o out.bas tree/build/in.elf 2>err &
+watcher=$!
+expect_run "out.bas: written; no warnings" leaves.bas
+mv tree tree.before
+mkdir -p tree/build
+cp "$calls" tree/build/in.elf
+expect_run "out.bas: written; 4 warnings" calls.bas
+stop INT
+: >err
+seen=0
+"$cli" join --watch -o out.bas current/in.elf 2>err &
+watcher=$!
+expect_run "out.bas: written; no warnings" leaves.bas
+cp "$calls" new/in.elf
+ln -sfn new current
+expect_run "out.bas: written; 4 warnings" calls.bas
+stop INT
+
 # --into: the program's block is replaced on each run, as a single run would.
 printf '10 PRINT\r\nCSUB add\r\nEND CSUB\r\n' >prog.bas
 cp prog.bas reference/prog.bas
