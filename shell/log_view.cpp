@@ -4,6 +4,8 @@
 
 #include <richedit.h>
 
+#include <chrono>
+
 namespace dz::shell {
 
 namespace {
@@ -21,14 +23,34 @@ LRESULT endOfText(HWND control) {
     return SendMessageW(control, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
 }
 
-// Wine's rich edit takes a text of hundreds of thousands of characters faster
-// in pieces of some tens of thousands than at once (0.8 s against 1.0 to 1.5 s
-// for 640,000), but far slower in small ones, each of which costs time in
-// proportion to all the text: 64 Ki characters, cut after a line break
-// (a longer line goes whole).
-constexpr std::size_t pieceLength = 65536;
+// Wine's rich edit takes a long text faster in pieces of some hundred
+// thousand characters than at once, but far slower in small ones, each of
+// which costs time in proportion to all the text: 128 Ki characters, cut
+// after a line break (a longer line goes whole).
+constexpr std::size_t pieceLength = 131072;
 
-void insertInPieces(HWND control, const Text& text) {
+// While the pieces go in the window takes no input, but its windows are
+// painted as they ask, the log with what it holds so far: the system does not
+// take the window for hung, and a covered window does not stay blank. Input
+// waits in the queue for the message loop.
+void paintMeanwhile(HWND control) {
+    SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(control, nullptr, FALSE);
+    MSG message;
+    // Each window validates what it paints; the bound guards against one
+    // that does not.
+    for (int k = 0; k < 100 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT);
+         ++k) {
+        DispatchMessageW(&message);
+    }
+    SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+}
+
+// Without drawing the log for each piece, nor an undo record of them: the
+// control spends its time on the text.
+void insertInPieces(HWND control, const Text& text, std::chrono::milliseconds paintInterval) {
+    SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+    auto nextPaint = std::chrono::steady_clock::now() + paintInterval;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.size();
@@ -40,17 +62,26 @@ void insertInPieces(HWND control, const Text& text) {
             end = lineBreak == Text::npos ? text.size() : lineBreak + 1;
         }
         Text piece = text.substr(start, end - start);
-        SendMessageW(control, EM_REPLACESEL, TRUE,
+        SendMessageW(control, EM_REPLACESEL, FALSE,
                      reinterpret_cast<LPARAM>(platform::wideChars(piece)));
         start = end;
+        if (start < text.size() && std::chrono::steady_clock::now() >= nextPaint) {
+            paintMeanwhile(control);
+            nextPaint = std::chrono::steady_clock::now() + paintInterval;
+        }
     }
+    SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(control, nullptr, TRUE);
 }
 
 } // namespace
 
 HWND createLogControl(HWND parent, int id, ControlPlace place) {
+    // The scroll bars stay, disabled while the text fits: under Wine one
+    // that appears makes the control lay every line out again.
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                  ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL;
+                  ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL |
+                  ES_DISABLENOSCROLL;
     HWND control = CreateWindowExW(WS_EX_CLIENTEDGE, richEditClass(), L"", style, place.x, place.y,
                                    place.width, place.height, parent,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -129,7 +160,7 @@ void RichEditLog::flush() {
     LRESULT end = endOfText(control_);
     CHARRANGE caret{static_cast<LONG>(end), static_cast<LONG>(end)};
     SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-    insertInPieces(control_, pending_);
+    insertInPieces(control_, pending_, paintInterval_);
     // The caret stays at the end for typing, but the view shows the lines
     // from their start: a long last line would scroll every other out of sight.
     POINT scroll{};

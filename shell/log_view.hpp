@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 namespace dz::shell {
 
 // Creates the rich-edit control of the log, from RICHED20.DLL or, failing
@@ -22,13 +24,16 @@ HFONT createLogFont();
 
 enum class EmptyFirstLine { none, pending, written };
 
-// The log in its rich-edit control. A conversion logs thousands of lines
-// while the window cannot repaint, so the lines of one operation are gathered
-// and inserted together by flush(); the control ends with the same text and
-// line breaks as when each line is inserted as it comes.
+// The log in its rich-edit control. A conversion logs thousands of lines,
+// so the lines of one operation are gathered and inserted together by
+// flush(); the control ends with the same text and line breaks as when each
+// line is inserted as it comes. While a long text goes in, the program's
+// windows are painted every paintInterval, input left waiting.
 class RichEditLog final : public LogView {
   public:
-    explicit RichEditLog(HWND control = nullptr) : control_(control) {}
+    explicit RichEditLog(HWND control = nullptr,
+                         std::chrono::milliseconds paintInterval = std::chrono::milliseconds(500))
+        : control_(control), paintInterval_(paintInterval) {}
     // The control is replaced by a fresh one (replaceLogControl).
     void clear() override;
     void appendLine(TextView line) override;
@@ -38,6 +43,7 @@ class RichEditLog final : public LogView {
     bool holdsText() const;
 
     HWND control_;
+    std::chrono::milliseconds paintInterval_;
     EmptyFirstLine emptyFirstLine_ = EmptyFirstLine::none;
     Text pending_;
 };

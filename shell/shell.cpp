@@ -21,6 +21,21 @@ void convert(Shell& shell, ConversionMode mode) {
     }
 }
 
+// While the log fills, the window paints, and a message that another program
+// sends meanwhile is handled too: an operation never starts inside another.
+class OneAtATime {
+  public:
+    explicit OneAtATime(bool& busy) : busy_(busy), first_(!busy) { busy_ = true; }
+    ~OneAtATime() { busy_ = !first_; }
+    OneAtATime(const OneAtATime&) = delete;
+    OneAtATime& operator=(const OneAtATime&) = delete;
+    bool first() const { return first_; }
+
+  private:
+    bool& busy_;
+    bool first_;
+};
+
 } // namespace
 
 Shell::Shell() {
@@ -29,6 +44,10 @@ Shell::Shell() {
 }
 
 void pressButton(Shell& shell, int buttonId) {
+    OneAtATime operation(shell.busy);
+    if (!operation.first()) {
+        return;
+    }
     switch (buttonId) {
     case mergeId:
         convert(shell, ConversionMode::Merge);
@@ -51,7 +70,8 @@ void pressButton(Shell& shell, int buttonId) {
 }
 
 void dropFiles(Shell& shell, const std::vector<Text>& paths) {
-    if (paths.empty()) {
+    OneAtATime operation(shell.busy);
+    if (paths.empty() || !operation.first()) {
         return;
     }
     takeFiles(shell.selection, shell.dialogs, shell.log, paths.front(), std::nullopt);

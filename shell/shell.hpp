@@ -33,10 +33,12 @@ struct Shell {
     platform::FileIdentityCheck identity;
     platform::LocalClock clock;
     platform::WindowClipboard clipboard{window.hwnd()};
+    bool busy = false; // a button's or a drop's operation is under way
 };
 
 // What a click on the button with this id does: "Merge", "Join", "New" or
 // "Help". After New's dialogs and the Help box the button has the focus again.
+// Nothing, while another operation is under way.
 void pressButton(Shell& shell, int buttonId);
 
 // Files dropped onto the window: the first becomes the input (takeFiles).

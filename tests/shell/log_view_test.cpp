@@ -77,6 +77,54 @@ TEST_F(LogViewTest, ALongTextStandsAsItsLinesWhateverItsPieces) {
     EXPECT_TRUE(controlText(window.log()) == expected);
 }
 
+WNDPROC buttonProcedure = nullptr;
+HWND watchedLog = nullptr;
+std::vector<int> logLengthsAtPaint;
+
+LRESULT CALLBACK notePaint(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        logLengthsAtPaint.push_back(GetWindowTextLengthW(watchedLog));
+    }
+    return CallWindowProcW(buttonProcedure, hwnd, message, wParam, lParam);
+}
+
+Text clipboardAfterSelectAllAndCopy(HWND control) {
+    SendMessageW(control, EM_SETSEL, 0, -1);
+    SendMessageW(control, WM_COPY, 0, 0);
+    return testing::clipboardText();
+}
+
+// While a long text goes in, the windows are painted (here after every piece)
+// and input waits in the queue; select all and copy then give every line.
+TEST_F(LogViewTest, ALongFillPaintsMeanwhileAndLeavesInputWaiting) {
+    RichEditLog painting{window.log(), std::chrono::milliseconds(0)};
+    Text expected, copied;
+    for (int k = 0; k < 20000; ++k) {
+        Text line = u"line " + fromUtf8(std::to_string(k));
+        painting.appendLine(line);
+        expected += (k == 0 ? u"" : u"\n") + line;
+        copied += (k == 0 ? u"" : u"\r\n") + line;
+    }
+    HWND merge = GetDlgItem(window.hwnd(), mergeId);
+    watchedLog = window.log();
+    logLengthsAtPaint.clear();
+    buttonProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(merge, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&notePaint)));
+    InvalidateRect(merge, nullptr, TRUE);
+    SetFocus(window.log());
+    PostMessageW(window.log(), WM_KEYDOWN, 'Q', 1);
+    painting.flush();
+    SetWindowLongPtrW(merge, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buttonProcedure));
+
+    ASSERT_FALSE(logLengthsAtPaint.empty());
+    EXPECT_GT(logLengthsAtPaint.front(), 0);
+    EXPECT_LT(logLengthsAtPaint.front(), static_cast<int>(expected.size()));
+    MSG waiting;
+    EXPECT_TRUE(PeekMessageW(&waiting, window.log(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_TRUE(controlText(window.log()) == expected);
+    EXPECT_TRUE(clipboardAfterSelectAllAndCopy(window.log()) == copied);
+}
+
 TEST_F(LogViewTest, ClearStartsAgainOnTheFirstLine) {
     log.appendLine(u"");
     log.appendLine(u"old");

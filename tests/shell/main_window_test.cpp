@@ -28,7 +28,7 @@ const std::vector<ExpectedControl> layout = {
     {logId,
      nullptr,
      {5, 35, 765, 635},
-     child | ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL | ES_AUTOHSCROLL,
+     child | ES_MULTILINE | ES_WANTRETURN | ES_NOHIDESEL | ES_AUTOHSCROLL | ES_DISABLENOSCROLL,
      ES_READONLY},
     {mergeId, L"Merge", {5, 5, 125, 30}, child | WS_GROUP | BS_PUSHBUTTON, BS_DEFPUSHBUTTON},
     {joinId, L"Join", {130, 5, 250, 30}, child | WS_GROUP | BS_PUSHBUTTON, BS_DEFPUSHBUTTON},

@@ -2,14 +2,16 @@
 // and a destination on its command line, presses "Merge" RUNS times, "Join"
 // once and then "New", from another process as a click would, and prints for
 // each run the time from the press to the filled log, file and clipboard (the
-// press returns when the window has done its work), and for New the time to
-// its open dialog. Asserts nothing.
+// press returns when the window has done its work) with the program's working
+// set then and at its peak, and for New the time to its open dialog. Asserts
+// nothing.
 // Usage: rerun_timing EXE ELF BAS RUNS
 
 #include "platform/win32/win32_text.hpp"
 #include "shell/control_layout.hpp"
 #include "tests/shell/window_harness.hpp"
 
+#include <psapi.h>
 #include <richedit.h>
 
 #include <cstdio>
@@ -85,6 +87,22 @@ bool press(HWND button) {
                                &result) != 0;
 }
 
+struct WorkingSet {
+    double now = 0; // MiB
+    double peak = 0;
+};
+
+WorkingSet workingSet(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(process, &counters, sizeof(counters))) {
+        return {};
+    }
+    constexpr double mebibyte = 1024.0 * 1024.0;
+    return {static_cast<double>(counters.WorkingSetSize) / mebibyte,
+            static_cast<double>(counters.PeakWorkingSetSize) / mebibyte};
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -117,10 +135,11 @@ int wmain(int argc, wchar_t** argv) {
             auto lines = SendMessageW(GetDlgItem(main, logId), EM_GETLINECOUNT, 0, 0);
             std::size_t clipboard = testing::clipboardText().size();
             long long file = fileSize(bas);
+            WorkingSet memory = workingSet(program.hProcess);
             std::printf("%s %2d: %6.0f ms (%ld log lines, %lld file bytes, %zu clipboard "
-                        "characters)\n",
+                        "characters; working set %.0f MiB, peak %.0f MiB)\n",
                         join ? "Join " : "Merge", run, elapsed, static_cast<long>(lines), file,
-                        clipboard);
+                        clipboard, memory.now, memory.peak);
             std::fflush(stdout);
             status = done && file > 0 && clipboard > 0 ? 0 : 1;
         }
