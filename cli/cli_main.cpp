@@ -1,6 +1,7 @@
 #include "cli/cli_main.hpp"
 
 #include "cli/command_line_run.hpp"
+#include "cli/send_program.hpp"
 #include "cli/source_date.hpp"
 #include "cli/standard_streams.hpp"
 #include "cli/watch_mode.hpp"
@@ -25,6 +26,9 @@ std::unique_ptr<Clock> clockFor(const CliEnvironment& environment, bool& valid) 
 }
 
 int convert(const CliOptions& options, const CliEnvironment& environment, Messages& messages) {
+    if (options.sendOnly) {
+        return sendProgram(options.input, *options.send, environment, messages);
+    }
     bool validEpoch = true;
     std::unique_ptr<Clock> clock = clockFor(environment, validEpoch);
     if (!validEpoch) {
@@ -43,7 +47,7 @@ int convert(const CliOptions& options, const CliEnvironment& environment, Messag
         return watchInput(options, environment, paths, *clock, messages);
     }
     RunSettings run{options, environment, paths, *clock, messages, {}};
-    return convertInput(run, readCheckedInput(paths));
+    return convertAndSend(run, readCheckedInput(paths));
 }
 
 int run(const std::vector<std::string>& arguments, const CliEnvironment& environment,

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 
 namespace dz {
 
@@ -17,10 +18,46 @@ constexpr const char* versionText = "derirazazevu-cli " DZ_VERSION "\n" DZ_COPYR
                                     "redistribute it.\n"
                                     "There is NO WARRANTY, to the extent permitted by law.";
 
-void describe(CLI::App& app, CliOptions& options, std::string& mode) {
-    app.add_option("MODE", mode, "join: a block for each function but main; merge: one block");
+// The serial options as given, before they are checked against the mode.
+struct SendArguments {
+    std::optional<std::string> port;   // send: the device
+    std::optional<std::string> device; // join, merge: --send
+    std::optional<std::string> baud;
+    bool xmodem = false;
+    bool autosave = false;
+    std::optional<std::string> receiveCommand;
+};
+
+void describeSending(CLI::App& app, SendArguments& send) {
+    app.add_option("--port", send.port,
+                   "send: the interpreter's serial port (/dev/ttyUSB0, /dev/ttyACM0; COM3)")
+        ->option_text("DEVICE");
+    app.add_option("--send", send.device,
+                   "join, merge: after a successful run, send what was written (-o FILE or "
+                   "--into PROGRAM) to the interpreter on the serial port DEVICE; with --watch "
+                   "after each")
+        ->option_text("DEVICE");
+    app.add_option("--baud", send.baud, "the port's speed in bits a second (default 115200)")
+        ->option_text("N");
+    app.add_flag("--xmodem", send.xmodem,
+                 "send by XMODEM, after the interpreter's receive command (see "
+                 "--receive-command)");
+    app.add_flag("--autosave", send.autosave,
+                 "send by typing the program after AUTOSAVE, line by line, each after the echo "
+                 "of the one before (the default)");
+    app.add_option("--receive-command", send.receiveCommand,
+                   "the console command that starts the interpreter's XMODEM receiver "
+                   "(default \"XMODEM RECEIVE\")")
+        ->option_text("TEXT");
+}
+
+void describe(CLI::App& app, CliOptions& options, std::string& mode, SendArguments& send) {
+    app.add_option("MODE", mode,
+                   "join: a block for each function but main; merge: one block; send: put the "
+                   "BASIC program INPUT into the interpreter (--port)");
     app.add_option("INPUT", options.input,
-                   "the ELF32 little-endian MIPS file; \"-\" reads standard input");
+                   "the ELF32 little-endian MIPS file; \"-\" reads standard input; for send, "
+                   "the BASIC program");
     app.add_option("-o,--output", options.output,
                    "write the document to FILE (\".bas\" appended when its name holds no \".\"); "
                    "without it, or with \"-\", the document goes to standard output")
@@ -37,6 +74,8 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
     app.add_flag("--cfunction", options.cfunction,
                  "CFUNCTION ... END CFUNCTION blocks instead of CSUB ... END CSUB");
     app.add_flag("-v,--verbose", options.verbose, "print the log lines to standard error");
+    app.add_flag("-q,--quiet", options.quiet,
+                 "print no warnings (with --strict they still make the exit status 3)");
     app.add_flag("--strict", options.strict,
                  "with warnings (code that cannot run away from its link address, data left out, "
                  "a file that is not what the conversion expects) write nothing and exit with "
@@ -49,11 +88,12 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode) {
     app.add_flag("--watch", options.watch,
                  "after the conversion, wait for INPUT to change and convert again, until "
                  "Ctrl-C (exit status 0); needs -o FILE or --into PROGRAM");
+    describeSending(app, send);
     app.set_version_flag("--version", versionText);
 }
 
-const char* const flags[] = {"--cfunction", "--verbose",      "--strict",
-                             "--check",     "--all-warnings", "--watch"};
+const char* const flags[] = {"--cfunction",    "--verbose", "--quiet",  "--strict",  "--check",
+                             "--all-warnings", "--watch",   "--xmodem", "--autosave"};
 
 // A flag given a value ("--strict=0"), which CLI11 would take as the flag's
 // setting; empty when there is none.
@@ -125,15 +165,82 @@ std::string argumentProblem(const std::vector<std::string>& leftover, const std:
                joined(leftover);
     }
     if (mode.empty()) {
-        return "MODE (join or merge) is required";
+        return "MODE (join, merge or send) is required";
     }
-    if (mode != "join" && mode != "merge") {
-        return "MODE: " + mode + " not in {join,merge}";
+    if (mode != "join" && mode != "merge" && mode != "send") {
+        return "MODE: " + mode + " not in {join,merge,send}";
     }
     if (options.input.empty()) {
         return "INPUT is required";
     }
     return destinationProblem(options);
+}
+
+// The options that only a conversion takes.
+const char* const conversionOptions[] = {"--output",       "--into",   "--name",
+                                         "--cfunction",    "--strict", "--check",
+                                         "--all-warnings", "--watch",  "--send"};
+
+// What is wrong with the serial options for the mode, or nothing; else they
+// become the options' send settings.
+std::string sendProblem(const CLI::App& app, bool sendOnly, const SendArguments& send,
+                        CliOptions& options) {
+    if (sendOnly) {
+        for (const char* name : conversionOptions) {
+            if (app.count(name) > 0) {
+                return std::string(name) + " is not for send, which sends INPUT as it is";
+            }
+        }
+        if (!send.port || send.port->empty()) {
+            return "send needs --port DEVICE";
+        }
+        if (options.input == "-") {
+            return "send needs a PROGRAM file, not standard input";
+        }
+    } else if (send.port) {
+        return "--port is for send; join and merge send what they wrote with --send DEVICE";
+    } else if (!send.device) {
+        for (const char* name : {"--baud", "--xmodem", "--autosave", "--receive-command"}) {
+            if (app.count(name) > 0) {
+                return std::string(name) + " needs --send DEVICE (or the send mode)";
+            }
+        }
+        return {};
+    } else if (send.device->empty()) {
+        return "--send: DEVICE must be a serial port";
+    } else if (options.check) {
+        return "--check writes nothing, so there is nothing to --send";
+    } else if (!options.into && options.output.value_or("-") == "-") {
+        return "--send needs -o FILE or --into PROGRAM";
+    }
+    if (send.xmodem && send.autosave) {
+        return "--xmodem and --autosave exclude each other";
+    }
+    SendSettings settings;
+    if (send.baud) {
+        const std::string& text = *send.baud;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), settings.baud);
+        if (error != std::errc() || end != text.data() + text.size() || settings.baud == 0) {
+            return "--baud: N must be a speed in bits a second, such as 115200";
+        }
+    }
+    settings.port = sendOnly ? *send.port : *send.device;
+    settings.method = send.xmodem ? SendMethod::Xmodem : SendMethod::Autosave;
+    settings.receiveCommand = send.receiveCommand.value_or(settings.receiveCommand);
+    options.send = settings;
+    options.sendOnly = sendOnly;
+    return {};
+}
+
+// CLI11 shows every positional argument as optional, which MODE and INPUT
+// are not.
+std::string helpText(const CLI::App& app) {
+    std::string help = app.help();
+    const std::string optional = "[MODE] [INPUT]";
+    if (std::size_t at = help.find(optional); at != std::string::npos) {
+        help.replace(at, optional.size(), "MODE INPUT");
+    }
+    return help;
 }
 
 } // namespace
@@ -153,7 +260,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                "without main, a file that is not MIPS or lacks .text, .symtab or .strtab.");
     CliOptions chosen;
     std::string mode;
-    describe(app, chosen, mode);
+    SendArguments send;
+    describe(app, chosen, mode, send);
     app.allow_windows_style_options(false); // a path may begin with "/"
     app.allow_extras();
     auto end = std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
@@ -170,7 +278,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        parsed.help = app.help();
+        parsed.help = helpText(app);
         return parsed;
     } catch (const CLI::CallForVersion&) {
         parsed.help = app.version() + "\n";
@@ -182,6 +290,9 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> leftover = app.remaining();
     takeOperands(operands, mode, chosen, leftover);
     parsed.usageError = argumentProblem(leftover, mode, chosen);
+    if (parsed.usageError.empty()) {
+        parsed.usageError = sendProblem(app, mode == "send", send, chosen);
+    }
     if (parsed.usageError.empty()) {
         chosen.mode = mode == "join" ? ConversionMode::Join : ConversionMode::Merge;
         parsed.options = chosen;

@@ -1,5 +1,6 @@
 #include "cli/command_line_run.hpp"
 
+#include "cli/send_program.hpp"
 #include "engine/conversion_run.hpp"
 #include "engine/elf/elf32.hpp"
 #include "engine/findings/finding_lines.hpp"
@@ -175,8 +176,10 @@ int convertInput(const RunSettings& run, InputBytes input) {
                            report.outcome.reason());
         return failure;
     }
-    for (const Text& line : findingLines(report.findings)) {
-        messages.warning(options.input, line);
+    if (!options.quiet) {
+        for (const Text& line : findingLines(report.findings)) {
+            messages.warning(options.input, line);
+        }
     }
     if (report.withheld) {
         return withheld(run, report.findings);
@@ -191,6 +194,14 @@ int convertInput(const RunSettings& run, InputBytes input) {
     }
     reportDelivery(run, way, report.findings);
     return options.strict && !report.findings.empty() ? strictWarnings : 0;
+}
+
+int convertAndSend(const RunSettings& run, InputBytes input) {
+    int status = convertInput(run, std::move(input));
+    if (status != 0 || !run.options.send) {
+        return status;
+    }
+    return sendProgram(run.paths.outputArgument, *run.options.send, run.environment, run.messages);
 }
 
 } // namespace dz

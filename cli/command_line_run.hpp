@@ -35,4 +35,8 @@ InputBytes readCheckedInput(const CommandLinePaths& paths,
 // what became of the destination. The exit status.
 int convertInput(const RunSettings& run, InputBytes input);
 
+// The conversion, then, with --send and when it succeeded without a
+// finding that --strict counts, the sending of what it wrote.
+int convertAndSend(const RunSettings& run, InputBytes input);
+
 } // namespace dz

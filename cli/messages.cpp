@@ -45,6 +45,25 @@ void Messages::logLine(TextView line) {
     put(platform::messageBytes(line) + "\n");
 }
 
+void Messages::progress(const std::string& fileArgument, TextView message) {
+    std::string line = fileLine(fileArgument, message);
+    line.pop_back();
+    std::size_t width = line.size();
+    if (width < progressWidth_) {
+        line.append(progressWidth_ - width, ' ');
+    }
+    progressWidth_ = width;
+    put("\r" + line);
+    std::fflush(stream_);
+}
+
+void Messages::clearProgress() {
+    if (progressWidth_ > 0) {
+        put("\r" + std::string(progressWidth_, ' ') + "\r");
+        progressWidth_ = 0;
+    }
+}
+
 void Messages::put(const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream_);
 }

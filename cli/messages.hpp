@@ -15,6 +15,8 @@ namespace dz {
 //                                             --into: what became of PROGRAM's blocks
 //   derirazazevu-cli: FILE: warning: MESSAGE  a finding in the input FILE
 //   derirazazevu-cli: standard output: MESSAGE  writing to standard output failed
+//   derirazazevu-cli: PORT: MESSAGE           sending to the serial port PORT failed
+//   derirazazevu-cli: PROGRAM: sent to PORT: 40 lines by AUTOSAVE
 //   derirazazevu-cli: MESSAGE                 anything else (memory, environment)
 //   derirazazevu-cli: MESSAGE                 a usage error, then the line
 //   Try 'derirazazevu-cli --help' for more information.
@@ -34,6 +36,11 @@ class Messages {
     void general(TextView message);
     void usage(TextView message);
     void logLine(TextView line);
+    // A line about the file that the next one overwrites in place, for a
+    // terminal: "derirazazevu-cli: FILE: MESSAGE" without its line break.
+    void progress(const std::string& fileArgument, TextView message);
+    // Blanks the progress line, leaving the cursor at its start.
+    void clearProgress();
     // The time of day the lines about files carry from now on.
     void setRunTime(std::string time) { runTime_ = std::move(time); }
 
@@ -41,6 +48,7 @@ class Messages {
     void put(const std::string& bytes);
     std::FILE* stream_;
     std::string runTime_;
+    std::size_t progressWidth_ = 0; // the bytes of the progress line shown
 };
 
 } // namespace dz

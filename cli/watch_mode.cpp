@@ -27,7 +27,7 @@ std::string timeOfDay(const LocalTime& time) {
 
 int convertNow(const RunSettings& run, InputBytes input) {
     run.messages.setRunTime(timeOfDay(platform::localTime()));
-    int status = convertInput(run, std::move(input));
+    int status = convertAndSend(run, std::move(input));
     std::fflush(run.environment.err);
     return status;
 }
@@ -46,6 +46,16 @@ void convertUntilKept(const RunSettings& run, InputBytes input) {
     }
 }
 
+// The line that opens the watch: what is watched, where it goes, how it ends.
+Text watchStart(const CliOptions& options, const CommandLinePaths& paths) {
+    Text line = u"watching: each finished build is converted " +
+                Text(options.into ? u"into " : u"to ") + fromUtf8(paths.outputArgument);
+    if (options.send) {
+        line += u" and sent to " + fromUtf8(options.send->port);
+    }
+    return line + u"; Ctrl-C ends the watch";
+}
+
 } // namespace
 
 // The input is copied, not mapped: the linker may rewrite it while it is
@@ -56,6 +66,7 @@ int watchInput(const CliOptions& options, const CliEnvironment& environment,
     RunSettings run{options, environment, paths, clock, messages, platform::interruptCaught, true};
     platform::FileWatch watch(*paths.input);
     FileStamp handled = watch.stamp();
+    messages.aboutFile(options.input, watchStart(options, paths));
     convertUntilKept(run, readCheckedInput(paths, platform::InputHolding::Copy));
     while (!platform::interruptCaught()) {
         std::optional<FileStamp> change = nextSettledChange(watch, handled, settleMilliseconds);

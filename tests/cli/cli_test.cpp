@@ -189,9 +189,9 @@ TEST_F(Cli, AReadOnlyDestinationIsRefusedAndKeepsItsAttribute) {
 
 TEST_F(Cli, AUsageErrorIsOneLineAndAHint) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "MODE (join or merge) is required"},
+        {{}, "MODE (join, merge or send) is required"},
         {{"merge"}, "INPUT is required"},
-        {{"convert", "x.elf"}, "MODE: convert not in {join,merge}"},
+        {{"convert", "x.elf"}, "MODE: convert not in {join,merge,send}"},
         {{"merge", "--bogus", "x.elf"}, "unknown option '--bogus'"},
         {{"merge", "-dash.elf"}, "unknown option '-dash.elf'"},
         {{"merge", "a.elf", "B", "C", "D"}, "unexpected arguments: B C D"},
@@ -208,6 +208,22 @@ TEST_F(Cli, AUsageErrorIsOneLineAndAHint) {
          "--watch needs an INPUT file, not standard input"},
         {{"merge", "--watch=1", "-o", "a.bas", "x.elf"}, "option '--watch' takes no value"},
         {{"merge", "--all-warnings=0", "x.elf"}, "option '--all-warnings' takes no value"},
+        {{"send", "prog.bas"}, "send needs --port DEVICE"},
+        {{"send", "-", "--port", "COM3"}, "send needs a PROGRAM file, not standard input"},
+        {{"send", "prog.bas", "--port", "COM3", "-o", "a.bas"},
+         "--output is not for send, which sends INPUT as it is"},
+        {{"send", "prog.bas", "--port", "COM3", "--xmodem", "--autosave"},
+         "--xmodem and --autosave exclude each other"},
+        {{"send", "prog.bas", "--port", "COM3", "--baud", "fast"},
+         "--baud: N must be a speed in bits a second, such as 115200"},
+        {{"merge", "--port", "COM3", "x.elf"},
+         "--port is for send; join and merge send what they wrote with --send DEVICE"},
+        {{"merge", "--xmodem", "-o", "a.bas", "x.elf"},
+         "--xmodem needs --send DEVICE (or the send mode)"},
+        {{"join", "--send", "COM3", "x.elf"}, "--send needs -o FILE or --into PROGRAM"},
+        {{"join", "--check", "--send", "COM3", "-o", "a.bas", "x.elf"},
+         "--check writes nothing, so there is nothing to --send"},
+        {{"join", "--quiet=1", "x.elf"}, "option '--quiet' takes no value"},
     };
     for (const auto& [arguments, message] : cases) {
         EXPECT_EQ(run(arguments), 2) << message;
@@ -297,9 +313,26 @@ TEST_F(Cli, IntoRefusesAndLeavesTheProgramAlone) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
+// --quiet silences the warnings, not what --strict makes of them.
+TEST_F(Cli, QuietPrintsNoWarningsAndStrictStillCountsThem) {
+    const std::string input = fixtures + "/tailcall.elf";
+    ASSERT_EQ(run({"join", "--strict", input}), 3);
+    EXPECT_NE(err().find(": warning: "), std::string::npos);
+    const std::string refusal = err().substr(err().rfind("derirazazevu-cli: "));
+    resetStreams();
+    EXPECT_EQ(run({"join", "--strict", "-q", input}), 3);
+    EXPECT_EQ(err(), refusal);
+    resetStreams();
+    EXPECT_EQ(run({"join", "--quiet", input}), 0);
+    EXPECT_EQ(err(), "");
+    EXPECT_NE(out().find("END CSUB"), std::string::npos);
+}
+
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(out().find("--cfunction"), std::string::npos);
+    EXPECT_NE(out().find("\nUsage: derirazazevu-cli [OPTIONS] MODE INPUT\n"), std::string::npos)
+        << "MODE and INPUT are required";
     resetStreams();
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out(), "derirazazevu-cli " DZ_VERSION "\n"

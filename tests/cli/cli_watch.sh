@@ -61,6 +61,8 @@ cp "$fixtures/leaves.elf" in.elf
 "$cli" join --watch -o out.bas in.elf 2>err &
 watcher=$!
 expect_run "out.bas: written; no warnings" leaves.bas
+[[ $(head -n1 err) == "derirazazevu-cli: in.elf: watching: each finished build is converted to \
+out.bas; Ctrl-C ends the watch" ]] || fail "the watch's first line: $(head -n1 err)"
 
 # The linker writes in pieces, pausing; a pause long enough to settle shows
 # a cut file, which is refused.

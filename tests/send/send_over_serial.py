@@ -1,0 +1,447 @@
+#!/usr/bin/env python3
+"""The send mode against receivers on pseudo-terminal pairs.
+
+The converter opens the terminal side of a pair as its serial port; this
+script sits on the other side as the interpreter: lrzsz's rx for XMODEM (in
+checksum and in CRC mode, straight or through a relay that damages the line
+once), a console of its own that echoes and prompts as an interpreter does
+for AUTOSAVE (and one that answers with an error), a receiver that cancels
+halfway, and a port where nothing answers. Each case checks the exit status,
+the one line on standard error and that the program file stayed as it was.
+
+Usage: send_over_serial.py CLI FIXTURES [WINE]
+With WINE, the Windows converter runs under it and reaches each terminal as
+COM7, mapped in the dosdevices of the prefix $WINEPREFIX.
+"""
+
+import fcntl
+import grp
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import tty
+
+CLI = os.path.abspath(sys.argv[1])
+FIXTURES = sys.argv[2]
+WINE = sys.argv[3] if len(sys.argv) > 3 else None
+PREFIX = os.environ.get("WINEPREFIX") if WINE else None
+PROGRAM = "".join(
+    f"{10 * n} PRINT \"line {n} of the program\"\r\n" for n in range(1, 31)
+).encode() + b"CSUB blink\r\n  00000000 27BDFFF8\r\nEND CSUB\r\n"
+failures = []
+
+
+def fail(case, why):
+    failures.append(f"{case}: {why}")
+    print(f"FAILED: {case}: {why}", file=sys.stderr)
+
+
+class Pair:
+    """A pseudo-terminal pair: the converter's port, and this side of it."""
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        tty.setraw(self.slave)
+        self.device = os.ttyname(self.slave)
+        self.holder = None
+        if WINE:
+            self.hold()
+
+    def hold(self):
+        """Makes the terminal a session's own: the Wine server, a session
+        leader, would take it for its controlling terminal when it opens
+        the port, and on its hangup dump its objects all over the log."""
+        self.holder = subprocess.Popen(["setsid", "--ctty", "sleep", "600"], stdin=self.slave)
+        for _ in range(600):
+            with open(f"/proc/{self.holder.pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[4] != "0":
+                    return
+            time.sleep(0.01)
+
+    def port(self):
+        if not WINE:
+            return self.device
+        link = os.path.join(PREFIX, "dosdevices", "com7")
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(self.device, link)
+        return "COM7"
+
+    def close(self):
+        if self.holder:
+            self.holder.kill()
+            self.holder.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def read_some(fd, seconds=30.0):
+    ready, _, _ = select.select([fd], [], [], seconds)
+    return os.read(fd, 4096) if ready else b""
+
+
+def await_command(fd, command):
+    """Reads what the converter types up to a return; true when it is the command."""
+    typed = b""
+    while not typed.endswith(b"\r"):
+        got = read_some(fd)
+        if not got:
+            return False
+        typed += got
+    return typed.replace(b"\x03", b"").rstrip(b"\r") == command
+
+
+def converter(arguments, folder, prefix=()):
+    """The converter in the folder, which holds prog.bas."""
+    command = list(prefix) + ([WINE] if WINE else []) + [CLI] + arguments
+    done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
+                          cwd=folder)
+    return done.returncode, done.stderr.decode("utf-8", "replace").replace("\r", "")
+
+
+def check(case, status, err, want_status, want_line, program, before):
+    lines = err.splitlines()
+    if status != want_status:
+        fail(case, f"exit status {status}, not {want_status}; standard error: {err!r}")
+    if len(lines) != 1 or want_line not in lines[0]:
+        fail(case, f"standard error is not one line with {want_line!r}: {err!r}")
+    with open(program, "rb") as f:
+        if f.read() != PROGRAM or os.stat(program).st_mtime_ns != before:
+            fail(case, "the program file was touched")
+
+
+def padded(data):
+    return data + b"\x1a" * (-len(data) % 128)
+
+
+def take_command(fd):
+    """The interpreter's console up to its receive command, which it echoes."""
+    if not await_command(fd, b"XMODEM RECEIVE"):
+        return False
+    os.write(fd, b"XMODEM RECEIVE\r\n")
+    return True
+
+
+def start_rx(line, folder, crc):
+    """The interpreter's XMODEM receiver, rx (one second for each wait). It
+    reads the terminal `line` and answers into a pipe: its flush of the
+    terminal at the end would otherwise drop its last ACK."""
+    received = os.path.join(folder, "received.bas")
+    if os.path.exists(received):
+        os.remove(received)
+    answers, into = os.pipe()
+    arguments = ["rx", "-X", "-b", "-q", "-t", "10"] + (["-c"] if crc else []) + ["received.bas"]
+    rx = subprocess.Popen(arguments, stdin=line, stdout=into, stderr=subprocess.DEVNULL,
+                          cwd=folder)
+    os.close(into)
+    return rx, received, answers
+
+
+def relay(near, far, answers, damage, stop, seen):
+    """Passes the converter's bytes to rx, damaging them once, and rx's back;
+    `seen` gets rx's first request and whether the damage was done."""
+    sent = 0
+    damaged = False
+    while not stop.is_set():
+        ready, _, _ = select.select([near, answers], [], [], 0.1)
+        for fd in ready:
+            data = os.read(fd, 4096)
+            if fd == near:
+                # The third block begins 2 x 133 bytes into the transfer.
+                at = 300 - sent
+                sent += len(data)
+                if damage and not damaged and 0 <= at < len(data):
+                    damaged = seen["damaged"] = True
+                    data = damage(data, at)
+                os.write(far, data)
+            elif data:
+                seen.setdefault("request", data[:1])
+                os.write(near, data)
+            else:
+                return
+
+
+def xmodem_with_rx(folder, program, before, crc, damage=None):
+    case = f"XMODEM to rx, {'CRC' if crc else 'checksum'}" + (f", {damage[0]}" if damage else "")
+    pair = Pair()
+    port = pair.port()
+    far = Pair()  # rx's terminal
+    stop = threading.Event()
+    outcome = {}
+
+    def receive():
+        if not take_command(pair.master):
+            return
+        outcome["rx"], outcome["file"], answers = start_rx(far.slave, folder, crc)
+        pump = threading.Thread(target=relay,
+                                args=(pair.master, far.master, answers,
+                                      damage[1] if damage else None, stop, outcome))
+        pump.start()
+        outcome["rx"].wait(timeout=120)
+        stop.set()
+        pump.join()
+        os.close(answers)
+
+    thread = threading.Thread(target=receive)
+    thread.start()
+    blocks = len(padded(PROGRAM)) // 128
+    status, err = converter(["send", "prog.bas", "--port", port, "--xmodem"], folder)
+    thread.join()
+    check(case, status, err, 0, f"sent to {port}: {blocks} blocks by XMODEM", program, before)
+    if outcome.get("request") != (b"C" if crc else b"\x15"):
+        fail(case, f"rx asked with {outcome.get('request')!r}")
+    if damage and not outcome.get("damaged"):
+        fail(case, "the line was not damaged")
+    if outcome.get("rx") is None or outcome["rx"].returncode != 0:
+        fail(case, "rx did not receive the file")
+    else:
+        with open(outcome["file"], "rb") as f:
+            if f.read() != padded(PROGRAM):
+                fail(case, "the received file is not the program padded with Ctrl-Z")
+    pair.close()
+    far.close()
+
+
+class Console:
+    """An interpreter's console: echoes what is typed, prompts with "> ",
+    takes AUTOSAVE, then lines until Ctrl-Z. Like an interpreter without flow
+    control it is busy for a moment after each line, and loses what comes
+    meanwhile. `answer` is what it says after the Ctrl-Z."""
+
+    def __init__(self, fd, answer):
+        self.fd = fd
+        self.answer = answer
+        self.saved = None
+        self.lost = 0
+        self.received = 0
+        self.stop = threading.Event()
+
+    def store(self, following):
+        """Busy with a line before its echo: what comes meanwhile, and what
+        followed the line at once, is lost."""
+        self.lost += following
+        time.sleep(0.02)
+        while select.select([self.fd], [], [], 0)[0]:
+            self.lost += len(os.read(self.fd, 4096))
+
+    def run(self):
+        line = b""
+        lines = None  # the lines of AUTOSAVE, while it lasts
+        while not self.stop.is_set():
+            ready, _, _ = select.select([self.fd], [], [], 0.1)
+            if not ready:
+                continue
+            typed = os.read(self.fd, 4096)
+            self.received += len(typed)
+            for at, byte in enumerate(typed):
+                char = bytes([byte])
+                if byte == 0x03:
+                    lines, line = None, b""
+                    os.write(self.fd, b"\r\n> ")
+                elif byte == 0x1A and lines is not None:
+                    self.saved = lines
+                    lines = None
+                    os.write(self.fd, b"\r\n" + self.answer + b"\r\n> ")
+                elif byte == 0x0D and lines is not None:
+                    lines.append(line)
+                    line = b""
+                    self.store(len(typed) - at - 1)
+                    os.write(self.fd, b"\r\n")
+                    break
+                elif byte == 0x0D:
+                    os.write(self.fd, b"\r\n")
+                    if line == b"AUTOSAVE":
+                        lines = []
+                    else:
+                        os.write(self.fd, b"> " if not line else b"Error: Unknown command\r\n> ")
+                    line = b""
+                elif byte != 0x0A:
+                    line += char
+                    os.write(self.fd, char)
+
+
+def autosave(folder, program, before, answer, want_status, want_line):
+    case = f"AUTOSAVE, answered {answer!r}"
+    pair = Pair()
+    port = pair.port()
+    console = Console(pair.master, answer)
+    thread = threading.Thread(target=console.run)
+    thread.start()
+    status, err = converter(["send", "prog.bas", "--port", port, "--autosave"], folder)
+    console.stop.set()
+    thread.join()
+    check(case, status, err, want_status, want_line, program, before)
+    if console.lost:
+        fail(case, f"{console.lost} bytes came while the console was busy with a line")
+    if console.saved != PROGRAM.rstrip(b"\r\n").split(b"\r\n"):
+        fail(case, f"the console saved {console.saved!r}")
+    pair.close()
+
+
+def after_conversion(folder):
+    """--send: what a successful run wrote goes to the interpreter; a run
+    that --strict fails sends nothing."""
+    for elf, options, want_status in (("leaves", [], 0), ("tailcall", ["--strict"], 3)):
+        case = f"join {' '.join(options)} --send, {elf}.elf"
+        pair = Pair()
+        port = pair.port()
+        console = Console(pair.master, b"Saved")
+        thread = threading.Thread(target=console.run)
+        thread.start()
+        shutil.copy(os.path.join(FIXTURES, elf + ".elf"), folder)
+        status, err = converter(["join", *options, "-o", "out.bas", "--send", port, elf + ".elf"],
+                                folder)
+        console.stop.set()
+        thread.join()
+        pair.close()
+        if status != want_status:
+            fail(case, f"exit status {status}, not {want_status}; standard error: {err!r}")
+        if want_status != 0:
+            if console.received:
+                fail(case, f"{console.received} bytes were sent")
+            continue
+        with open(os.path.join(folder, "out.bas"), "rb") as f:
+            written = f.read()
+        if console.saved != written.rstrip(b"\r\n").split(b"\r\n"):
+            fail(case, f"the console saved {console.saved!r}, not out.bas")
+        if f"out.bas: sent to {port}:" not in err:
+            fail(case, f"standard error: {err!r}")
+
+
+def cancelling_receiver(folder, program, before):
+    """Acknowledges two blocks, then cancels."""
+    case = "XMODEM, the receiver cancels"
+    pair = Pair()
+    port = pair.port()
+
+    def receive():
+        if not await_command(pair.master, b"XMODEM RECEIVE"):
+            return
+        os.write(pair.master, b"XMODEM RECEIVE\r\nC")
+        taken = b""
+        for reply in (b"\x06", b"\x06", b"\x18\x18"):
+            while len(taken) < 133:
+                got = read_some(pair.master)
+                if not got:
+                    return
+                taken += got
+            taken = taken[133:]
+            os.write(pair.master, reply)
+
+    thread = threading.Thread(target=receive)
+    thread.start()
+    status, err = converter(["send", "prog.bas", "--port", port, "--xmodem"], folder)
+    thread.join()
+    blocks = len(padded(PROGRAM)) // 128
+    check(case, status, err, 1, f"the receiver cancelled the transfer at block 3 of {blocks}",
+          program, before)
+    pair.close()
+
+
+def interrupted(folder, program, before):
+    """Ctrl-C during the transfer: two CAN tell the receiver."""
+    case = "XMODEM, interrupted"
+    pair = Pair()
+    port = pair.port()
+    command = ([WINE] if WINE else []) + [CLI, "send", "prog.bas", "--port", port, "--xmodem"]
+    sender = subprocess.Popen(command, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              cwd=folder)
+    told = b""
+    if take_command(pair.master):
+        os.write(pair.master, b"C")
+        block = b""
+        while len(block) < 133:
+            block += read_some(pair.master) or b"!" * 133
+        sender.send_signal(signal.SIGINT)
+        while not told.endswith(b"\x18\x18"):
+            got = read_some(pair.master)
+            if not got:
+                break
+            told += got
+    err = sender.communicate(timeout=60)[1].decode("utf-8", "replace").replace("\r", "")
+    check(case, sender.returncode, err, 1, "interrupted at block 1 of", program, before)
+    if not told.endswith(b"\x18\x18"):
+        fail(case, f"the receiver was told {told!r}, not two CAN")
+    pair.close()
+
+
+def silent_port(folder, program, before, method, step):
+    case = f"{method}, nothing answers"
+    pair = Pair()
+    port = pair.port()
+    status, err = converter(["send", "prog.bas", "--port", port, method], folder)
+    check(case, status, err, 1, f"{port}: no answer within 5 seconds while waiting for {step}",
+          program, before)
+    pair.close()
+
+
+def unusable_ports(folder, program, before):
+    missing = "COM9" if WINE else os.path.join(folder, "ttyUSB9")
+    if WINE:
+        link = os.path.join(PREFIX, "dosdevices", "com9")
+        if os.path.lexists(link):
+            os.remove(link)
+    status, err = converter(["send", "prog.bas", "--port", missing], folder)
+    check("missing port", status, err, 1, f"{missing}: no such serial port", program, before)
+    if WINE:
+        return
+    pair = Pair()
+    with open(pair.device, "rb") as other:
+        fcntl.flock(other, fcntl.LOCK_EX)
+        status, err = converter(["send", "prog.bas", "--port", pair.device], folder)
+    check("busy port", status, err, 1, f"{pair.device}: the port is busy", program, before)
+    # No permission: root is given every permission, so it tries as nobody.
+    prefix = ()
+    if os.getuid() == 0:
+        prefix = ("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups")
+        os.chmod(program, 0o644)
+        os.chmod(folder, 0o755)
+    else:
+        os.chmod(pair.device, 0)
+    status, err = converter(["send", "prog.bas", "--port", pair.device], folder, prefix)
+    group = grp.getgrgid(os.stat(pair.device).st_gid).gr_name
+    check("no permission", status, err, 1,
+          f"permission denied: the port belongs to the group {group}, and the user must be in it",
+          program, before)
+    pair.close()
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        program = os.path.join(folder, "prog.bas")
+        with open(program, "wb") as f:
+            f.write(PROGRAM)
+        before = os.stat(program).st_mtime_ns
+        for crc in (False, True):
+            xmodem_with_rx(folder, program, before, crc)
+        flip = lambda data, at: data[:at] + bytes([data[at] ^ 0x20]) + data[at + 1:]
+        cut = lambda data, at: data[:at]
+        xmodem_with_rx(folder, program, before, True, ("a byte corrupted once", flip))
+        xmodem_with_rx(folder, program, before, False, ("a block cut once", cut))
+        cancelling_receiver(folder, program, before)
+        if not WINE:
+            interrupted(folder, program, before)
+        lines = PROGRAM.count(b"\n")
+        autosave(folder, program, before, b"Saved 1234 bytes", 0, f"{lines} lines by AUTOSAVE")
+        autosave(folder, program, before, b"[20] Error: Unknown command", 1,
+                 "the interpreter answered \"[20] Error: Unknown command\"")
+        after_conversion(folder)
+        silent_port(folder, program, before, "--xmodem", "the echo of XMODEM RECEIVE")
+        silent_port(folder, program, before, "--autosave", "the prompt after Ctrl-C")
+        unusable_ports(folder, program, before)
+    if failures:
+        print(f"{len(failures)} case(s) failed", file=sys.stderr)
+        return 1
+    print("every case passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
