@@ -34,6 +34,13 @@ run_case "message in the code page" 1 "derirazazevu-cli: "$'\xe4'".elf: File not
     kept converter join -o old.bas ä.elf
 from_standard_input() { converter join -o stdin.bas - <leaves.elf; }
 run_case "standard input" 0 "" stdin.bas document from_standard_input
+cp leaves.elf s.elf
+input_as_output() { converter merge -o s.elf - <s.elf; }
+run_case "standard input as the destination" 1 \
+    "derirazazevu-cli: -: the destination s.elf is this very file" s.elf kept input_as_output
+mkdir folder
+run_case "a folder's name" 1 "derirazazevu-cli: folder\\: not written: is a folder" \
+    folder/.bas absent converter join -o 'folder\' leaves.elf
 dash_output() { converter join -o - leaves.elf >dash.bas; }
 run_case "-o -" 0 "" dash.bas document dash_output
 full_stdout() { converter join leaves.elf >/dev/full; }
