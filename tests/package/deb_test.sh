@@ -28,7 +28,8 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 files=(usr/bin/derirazazevu-cli usr/share/man/man1/derirazazevu-cli.1.gz
     usr/share/doc/derirazazevu/README.md usr/share/doc/derirazazevu/LICENSE
-    usr/share/doc/derirazazevu/copyright usr/share/doc/derirazazevu/changelog.gz)
+    usr/share/doc/derirazazevu/copyright usr/share/doc/derirazazevu/changelog.gz
+    usr/share/bash-completion/completions/derirazazevu-cli)
 diff <(printf '%s\n' "${files[@]}" | sort) <(cd "$root" && find . -type f | sed 's|^\./||' | sort) ||
     fail "the .deb holds other files than expected (<: missing, >: extra)"
 # The changelog is the one place besides project(VERSION) with the version.
@@ -38,6 +39,10 @@ diff <(cd "$root/usr" && find . -type f | sort) \
     <(tar -tzf "${tars[0]}" | grep -v '/$' | sed 's|^[^/]*/|./|' | sort) ||
     fail "the .tar.gz and the .deb hold different files"
 
+completion=$root/usr/share/bash-completion/completions/derirazazevu-cli
+modes=$(bash -c 'source "$1"; COMP_WORDS=(derirazazevu-cli ""); COMP_CWORD=1; _derirazazevu_cli
+    echo "${COMPREPLY[*]}"' - "$completion")
+[[ $modes == "join merge send" ]] || fail "the completion offers '$modes' for the mode"
 check_conversion "$work/extracted" "$fixtures" "$root/usr/bin/derirazazevu-cli"
 echo "the converter extracted from the .deb converts calls.elf"
 
@@ -69,7 +74,10 @@ run_dpkg -i "$deb"
 check_conversion "$work/installed" "$fixtures" derirazazevu-cli
 [[ $(command -v derirazazevu-cli) == /usr/bin/derirazazevu-cli ]] ||
     fail "derirazazevu-cli is not /usr/bin/derirazazevu-cli"
+[[ -f /usr/share/bash-completion/completions/derirazazevu-cli ]] ||
+    fail "the bash completion is not where bash-completion looks for it"
 run_dpkg --purge derirazazevu
-[[ ! -e /usr/bin/derirazazevu-cli && ! -e /usr/share/doc/derirazazevu ]] ||
+[[ ! -e /usr/bin/derirazazevu-cli && ! -e /usr/share/doc/derirazazevu &&
+    ! -e /usr/share/bash-completion/completions/derirazazevu-cli ]] ||
     fail "dpkg --purge left files behind"
 echo "installed with dpkg -i, converted calls.elf, removed"
