@@ -255,6 +255,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                "compile "
                "with -fno-optimize-sibling-calls), rewritten calls beyond a BAL's reach or "
                "outside .text, Join calls between blocks, lui of addresses in the code or data, "
+               "switch jump tables (compile with -fno-jump-tables), floating-point instructions, "
                "data sections, MIPS16 or microMIPS functions, code that Join leaves out, "
                "two functions at one address, block names the interpreter rejects, Merge "
                "without main, a file that is not MIPS or lacks .text, .symtab or .strtab.");

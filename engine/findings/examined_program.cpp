@@ -1,5 +1,6 @@
 #include "engine/findings/examined_program.hpp"
 
+#include "engine/byte_reader.hpp"
 #include "engine/findings/finding_text.hpp"
 #include "engine/key_sort.hpp"
 
@@ -11,6 +12,11 @@ bool isCompressed(const ElfFunction& function) {
     bool mips16 = (function.other & 0xF0) == 0xF0;
     bool microMips = (function.other & 0xC0) == 0x80;
     return (function.address & 1) != 0 || mips16 || microMips;
+}
+
+bool isLibgcc(const ElfFunction& function) {
+    return (function.name.starts_with("__") && (function.other & 3) == 2) ||
+           function.name.starts_with(".pic.__");
 }
 
 ExaminedProgram::ExaminedProgram(const ElfFile& file, ConversionMode mode)
@@ -74,6 +80,19 @@ std::string ExaminedProgram::named(std::uint32_t address) const {
         return "";
     }
     return " (" + printable((*found)->name) + ")";
+}
+
+std::optional<std::uint32_t> ExaminedProgram::wordAt(std::uint32_t address) const {
+    if (!startsWord(address)) {
+        return std::nullopt;
+    }
+    std::uint64_t offset = std::uint64_t{elf_.text().offset} + (address - textStart_);
+    if (offset + 4 > elf_.bytes.size()) {
+        return std::nullopt;
+    }
+    ByteReader reader(elf_.bytes);
+    reader.seek(offset);
+    return reader.readU32();
 }
 
 // Every call in Join asks it twice: the search goes through the addresses

@@ -5,6 +5,7 @@
 #include "engine/findings/upper_half_targets.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@
 namespace dz {
 
 bool isCompressed(const ElfFunction& function);
+// Whether the function is one of libgcc's routines, which are hidden, or a
+// stub the linker names after one.
+bool isLibgcc(const ElfFunction& function);
 
 // The program as the finding rules ask about it: its functions by address,
 // the blocks they open and the sections a lui may point into.
@@ -36,6 +40,8 @@ class ExaminedProgram {
         return offset % 4 == 0 && offset < textSize_;
     }
     bool inText(std::uint32_t address) const { return address - textStart_ < textSize_; }
+    // The word of .text at the address, if the file holds it.
+    std::optional<std::uint32_t> wordAt(std::uint32_t address) const;
 
     // The function the address lies in, if any: the nearest one at or below it.
     const ElfFunction* owner(std::uint32_t address) const;

@@ -26,6 +26,8 @@ enum class FindingKind {
     CrossBlockCall,        // Join: a call out of the caller's own block
     CompressedCall,        // jalx
     AbsoluteAddress,       // lui of an address in the code or data
+    JumpTable,             // a switch's jump through a table of code addresses
+    FloatInstruction,      // an instruction of the floating-point unit
 };
 
 // Every kind, for the checks that each has its rule.
@@ -45,6 +47,8 @@ inline constexpr std::array allFindingKinds = {
     FindingKind::CrossBlockCall,
     FindingKind::CompressedCall,
     FindingKind::AbsoluteAddress,
+    FindingKind::JumpTable,
+    FindingKind::FloatInstruction,
 };
 
 // One thing that keeps the converted code from running wherever the block is

@@ -4,6 +4,7 @@
 #include "engine/findings/file_rules.hpp"
 #include "engine/findings/finding_text.hpp"
 #include "engine/findings/findings_merge.hpp"
+#include "engine/findings/float_rules.hpp"
 #include "engine/findings/instruction_rules.hpp"
 
 namespace dz {
@@ -63,6 +64,10 @@ constexpr FindingRule rules[] = {
                     compressedCallMessage),
     instructionRule(FindingKind::AbsoluteAddress, opcodeBit(loadUpperOpcode), loadsSectionAddress,
                     sectionAddressMessage, mayLoadSectionAddress),
+    instructionRule(FindingKind::JumpTable, opcodeBit(loadUpperOpcode), loadsJumpTable,
+                    jumpTableMessage, mayLoadSectionAddress),
+    instructionRule(FindingKind::FloatInstruction, floatOpcodes, isFloatInstruction,
+                    floatInstructionMessage),
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/findings/instruction_rules.hpp"
 
 #include "engine/code_addresses.hpp"
+#include "engine/findings/address_completion.hpp"
 #include "engine/findings/finding_text.hpp"
 
 namespace dz {
@@ -114,20 +115,35 @@ bool isCrossBlockCall(const ExaminedProgram& program, std::uint32_t address, std
     return caller && caller->name != "main" && program.blockOf(jumpTarget(address, word)) != caller;
 }
 
+// The code a call goes to, by the symbol that covers it, when that is not
+// the block's own function: a local function, or libgcc's code.
+std::string calleeText(const ExaminedProgram& program, std::uint32_t target,
+                       const ElfFunction& block) {
+    const ElfFunction* covering = program.owner(target);
+    if (!covering || covering == &block || covering->name == block.name) {
+        return "";
+    }
+    return (isLibgcc(*covering) ? "libgcc's " : "") + printable(covering->name);
+}
+
 std::string crossBlockCallMessage(const ExaminedProgram& program, std::uint32_t address,
                                   std::uint32_t word) {
+    std::uint32_t target = jumpTarget(address, word);
     std::string from = callText(program, address, word) + " from the block " +
                        printable(program.blockOf(address)->name);
-    const ElfFunction* callee = program.blockOf(jumpTarget(address, word));
-    if (callee->name == "main" && jumpTarget(address, word) < callee->address) {
+    const ElfFunction* callee = program.blockOf(target);
+    if (callee->name == "main" && target < callee->address) {
         return from + " calls code before main, which Join leaves out with main's words, so the "
                       "branch goes astray; Merge keeps such calls working";
     }
+    std::string covering = calleeText(program, target, *callee);
     if (callee->name == "main") {
-        return from + " calls main, whose words Join leaves out, so the branch goes astray; Merge "
-                      "keeps such calls working";
+        return from + " calls " + (covering.empty() ? "main" : covering + ", in main's block") +
+               ", whose words Join leaves out, so the branch goes astray; Merge keeps such calls "
+               "working";
     }
-    return from + " calls into the block " + printable(callee->name) +
+    return from + " calls " + (covering.empty() ? "into" : covering + ", in") + " the block " +
+           printable(callee->name) +
            ": Join places each block on its own, so the branch goes astray; Merge keeps such "
            "calls working";
 }
@@ -147,17 +163,72 @@ bool mayLoadSectionAddress(const ExaminedProgram& program, std::uint32_t word) {
     return program.upperHalves().mayReachSection(word & 0xFFFF);
 }
 
-bool loadsSectionAddress(const ExaminedProgram& program, std::uint32_t, std::uint32_t word) {
+// The lui with what completes its address, in the section it falls in; the
+// upper half alone says only which sections it may point into.
+struct LoadedAddress {
+    std::optional<CompletedAddress> completed;
+    const elf32::Section* section = nullptr;
+    std::optional<std::uint32_t> jump; // a switch's jr through the table
+};
+
+LoadedAddress loadedAddress(const ExaminedProgram& program, std::uint32_t address,
+                            std::uint32_t word) {
+    LoadedAddress loaded;
+    loaded.completed = completedAddress(program, address, word);
+    if (loaded.completed) {
+        loaded.section = program.upperHalves().sectionAt(loaded.completed->address);
+        if (loaded.section && (loaded.section->flags & elf32::executableFlag) == 0) {
+            loaded.jump = jumpThroughTable(program, *loaded.completed);
+        }
+    }
+    return loaded;
+}
+
+std::string completedText(const ExaminedProgram& program, std::uint32_t word,
+                          const LoadedAddress& loaded) {
+    const CompletedAddress& completed = *loaded.completed;
+    return "lui " + hex8(word & 0xFFFF).substr(4) + " and the " + completed.how + " at " +
+           hex8(completed.at) + " load the address " + hex8(completed.address) +
+           program.named(completed.address);
+}
+
+bool loadsSectionAddress(const ExaminedProgram& program, std::uint32_t address,
+                         std::uint32_t word) {
+    LoadedAddress loaded = loadedAddress(program, address, word);
+    if (loaded.completed) {
+        return loaded.section && !loaded.jump; // outside the program: a fixed address
+    }
     return !program.upperHalves().sectionsReached(word & 0xFFFF).names.empty();
 }
 
-std::string sectionAddressMessage(const ExaminedProgram& program, std::uint32_t,
+std::string sectionAddressMessage(const ExaminedProgram& program, std::uint32_t address,
                                   std::uint32_t word) {
+    const std::string moved = ": absolute addressing, wrong once the block is moved";
+    const std::string keepData = "; keep data in local variables";
+    const std::string callDirectly = "; call functions directly, not through their addresses";
+    LoadedAddress loaded = loadedAddress(program, address, word);
+    if (loaded.completed) {
+        bool code = (loaded.section->flags & elf32::executableFlag) != 0;
+        return completedText(program, word, loaded) + " in " + printable(loaded.section->name) +
+               moved + (code ? callDirectly : keepData);
+    }
     const SectionsReached& reached = program.upperHalves().sectionsReached(word & 0xFFFF);
     return "lui " + hex8(word & 0xFFFF).substr(4) + " loads the upper half of an address in " +
-           reached.names + ": absolute addressing, wrong once the block is moved" +
-           (reached.data ? "; keep data in local variables" : "") +
-           (reached.code ? "; call functions directly, not through their addresses" : "");
+           reached.names + moved + (reached.data ? keepData : "") +
+           (reached.code ? callDirectly : "");
+}
+
+bool loadsJumpTable(const ExaminedProgram& program, std::uint32_t address, std::uint32_t word) {
+    return loadedAddress(program, address, word).jump.has_value();
+}
+
+std::string jumpTableMessage(const ExaminedProgram& program, std::uint32_t address,
+                             std::uint32_t word) {
+    LoadedAddress loaded = loadedAddress(program, address, word);
+    return completedText(program, word, loaded) + " of a switch's jump table in " +
+           printable(loaded.section->name) + ", and the jr at " + hex8(*loaded.jump) +
+           " jumps through it: the table holds absolute addresses of the code, wrong once the "
+           "block is moved; compile with -fno-jump-tables";
 }
 
 } // namespace dz

@@ -46,4 +46,8 @@ bool loadsSectionAddress(const ExaminedProgram& program, std::uint32_t address, 
 std::string sectionAddressMessage(const ExaminedProgram& program, std::uint32_t address,
                                   std::uint32_t word);
 
+bool loadsJumpTable(const ExaminedProgram& program, std::uint32_t address, std::uint32_t word);
+std::string jumpTableMessage(const ExaminedProgram& program, std::uint32_t address,
+                             std::uint32_t word);
+
 } // namespace dz

@@ -50,6 +50,15 @@ void UpperHalfTargets::mark(const elf32::Section& section) {
     }
 }
 
+const elf32::Section* UpperHalfTargets::sectionAt(std::uint32_t address) const {
+    for (const elf32::Section* section : addressed_) {
+        if (address - section->address < section->size) {
+            return section;
+        }
+    }
+    return nullptr;
+}
+
 // lui with %hi of an address: the low half added later is signed, so the
 // upper half reaches 32 KiB either side.
 SectionsReached UpperHalfTargets::reachedBy(std::uint32_t upper) const {

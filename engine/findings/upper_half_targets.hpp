@@ -34,6 +34,9 @@ class UpperHalfTargets {
         return reached_[reachedIndex_[upper & 0xFFFF]];
     }
 
+    // The code or data section the whole address falls in, if any.
+    const elf32::Section* sectionAt(std::uint32_t address) const;
+
   private:
     void mark(const elf32::Section& section);
     SectionsReached reachedBy(std::uint32_t upper) const;

@@ -6,6 +6,7 @@
 #include "tests/emulation/mips_machine.hpp"
 #include "tests/support/elf_bytes.hpp"
 
+#include "engine/code_addresses.hpp"
 #include "engine/conversion_run.hpp"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,19 @@ struct Program {
     std::vector<Call> calls;
 };
 
+// Where the BASIC strings that the string functions take by address stand.
+constexpr std::uint32_t stringAddress = 0x00200000;
+
+// A BASIC string: its length byte, then its characters, in words.
+std::vector<std::uint32_t> basicString(const std::string& text) {
+    std::string bytes = static_cast<char>(text.size()) + text;
+    std::vector<std::uint32_t> words((bytes.size() + 3) / 4);
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        words[k / 4] |= std::uint32_t{static_cast<unsigned char>(bytes[k])} << (8 * (k % 4));
+    }
+    return words;
+}
+
 const std::vector<Program>& programs() {
     static const std::vector<Program> list = {
         {"chain.elf",
@@ -99,6 +113,25 @@ const std::vector<Program>& programs() {
         // A static helper first, ahead of the first global function.
         {"helperfirst.elf", 94, true, {{"dist", {30, 40}, 50}, {"side", {1000}, 31}}},
         {"calls.elf", 199, true, {{"add", {1, 2}, 3}, {"fact", {5}, 120}, {"apply", {4}, 14}}},
+        // The table of a switch holds the code's absolute addresses; without
+        // it the switch runs anywhere. Only the default case misses the table.
+        {"jumptable.elf",
+         42,
+         false,
+         {{"weekday_hours", {3}, 7, false}, {"weekday_hours", {9}, 0xFFFFFFFF}}},
+        {"nojumptable.elf",
+         42,
+         true,
+         {{"weekday_hours", {3}, 7}, {"weekday_hours", {9}, 0xFFFFFFFF}}},
+        // The table in .rodata is not in the block.
+        {"lookup.elf",
+         90,
+         true,
+         {{"square_digit", {3}, 9, false}, {"square_digit", {12}, 0xFFFFFFFF}}},
+        {"strings.elf",
+         0,
+         true,
+         {{"vowels", {stringAddress}, 3}, {"shout_vowels", {stringAddress}, 3}}},
         // f00 and main call more than 32,767 words away: those BALs wrap.
         {"farreach.elf",
          0x48411C12,
@@ -109,6 +142,15 @@ const std::vector<Program>& programs() {
           {"f61", {4}, 0x68734122}}},
     };
     return list;
+}
+
+bool hasRodata(const test::Bytes& elf) {
+    try {
+        test::sectionIndex(elf, ".rodata");
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }
 
 void expectResult(const CallOutcome& outcome, std::uint32_t expected) {
@@ -135,6 +177,7 @@ TEST(Emulation, MergeBlockRunsAtAnyLoadAddressWhileItsCallsReach) {
             SCOPED_TRACE(program.fixture + " loaded at " + std::to_string(load));
             MipsMachine machine;
             machine.load(load, block.code);
+            machine.load(stringAddress, basicString("Hello World"));
             expectRunsOrNot(machine.call(load + 4 * block.offsetWord, {}), program.mainResult,
                             program.mainRunsMoved);
             for (const Call& call : program.calls) {
@@ -147,16 +190,36 @@ TEST(Emulation, MergeBlockRunsAtAnyLoadAddressWhileItsCallsReach) {
     }
 }
 
+// Whether main's own words, up to its return and delay slot, call.
+bool mainCalls(const std::vector<std::uint32_t>& words, std::size_t mainIndex) {
+    for (std::size_t k = mainIndex; k < words.size(); ++k) {
+        if (isWindowCall(words[k])) {
+            return true;
+        }
+        if (words[k] == 0x03E00008) { // jr ra
+            return k + 1 < words.size() && isWindowCall(words[k + 1]);
+        }
+    }
+    return false;
+}
+
 // Shows that the runs above depend on the rewriting: the compiler's own words
-// work only where they were linked.
+// work only where they were linked, with their constants (a switch's table).
 TEST(Emulation, CodeWithAbsoluteCallsFailsAwayFromTheLinkAddress) {
     for (const Program& program : programs()) {
         LinkedCode code = linkedCode(fixture(program.fixture));
         std::size_t mainIndex = convert(program.fixture, ConversionMode::Merge)[0].offsetWord;
-        bool hasCalls = program.fixture != "leaves.elf";
+        bool hasCalls = mainCalls(code.words, mainIndex);
         SCOPED_TRACE(program.fixture);
+        // The constants follow the code, within its last page.
+        std::vector<std::uint32_t> image = code.words;
+        if (test::Bytes elf = fixture(program.fixture); hasRodata(elf)) {
+            LinkedCode constants = linkedSection(elf, ".rodata");
+            image.resize((constants.address - code.address) / 4);
+            image.insert(image.end(), constants.words.begin(), constants.words.end());
+        }
         MipsMachine linked;
-        linked.load(code.address, code.words);
+        linked.load(code.address, image);
         expectResult(linked.call(code.address + 4 * mainIndex, {}), program.mainResult);
         for (std::uint32_t load : loadAddresses) {
             MipsMachine moved;
@@ -189,6 +252,10 @@ TEST(Emulation, JoinBlocksRunWhereTheirCallsStillFindTheirTargets) {
         // main, whose words Join drops, comes first: the rest keep their distances.
         {"nearreach.elf", true, 64, {{"f00", {1}, 0xFE46BA84}, {"f63", {0}, 0xB4CFC320}}},
         {"nearreach.elf", false, 64, {{"f00", {1}, 0xFE46BA84, false}, {"f63", {0}, 0xB4CFC320}}},
+        {"strings.elf",
+         false,
+         3,
+         {{"vowels", {stringAddress}, 3}, {"shout_vowels", {stringAddress}, 3, false}}},
         // dist's block holds the helper ahead of it; side's call leaves its block.
         {"helperfirst.elf", false, 2, {{"dist", {30, 40}, 50}, {"side", {1000}, 31, false}}},
         // Each call leaves its block; main's words are not there at all.
@@ -207,6 +274,7 @@ TEST(Emulation, JoinBlocksRunWhereTheirCallsStillFindTheirTargets) {
         ASSERT_EQ(blocks.size(), placement.blockCount);
         std::map<std::string, std::uint32_t> loadedAt;
         MipsMachine machine;
+        machine.load(stringAddress, basicString("Hello World"));
         std::uint32_t load = loadAddresses[0];
         std::vector<std::uint32_t> adjacentCode;
         for (const BasicBlock& block : blocks) {

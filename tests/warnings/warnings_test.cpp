@@ -58,10 +58,23 @@ std::string beyondReach(int words) {
 std::string fromBlock(const std::string& caller) {
     return " from the block " + caller;
 }
-std::string intoBlock(const std::string& callee) {
-    return " calls into the block " + callee +
+std::string intoBlock(const std::string& callee, const std::string& covering = "") {
+    return " calls " + (covering.empty() ? "into" : covering + ", in") + " the block " + callee +
            ": Join places each block on its own, so the branch goes astray; Merge keeps such "
            "calls working";
+}
+std::string needsUnit(const std::string& instruction) {
+    return instruction +
+           " needs a floating-point unit, which M4K cores lack: the code was compiled for hard "
+           "float (.gnu.attributes); compile with -msoft-float and link soft-float routines "
+           "built for it (Debian's libgcc uses the FPU), or use integer arithmetic; a FLOAT "
+           "argument comes to the function by address";
+}
+std::string inLibgcc(const std::string& instruction, const std::string& routine) {
+    return instruction + " in libgcc's " + routine +
+           " needs a floating-point unit, which M4K cores lack: Debian's libgcc is built for "
+           "hard float; link soft-float routines built with -msoft-float instead, or use integer "
+           "arithmetic";
 }
 const std::string noMain = "9D000000: no function main: the offset word is 00000000, so the "
                            "block is entered at its first word";
@@ -72,8 +85,10 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
         {"chain.elf",
          join,
          {"9D000018 (twice): jal 9D000000 (add)" + fromBlock("twice") + intoBlock("add"),
-          "9D00007C (sumsq): jal 9D000008 (square)" + fromBlock("sumsq") + intoBlock("add"),
-          "9D000088 (sumsq): jal 9D000008 (square)" + fromBlock("sumsq") + intoBlock("add"),
+          "9D00007C (sumsq): jal 9D000008 (square)" + fromBlock("sumsq") +
+              intoBlock("add", "square"),
+          "9D000088 (sumsq): jal 9D000008 (square)" + fromBlock("sumsq") +
+              intoBlock("add", "square"),
           "9D0000B0 (apply): jal 9D000000 (add)" + fromBlock("apply") + intoBlock("add"),
           "9D0000B8 (apply): jal 9D000010 (twice)" + fromBlock("apply") + intoBlock("twice")}},
         {"leaves.elf", merge, {}},
@@ -90,22 +105,25 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
          {"A0000000: section .data holds 16" + notInOutput,
           "9D000060: section .rodata holds 16" + notInOutput,
           "A0000010: section .bss holds 16" + notInOutput,
-          "9D000008 (bump): lui 9D00 loads the upper half of an address in .text, .rodata" +
-              absolute + keepData + callDirectly,
-          "9D000018 (bump): lui A000 loads the upper half of an address in .data, .bss" + absolute +
-              keepData,
-          "9D000028 (bump): lui A000 loads the upper half of an address in .data, .bss" + absolute +
-              keepData}},
+          "9D000008 (bump): lui 9D00 and the addiu at 9D00000C load the address 9D000060 in "
+          ".rodata" +
+              absolute + keepData,
+          "9D000018 (bump): lui A000 and the addiu at 9D00001C load the address A0000010 in .bss" +
+              absolute + keepData,
+          "9D000028 (bump): lui A000 and the lw at 9D00002C load the address A0000000 in .data" +
+              absolute + keepData}},
         {"smalldata.elf",
          join,
          {"A0000000: section .sdata holds 4" + notInOutput,
           "A0000004: section .sbss holds 4" + notInOutput}},
         {"pointers.elf",
          merge,
-         {"9D000018 (pick): lui 9D00 loads the upper half of an address in .text" + absolute +
-              callDirectly,
-          "9D000024 (pick): lui 9D00 loads the upper half of an address in .text" + absolute +
-              callDirectly}},
+         {"9D000018 (pick): lui 9D00 and the addiu at 9D000020 load the address 9D000000 (inc) in "
+          ".text" +
+              absolute + callDirectly,
+          "9D000024 (pick): lui 9D00 and the addiu at 9D00002C load the address 9D000008 (dec) in "
+          ".text" +
+              absolute + callDirectly}},
         {"compressed.elf",
          merge,
          {"9D000000 (half): MIPS16 or microMIPS code, which the block cannot run as MIPS32 code; "
@@ -118,7 +136,8 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
         {"calls.elf",
          join,
          {"9D000018 (twice): jal 9D000008 (add)" + fromBlock("twice") + intoBlock("add"),
-          "9D00007C (_helper): jal 9D000000 (square)" + fromBlock("fact") + intoBlock("add"),
+          "9D00007C (_helper): jal 9D000000 (square)" + fromBlock("fact") +
+              intoBlock("add", "square"),
           "9D00009C (apply): jal 9D000008 (add)" + fromBlock("apply") + intoBlock("add"),
           "9D0000A4 (apply): jal 9D000010 (twice)" + fromBlock("apply") + intoBlock("twice")}},
         {"farreach.elf",
@@ -140,7 +159,54 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
         {"helperfirst.elf", merge, {}},
         {"helperfirst.elf",
          join,
-         {"9D00009C (side): jal 9D000000 (isqrt)" + fromBlock("side") + intoBlock("dist")}},
+         {"9D00009C (side): jal 9D000000 (isqrt)" + fromBlock("side") +
+          intoBlock("dist", "isqrt")}},
+        {"jumptable.elf",
+         merge,
+         {"9D0000C0: section .rodata holds 32" + notInOutput,
+          "9D00000C (weekday_hours): lui 9D00 and the addiu at 9D000010 load the address "
+          "9D0000C0 of a switch's jump table in .rodata, and the jr at 9D00001C jumps through "
+          "it: the table holds absolute addresses of the code, wrong once the block is moved; "
+          "compile with -fno-jump-tables"}},
+        {"nojumptable.elf", merge, {}},
+        {"nojumptable.elf", join, {}},
+        {"lookup.elf",
+         join,
+         {"9D000030: section .rodata holds 16" + notInOutput,
+          "9D00000C (square_digit): lui 9D00 and the addiu at 9D000010 load the address 9D000030 "
+          "in .rodata" +
+              absolute + keepData}},
+        // A fixed address outside the program stays right wherever the block is.
+        {"hardware.elf", merge, {}},
+        {"floats.elf",
+         merge,
+         {"9D000020: section .rodata holds 4" + notInOutput,
+          "9D000000 (scale): " + needsUnit("mul.s"),
+          "9D000004 (scale): lui 9D00 and the lwc1 at 9D000008 load the address 9D000020 in "
+          ".rodata" +
+              absolute + keepData,
+          "9D000008 (scale): " + needsUnit("lwc1"), "9D000010 (scale): " + needsUnit("add.s")}},
+        {"softfloats.elf",
+         join,
+         {"9D000080: section .rodata holds 4" + notInOutput,
+          "9D000008 (scale): jal 9D000068 (.pic.__mulsf3)" + fromBlock("scale") +
+              " calls libgcc's .pic.__mulsf3, in main's block, whose words Join leaves out, so "
+              "the branch goes astray; Merge keeps such calls working",
+          "9D000010 (scale): lui 9D00 and the lw at 9D000014 load the address 9D000080 in "
+          ".rodata" +
+              absolute + keepData,
+          "9D000018 (scale): jal 9D000048 (.pic.__addsf3)" + fromBlock("scale") +
+              " calls libgcc's .pic.__addsf3, in main's block, whose words Join leaves out, so "
+              "the branch goes astray; Merge keeps such calls working",
+          "9D000048 (.pic.__addsf3): lui 9D00 and the addiu at 9D00004C load the address "
+          "9D000050 (__addsf3) in .text" +
+              absolute + callDirectly,
+          "9D000054 (__addsf3): " + inLibgcc("add.s", "__addsf3"),
+          "9D000068 (.pic.__mulsf3): lui 9D00 and the addiu at 9D00006C load the address "
+          "9D000070 (__mulsf3) in .text" +
+              absolute + callDirectly,
+          "9D000074 (__mulsf3): " + inLibgcc("mul.s", "__mulsf3")}},
+        {"strings.elf", merge, {}},
         {"crossjoin.elf", merge, {}},
         {"crossjoin.elf",
          join,
@@ -317,6 +383,46 @@ std::vector<std::uint8_t> nameBeyondTheFile() {
     return image.bytes;
 }
 
+// The lui paired with what completes its address: the one section the whole
+// address falls in, none outside the program, the upper half alone without
+// a completion.
+TEST(Findings, AddressFindingsNameTheSectionTheWholeAddressFallsIn) {
+    const std::uint32_t luiV0 = 0x3C029D00; // lui v0,0x9D00
+    const BuiltCase cases[] = {
+        {"ori",
+         merge,
+         base,
+         {luiV0, 0x34420008, returnWord, 0},
+         {{"main", word(0)}},
+         {"9D000000 (main): lui 9D00 and the ori at 9D000004 load the address 9D000008 in .text" +
+          absolute + callDirectly}},
+        {"an index added, then the load",
+         merge,
+         base,
+         {luiV0, 0x00441021, 0x8C42000C, returnWord, 0},
+         {{"main", word(0)}},
+         {"9D000000 (main): lui 9D00 and the lw at 9D000008 load the address 9D00000C in .text" +
+          absolute + callDirectly}},
+        {"outside every section",
+         merge,
+         base,
+         {luiV0, 0x8C420100, returnWord, 0},
+         {{"main", word(0)}},
+         {}},
+        {"no completion",
+         merge,
+         base,
+         {returnWord, luiV0},
+         {{"main", word(0)}},
+         {"9D000004 (main): lui 9D00 loads the upper half of an address in .text" + absolute +
+          callDirectly}},
+    };
+    for (const BuiltCase& test : cases) {
+        test::ElfImage image = test::buildElf(test.textAddress, test.words, test.symbols);
+        EXPECT_EQ(warningsFor(image.bytes, test.mode), test.warnings) << test.what;
+    }
+}
+
 TEST(Findings, FunctionsAfterANameBeyondTheFileAreCounted) {
     EXPECT_EQ(warningsFor(nameBeyondTheFile(), join),
               (std::vector<std::string>{
@@ -403,6 +509,8 @@ TEST(Findings, EveryKindHasItsRuleAndAFileThatShowsIt) {
         {FindingKind::CrossBlockCall, fixture("chain.elf"), join},
         {FindingKind::CompressedCall, fixture("compressed.elf"), merge},
         {FindingKind::AbsoluteAddress, fixture("pointers.elf"), merge},
+        {FindingKind::JumpTable, fixture("jumptable.elf"), merge},
+        {FindingKind::FloatInstruction, fixture("floats.elf"), merge},
     };
     std::span<const FindingRule> rules = findingRules();
     for (const FindingRule& rule : rules) {
