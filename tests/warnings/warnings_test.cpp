@@ -248,6 +248,13 @@ TEST(RelocationWarnings, FunctionWithAnOddAddressIsCompressedCode) {
 // Every read is bounds-checked and every loop bounded by the file: cut files
 // and absurd header counts finish without reading outside the bytes.
 TEST(RelocationWarnings, CutAndCorruptFilesAreExaminedSafely) {
+    // The float attributes and the words after a lui are read too.
+    for (const char* name : {"floats.elf", "jumptable.elf"}) {
+        std::vector<std::uint8_t> cut = fixture(name);
+        for (std::size_t length = 0; length <= cut.size(); ++length) {
+            warningsFor(std::span(cut).first(length), merge);
+        }
+    }
     std::vector<std::uint8_t> bytes = fixture("globals.elf");
     for (std::size_t length = 0; length <= bytes.size(); ++length) {
         warningsFor(std::span(bytes).first(length), merge);
