@@ -1,7 +1,10 @@
 #pragma once
 
 // Where the main window's controls stand: the one table the window is built
-// from and that `DeriraZazevu.exe --layout` reports.
+// from and that `DeriraZazevu.exe --layout` reports, in the figures of a
+// 96-DPI screen.
+
+#include <windows.h>
 
 #include <string>
 
@@ -47,8 +50,14 @@ inline constexpr ControlLayout controlLayout[] = {
     {cfunctionId, ControlKind::radioButton, L"CFUNCTION", {620, 5, 80, 20}},
 };
 
+// Where the control stands at this DPI with its caption in this font (null:
+// the stock dialog font): the table's place scaled, and a radio button wider
+// where its caption needs more room than the table gives it.
+ControlPlace placeAtDpi(const ControlLayout& control, int dpi, HFONT font);
+
 // "client WIDTH HEIGHT", then a line "ID X Y WIDTH HEIGHT CAPTION" per
-// control, each ending in LF: for scripts that click the controls.
+// control, each ending in LF, at the system's DPI: for scripts that click the
+// controls.
 std::string layoutReport();
 
 } // namespace dz::shell

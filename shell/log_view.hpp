@@ -19,8 +19,8 @@ HWND createLogControl(HWND parent, int id, ControlPlace place);
 // created).
 HWND replaceLogControl(HWND control);
 
-// Courier New 10 pt for the display; null when it cannot be created.
-HFONT createLogFont();
+// Courier New 10 pt for a screen of this DPI; null when it cannot be created.
+HFONT createLogFont(int dpi);
 
 enum class EmptyFirstLine { none, pending, written };
 

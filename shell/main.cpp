@@ -25,15 +25,15 @@ int printLayout() {
 // starts it; further arguments are ignored.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::vector<dz::Text> files = dz::shell::commandLineArguments(GetCommandLineW());
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     if (files == std::vector<dz::Text>{u"--layout"}) {
-        return printLayout();
+        return printLayout(); // the radio buttons' room is measured in their own font
     }
     files.resize(std::min<std::size_t>(files.size(), 2));
     for (dz::Text& file : files) {
         file = dz::shell::absolutePath(file);
     }
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
     CoInitialize(nullptr); // the file dialogs use COM
     {
         dz::shell::Shell shell;

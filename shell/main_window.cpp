@@ -2,10 +2,12 @@
 
 #include "shell/button.hpp"
 #include "shell/default_button.hpp"
+#include "shell/dpi.hpp"
 #include "shell/dropped_files.hpp"
 #include "shell/log_view.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace dz::shell {
 
@@ -56,6 +58,13 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case DM_SETDEFID:
         setDefaultButton(hwnd, static_cast<int>(wParam));
         return TRUE;
+    // Moved to a screen of another DPI: the controls, their fonts and the
+    // window's size follow it.
+    case WM_DPICHANGED:
+        if (window != nullptr) {
+            window->followDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        }
+        return 0;
     case WM_CLOSE:
         // The MainWindow destroys the window when it goes, after the loop.
         PostQuitMessage(0);
@@ -82,30 +91,39 @@ void registerWindowClass(HINSTANCE instance) {
     RegisterClassExW(&windowClassInfo);
 }
 
+SIZE clientSize(int dpi) {
+    return {atDpi(clientWidth, dpi), atDpi(clientHeight, dpi)};
+}
+
 // A window larger than the screen goes to its corner.
 int centred(int screen, int outer) {
     return (screen - std::min(screen, outer)) / 2;
 }
 
-HWND createControl(HWND parent, const ControlLayout& control) {
+HWND createControl(HWND parent, const ControlLayout& control, ControlPlace place) {
     switch (control.kind) {
     case ControlKind::log:
-        return createLogControl(parent, control.id, control.place);
+        return createLogControl(parent, control.id, place);
     case ControlKind::pushButton:
-        return createPushButton(parent, control.id, control.caption, control.place);
+        return createPushButton(parent, control.id, control.caption, place);
     case ControlKind::firstRadioButton:
     case ControlKind::radioButton:
-        return createRadioButton(parent, control.id, control.caption, control.place,
+        return createRadioButton(parent, control.id, control.caption, place,
                                  control.kind == ControlKind::firstRadioButton);
     }
     return nullptr;
 }
 
-// The controls in tab order, in the dialog font.
-void createControls(HWND parent) {
-    auto guiFont = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+WPARAM shownFont(HFONT guiFont) {
+    return reinterpret_cast<WPARAM>(guiFont != nullptr ? guiFont
+                                                       : GetStockObject(DEFAULT_GUI_FONT));
+}
+
+// The controls in tab order at this DPI, in the dialog font.
+void createControls(HWND parent, int dpi, HFONT guiFont) {
     for (const ControlLayout& control : controlLayout) {
-        SendMessageW(createControl(parent, control), WM_SETFONT, guiFont, FALSE);
+        SendMessageW(createControl(parent, control, placeAtDpi(control, dpi, guiFont)), WM_SETFONT,
+                     shownFont(guiFont), FALSE);
     }
 }
 
@@ -122,26 +140,49 @@ void tabOutOfLog(const MainWindow& window) {
 MainWindow::MainWindow() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     registerWindowClass(instance);
-    RECT outer{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&outer, windowStyle, FALSE, 0);
-    int width = outer.right - outer.left;
-    int height = outer.bottom - outer.top;
+    SIZE outer = outerSize(clientSize(systemDpi()), windowStyle, systemDpi());
     hwnd_.reset(CreateWindowExW(0, windowClass, L"DeriraZazevu", windowStyle, CW_USEDEFAULT,
-                                CW_USEDEFAULT, width, height, nullptr, nullptr, instance, this));
+                                CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance,
+                                this));
     if (hwnd_ == nullptr) {
         return;
     }
     HWND hwnd = hwnd_.get();
-    MoveWindow(hwnd, centred(GetSystemMetrics(SM_CXSCREEN), width),
-               centred(GetSystemMetrics(SM_CYSCREEN), height), width, height, FALSE);
+    int dpi = windowDpi(hwnd); // of the screen the window went to
+    outer = outerSize(clientSize(dpi), windowStyle, dpi);
+    MoveWindow(hwnd, centred(GetSystemMetrics(SM_CXSCREEN), outer.cx),
+               centred(GetSystemMetrics(SM_CYSCREEN), outer.cy), outer.cx, outer.cy, FALSE);
     ShowWindow(hwnd, SW_SHOWNORMAL);
-    createControls(hwnd);
+    guiFont_.reset(guiFontForDpi(dpi));
+    createControls(hwnd, dpi, guiFont_.get());
     SendMessageW(GetDlgItem(hwnd, csubId), BM_SETCHECK, BST_CHECKED, 0);
-    logFont_.reset(createLogFont());
+    logFont_.reset(createLogFont(dpi));
     if (logFont_ != nullptr) {
         SendMessageW(log(), WM_SETFONT, reinterpret_cast<WPARAM>(logFont_.get()), FALSE);
     }
     DragAcceptFiles(hwnd, TRUE);
+}
+
+void MainWindow::followDpi(int dpi, const RECT& suggested) {
+    OwnedFont guiFont(guiFontForDpi(dpi));
+    for (const ControlLayout& control : controlLayout) {
+        HWND hwnd = GetDlgItem(hwnd_.get(), control.id);
+        ControlPlace place = placeAtDpi(control, dpi, guiFont.get());
+        SetWindowPos(hwnd, nullptr, place.x, place.y, place.width, place.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (control.kind != ControlKind::log) {
+            SendMessageW(hwnd, WM_SETFONT, shownFont(guiFont.get()), TRUE);
+        }
+    }
+    OwnedFont logFont(createLogFont(dpi));
+    if (logFont != nullptr) {
+        SendMessageW(log(), WM_SETFONT, reinterpret_cast<WPARAM>(logFont.get()), TRUE);
+        logFont_ = std::move(logFont);
+    }
+    guiFont_ = std::move(guiFont);
+    SetWindowPos(hwnd_.get(), nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::focus(int controlId) {

@@ -11,9 +11,9 @@
 
 namespace dz::shell {
 
-// The program's window with the controls of controlLayout, centred on the screen, shown,
-// "CSUB" selected, open to dropped files. It destroys the window, and then the log's font,
-// when it goes. It stays where it is: the window procedure holds its address.
+// The program's window with the controls of controlLayout at the screen's DPI, centred on
+// the screen, shown, "CSUB" selected, open to dropped files. It destroys the window, and then the
+// log's font, when it goes. It stays where it is: the window procedure holds its address.
 class MainWindow {
   public:
     MainWindow();
@@ -37,9 +37,13 @@ class MainWindow {
     // is remembered; on activation it gets the focus again (false: none was).
     void rememberFocus();
     bool restoreFocus();
+    // For the window procedure: the window went to a screen of this DPI; the
+    // system suggests its new place.
+    void followDpi(int dpi, const RECT& suggested);
 
   private:
-    OwnedFont logFont_; // outlives the window, whose log uses it
+    OwnedFont logFont_; // these outlive the window, whose controls use them
+    OwnedFont guiFont_; // none at the system's DPI: the stock font serves
     OwnedWindow hwnd_;
     int focusId_ = 0; // the control to focus on activation; 0: none
 };

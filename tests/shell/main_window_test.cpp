@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
 #include <richedit.h>
 
 #include <vector>
@@ -86,8 +87,16 @@ void expectControlsAsLaidOut(const MainWindow& window) {
         RECT place = clientPlace(control);
         EXPECT_EQ(place.left, expected.place.left);
         EXPECT_EQ(place.top, expected.place.top);
-        EXPECT_EQ(place.right, expected.place.right);
         EXPECT_EQ(place.bottom, expected.place.bottom);
+        if ((expected.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
+            // As wide as the table says, or wider where the caption needs it.
+            SIZE ideal{0, 0};
+            SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
+            EXPECT_GE(place.right, expected.place.right);
+            EXPECT_GE(place.right - place.left, ideal.cx);
+        } else {
+            EXPECT_EQ(place.right, expected.place.right);
+        }
         auto style = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE));
         EXPECT_EQ(style & expected.style, expected.style);
         EXPECT_EQ(style & expected.absent, 0u);

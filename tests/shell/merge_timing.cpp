@@ -11,6 +11,7 @@
 // another's memory.
 
 #include "platform/win32/win32_text.hpp"
+#include "shell/dpi.hpp"
 #include "shell/log_view.hpp"
 #include "tests/shell/large_elf.hpp"
 #include "tests/shell/window_harness.hpp"
@@ -98,7 +99,7 @@ int timeControl(const Text& textFile, Fill fill) {
     HWND control = fill == Fill::atOnceBarsAsNeeded
                        ? controlWithBarsAsNeeded(window, controlLayout[0].place)
                        : createLogControl(window, logId, controlLayout[0].place);
-    HFONT font = createLogFont();
+    HFONT font = createLogFont(systemDpi());
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     UpdateWindow(window);
     RichEditLog log{control};
