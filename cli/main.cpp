@@ -59,13 +59,12 @@ void occupyClosedStandardStreams() {
 
 // Buffers and tables of up to 2 MiB (the document's pieces, the function
 // tables of most programs) come from the heap and are used again there: by
-// default glibc gives each one from 128 KiB on a mapping of its own, and each
-// mapping costs a system call to make, cleared pages to fill and a system
-// call to undo, which on a run's threads also interrupts the other processors
-// (the 4 MiB program 0.7 ms sooner, the 17 MiB one 2.7 ms). A larger table
-// still has a mapping of its own, given back when it is freed: kept in the
-// heap, the 17 MiB program's function table stayed in memory beside the
-// examination's (a peak of 36.0 MiB instead of 33.4).
+// default glibc gives each large one a mapping of its own, and each mapping
+// costs a system call to make, cleared pages to fill and a system call to
+// undo, which on a run's threads also interrupts the other processors. A
+// larger table still has a mapping of its own, given back when it is freed:
+// kept in the heap, a large program's function table would stay in memory
+// beside the examination's. The figures are in docs/performance.md.
 void takeBuffersFromTheHeap() {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 2 << 20);

@@ -4,10 +4,9 @@
 
 namespace dz {
 
-// A stretch of 32 Ki words (128 KiB of code) makes about 340 KB of text.
-// Stretches half as long made twice the pieces, each handed from thread to
-// thread and written on its own: the 4 MiB program's blocks took 0.8 ms
-// longer, the 17 MiB program's 5 ms.
+// A stretch's words make one piece of text. Shorter stretches make more
+// pieces, each handed from thread to thread and written on its own, which
+// costs more than it spreads (docs/performance.md).
 inline constexpr std::uint64_t pieceStretchWords = std::uint64_t{1} << 15;
 
 // Writes the blocks into the output as emitBlocks does, the same lines in the

@@ -15,7 +15,10 @@ namespace dz {
 
 namespace {
 
-constexpr std::size_t examinedBesideFrom = std::size_t{1} << 20;
+// An input at least this large is examined on a thread of its own while the
+// document goes to the disk; a smaller one's examination is short and runs
+// after the document is made, on the run's own thread.
+constexpr std::size_t smallestInputExaminedBeside = std::size_t{1} << 20;
 
 void logOpening(ConversionMode mode, const FileSelection& selection, LogView& log) {
     log.clear();
@@ -122,7 +125,7 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
     // while it is examined ends the run, which must leave the destination
     // as it was.
     bool beside =
-        input.bytes().size() >= examinedBesideFrom &&
+        input.bytes().size() >= smallestInputExaminedBeside &&
         runTogether(2, [&](std::size_t task) { task == 0 ? output.settle() : examination(); });
     if (!beside) {
         examination();

@@ -94,9 +94,9 @@ void setInputCutShortLine(const std::string& line) {
 }
 
 std::optional<InputBytes> mapRegularFile(int fd, std::uint64_t size) {
-    // Not MAP_POPULATE: mapping every page at once held up the start by
-    // 0.6 ms for 6 MB (2.2 ms for 25 MB), while the pages mapped as they are
-    // first read come in groups and on the threads that read them.
+    // Not MAP_POPULATE: mapping every page at once holds up the start, while
+    // the pages mapped as they are first read come in groups and on the
+    // threads that read them.
     auto length = static_cast<std::size_t>(size);
     void* start = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
     if (start == MAP_FAILED) {
