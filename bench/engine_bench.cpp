@@ -60,7 +60,7 @@ class FixedClock final : public dz::Clock {
 };
 
 dz::BlockSettings settingsFor(dz::ConversionMode mode, const dz::ScanResult& scan) {
-    return {mode, dz::blockKeywords(true), u"bench",
+    return {mode, dz::blockKeywords(dz::BlockKeyword::Csub), u"bench",
             dz::entryOffset(scan.layout.mainAddress, scan.layout.textStart)};
 }
 
@@ -101,7 +101,7 @@ void wholeRun(benchmark::State& state, dz::ConversionMode mode) {
     dz::Ports ports{input, destination, nullptr, clock, log};
     for (auto _ : state) {
         dz::RunReport report =
-            dz::runConversion(mode, true, {u"in.elf", u"out.bas", u"out"}, ports);
+            dz::runConversion(mode, dz::BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}, ports);
         benchmark::DoNotOptimize(report.document.data());
     }
     countBytes(state);
@@ -120,7 +120,8 @@ void streamedRun(benchmark::State& state, dz::ConversionMode mode) {
                 bytes += piece.size();
             },
             [] { return dz::Outcome::success(); }, {}, u"out.bas", nullptr);
-        benchmark::DoNotOptimize(dz::convertInto(mode, true, {u"in.elf", u"out.bas", u"out"},
+        benchmark::DoNotOptimize(dz::convertInto(mode, dz::BlockKeyword::Csub,
+                                                 {u"in.elf", u"out.bas", u"out"},
                                                  {input, clock, log}, output));
         benchmark::DoNotOptimize(bytes);
     }

@@ -167,9 +167,10 @@ int convertInput(const RunSettings& run, InputBytes input) {
     FindingsGate gate = options.check    ? FindingsGate::Examine
                         : options.strict ? FindingsGate::Withhold
                                          : FindingsGate::Write;
-    RunReport report = convertInto(options.mode, !options.cfunction, paths.selection,
-                                   {reader, run.clock, log, &identity}, way.output(),
-                                   options.allWarnings ? keepAll : linesPerKind, gate);
+    RunReport report =
+        convertInto(options.mode, options.cfunction ? BlockKeyword::Cfunction : BlockKeyword::Csub,
+                    paths.selection, {reader, run.clock, log, &identity}, way.output(),
+                    options.allWarnings ? keepAll : linesPerKind, gate);
     if (!report.converted) {
         bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
         messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,

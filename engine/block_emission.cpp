@@ -196,8 +196,8 @@ DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& fu
     return size;
 }
 
-BlockKeywords blockKeywords(bool csubSelected) {
-    if (csubSelected) {
+BlockKeywords blockKeywords(BlockKeyword keyword) {
+    if (keyword == BlockKeyword::Csub) {
         return {u"CSUB ", u"END CSUB"};
     }
     return {u"CFUNCTION ", u"END CFUNCTION"};

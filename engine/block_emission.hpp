@@ -16,7 +16,10 @@ struct BlockKeywords {
     Text close; // "END CSUB"
 };
 
-BlockKeywords blockKeywords(bool csubSelected);
+// The pair of keywords a block opens and closes with.
+enum class BlockKeyword { Csub, Cfunction };
+
+BlockKeywords blockKeywords(BlockKeyword keyword);
 
 struct BlockSettings {
     ConversionMode mode = ConversionMode::Merge;

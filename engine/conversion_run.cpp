@@ -79,7 +79,7 @@ bool holdsControlCharacter(TextView text) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20; });
 }
 
-RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelection& selection,
+RunReport convertInto(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
                       const RunPorts& ports, DocumentOutput& output, std::size_t findingsPerKind,
                       FindingsGate gate) {
     if (selection.inputPath.empty()) {
@@ -97,7 +97,7 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
                              u"; nothing was written or copied");
         return failed(std::move(refusal->path), std::move(refusal->reason));
     }
-    BlockSettings settings{mode, blockKeywords(csubSelected), selection.baseName, {}};
+    BlockSettings settings{mode, blockKeywords(keyword), selection.baseName, {}};
     std::optional<ElfFile> file = readElfFile(input.bytes());
     RunReport report;
     report.converted = true;
@@ -137,12 +137,12 @@ RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelectio
     return report;
 }
 
-RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelection& selection,
+RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
                         Ports& ports, std::size_t findingsPerKind) {
     WholeDocument output(ports.log, selection.outputPath, ports.destination, ports.clipboard);
     RunReport report =
-        convertInto(mode, csubSelected, selection,
-                    {ports.input, ports.clock, ports.log, ports.identity}, output, findingsPerKind);
+        convertInto(mode, keyword, selection, {ports.input, ports.clock, ports.log, ports.identity},
+                    output, findingsPerKind);
     report.document = output.take();
     return report;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/block_emission.hpp"
-#include "engine/findings/examination.hpp"
 #include "engine/file_selection.hpp"
+#include "engine/findings/examination.hpp"
 #include "engine/findings/finding_lines.hpp"
 #include "engine/ports.hpp"
 
@@ -42,14 +42,14 @@ struct RunReport {
 // reaches the output. findingsPerKind bounds the findings kept of each kind;
 // all are counted. Past the gate, the input is examined before anything is
 // made, and the output is left untouched when the gate withholds it.
-RunReport convertInto(ConversionMode mode, bool csubSelected, const FileSelection& selection,
+RunReport convertInto(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
                       const RunPorts& ports, DocumentOutput& output,
                       std::size_t findingsPerKind = linesPerKind,
                       FindingsGate gate = FindingsGate::Write);
 
 // The window's conversion: the document held whole, then the destination
 // file and the clipboard.
-RunReport runConversion(ConversionMode mode, bool csubSelected, const FileSelection& selection,
+RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
                         Ports& ports, std::size_t findingsPerKind = linesPerKind);
 
 // Whether the text holds a character below U+0020, which would break the

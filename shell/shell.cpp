@@ -15,7 +15,9 @@ namespace {
 void convert(Shell& shell, ConversionMode mode) {
     Ports ports{shell.input, shell.destination, &shell.clipboard,
                 shell.clock, shell.log,         &shell.identity};
-    RunReport report = runConversion(mode, isCsubSelected(shell.window), shell.selection, ports);
+    RunReport report = runConversion(
+        mode, isCsubSelected(shell.window) ? BlockKeyword::Csub : BlockKeyword::Cfunction,
+        shell.selection, ports);
     for (const Text& line : findingLines(report.findings)) {
         shell.log.appendLine(u"'  " + line);
     }

@@ -49,7 +49,8 @@ std::vector<BasicBlock> convert(const std::string& name, ConversionMode mode) {
     FixedClock clock;
     SilentLog log;
     Ports ports{input, destination, nullptr, clock, log};
-    RunReport report = runConversion(mode, true, {fromUtf8(name), u"", u"test"}, ports);
+    RunReport report =
+        runConversion(mode, BlockKeyword::Csub, {fromUtf8(name), u"", u"test"}, ports);
     EXPECT_TRUE(report.outcome.ok()) << name;
     return readBlocks(report.document);
 }

@@ -61,7 +61,7 @@ Text windowDocument(ConversionMode mode) {
     Text path = fromUtf8(program);
     std::string bytes = test::readBytes(program);
     world.files.files[path].assign(bytes.begin(), bytes.end());
-    RunReport report = runConversion(mode, true, {path, u"", u"large"}, world.ports);
+    RunReport report = runConversion(mode, BlockKeyword::Csub, {path, u"", u"large"}, world.ports);
     EXPECT_TRUE(report.outcome.ok());
     return report.document;
 }

@@ -33,10 +33,11 @@ inline std::vector<Text> linesOf(const Text& document) {
 inline constexpr TextView datedLine = u"'  File test.bas  written 05-Mar-2016  09:07:03";
 
 // Converts the image as the file "in.elf" with no destination.
-inline Text convertImage(ConversionMode mode, const ElfImage& image, bool csub = true) {
+inline Text convertImage(ConversionMode mode, const ElfImage& image,
+                         BlockKeyword keyword = BlockKeyword::Csub) {
     TestWorld world;
     world.files.files[u"in.elf"] = image.bytes;
-    return runConversion(mode, csub, {u"in.elf", u"", u"test"}, world.ports).document;
+    return runConversion(mode, keyword, {u"in.elf", u"", u"test"}, world.ports).document;
 }
 
 } // namespace dz::test

@@ -19,8 +19,8 @@ struct SelectedFiles {
     FileSelection selection{u"in.elf", u"out.bas", u"out"};
 
     SelectedFiles() { world.files.files[u"in.elf"] = smallProgram().bytes; }
-    RunReport convert(ConversionMode mode, bool csub = true) {
-        return runConversion(mode, csub, selection, world.ports);
+    RunReport convert(ConversionMode mode, BlockKeyword keyword = BlockKeyword::Csub) {
+        return runConversion(mode, keyword, selection, world.ports);
     }
 };
 
@@ -62,7 +62,7 @@ TEST(ConversionRun, EachRunStartsAfreshAndTheLastOneStays) {
     SelectedFiles run;
     run.convert(ConversionMode::Join);
     Text join = run.world.files.written[u"out.bas"];
-    run.convert(ConversionMode::Merge, false);
+    run.convert(ConversionMode::Merge, BlockKeyword::Cfunction);
     EXPECT_EQ(run.world.log.clears, 2);
     EXPECT_EQ(run.world.log.lines[3], u"'  Using merge Mode");
     EXPECT_EQ(run.world.log.lines[12], u"CFUNCTION out");
@@ -174,7 +174,7 @@ TEST(ConversionRun, RefusesBeforeWritingAnything) {
             world.files.files[u"in.elf"] = test.input;
             world.files.links.insert({u"in.elf", u"link.bas"});
             world.clipboard.text = u"clipboard before";
-            RunReport report = runConversion(mode, true, test.selection, world.ports);
+            RunReport report = runConversion(mode, BlockKeyword::Csub, test.selection, world.ports);
             EXPECT_FALSE(report.converted) << test.what;
             EXPECT_TRUE(world.files.written.empty()) << test.what;
             EXPECT_EQ(world.clipboard.text, u"clipboard before") << test.what;
@@ -226,8 +226,9 @@ TEST(ConversionRun, TheDocumentIsDeliveredOnlyOnceALargeInputIsExamined) {
     LetGoInput input(std::move(bytes));
     TestWorld world;
     OrderedOutput output(input.letGo);
-    RunReport report = convertInto(ConversionMode::Merge, true, {u"in.elf", u"out.bas", u"out"},
-                                   {input, world.clock, world.log, nullptr}, output);
+    RunReport report =
+        convertInto(ConversionMode::Merge, BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"},
+                    {input, world.clock, world.log, nullptr}, output);
     EXPECT_TRUE(report.converted);
     EXPECT_TRUE(output.examinedAtDelivery);
 }

@@ -48,14 +48,14 @@ TEST(Documents, LongFunctionsWrapAtEightWordsAndCfunctionChangesTheKeywords) {
     }
     ElfImage image = buildElf(start, words, fooMainBar);
     EXPECT_EQ(
-        convertImage(ConversionMode::Join, image, false),
+        convertImage(ConversionMode::Join, image, BlockKeyword::Cfunction),
         documentOf({datedLine, u"'", u"CFUNCTION foo", u"    00000000",
                     u"    11110001 11110002 11110003 11110004 ", u"END CFUNCTION", u"'",
                     u"CFUNCTION bar", u"    00000000",
                     u"    11110007 11110008 11110009 1111000A 1111000B 1111000C 1111000D 1111000E ",
                     u"    1111000F 11110010 ", u"END CFUNCTION"}));
     EXPECT_EQ(
-        convertImage(ConversionMode::Merge, image, false),
+        convertImage(ConversionMode::Merge, image, BlockKeyword::Cfunction),
         documentOf({datedLine, u"'", u"CFUNCTION test", u"    00000004", u"    'foo",
                     u"    11110001 11110002 11110003 11110004 ", u"    'main",
                     u"    11110005 11110006 ", u"    'bar",

@@ -62,8 +62,8 @@ TEST(Fixtures, JoinOfCallingFunctionsLeavesMainOut) {
 TEST(Fixtures, MoreThan101FunctionsEachGetTheirBlock) {
     TestWorld world;
     world.files.files[u"many.elf"] = fixture("many.elf").bytes;
-    RunReport report =
-        runConversion(ConversionMode::Join, true, {u"many.elf", u"", u"test"}, world.ports);
+    RunReport report = runConversion(ConversionMode::Join, BlockKeyword::Csub,
+                                     {u"many.elf", u"", u"test"}, world.ports);
     std::vector<Text> lines = linesOf(report.document);
     std::vector<Text> headers = linesStartingWith(lines, u"CSUB ");
     ASSERT_EQ(headers.size(), 110u);

@@ -78,11 +78,12 @@ void spliceForms(std::string_view program, const std::string& document) {
     spliceWidened(program, document);
 }
 
-void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::size_t size) {
+void convert(dz::ConversionMode mode, dz::BlockKeyword keyword, const std::uint8_t* data,
+             std::size_t size) {
     dz::test::TestWorld world;
     world.files.files[u"fuzz.elf"] = {data, data + size};
     dz::FileSelection selection{u"fuzz.elf", u"fuzz.bas", u"fuzz"};
-    dz::RunReport report = dz::runConversion(mode, csub, selection, world.ports);
+    dz::RunReport report = dz::runConversion(mode, keyword, selection, world.ports);
     std::size_t logCharacters = 0;
     for (const dz::Text& line : world.log.lines) {
         logCharacters += line.size();
@@ -105,8 +106,8 @@ void convert(dz::ConversionMode mode, bool csub, const std::uint8_t* data, std::
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    convert(dz::ConversionMode::Join, true, data, size);
-    convert(dz::ConversionMode::Merge, false, data, size);
+    convert(dz::ConversionMode::Join, dz::BlockKeyword::Csub, data, size);
+    convert(dz::ConversionMode::Merge, dz::BlockKeyword::Cfunction, data, size);
     spliceForms({reinterpret_cast<const char*>(data), size}, smallDocument);
     return 0;
 }

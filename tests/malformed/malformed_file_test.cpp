@@ -207,7 +207,8 @@ EngineOutcome convert(ConversionMode mode, const Bytes& bytes, bool refused = fa
     test::TestWorld world;
     world.files.files[u"in.elf"] = bytes;
     world.clipboard.text = u"before";
-    RunReport report = runConversion(mode, true, {u"in.elf", u"out.bas", u"out"}, world.ports);
+    RunReport report =
+        runConversion(mode, BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}, world.ports);
     EXPECT_EQ(report.converted && report.outcome.ok(), !refused);
     if (refused) {
         EXPECT_TRUE(world.files.written.empty());
