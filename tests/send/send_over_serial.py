@@ -11,13 +11,14 @@ the one line on standard error and that the program file stayed as it was.
 
 Usage: send_over_serial.py CLI FIXTURES [WINE]
 With WINE, the Windows converter runs under it and reaches each terminal as
-COM7, mapped in the dosdevices of the prefix $WINEPREFIX.
+\\\\.\\COM12, mapped in the dosdevices of the prefix $WINEPREFIX.
 """
 
 import fcntl
 import grp
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -68,11 +69,11 @@ class Pair:
     def port(self):
         if not WINE:
             return self.device
-        link = os.path.join(PREFIX, "dosdevices", "com7")
+        link = os.path.join(PREFIX, "dosdevices", "com12")
         if os.path.lexists(link):
             os.remove(link)
         os.symlink(self.device, link)
-        return "COM7"
+        return "\\\\.\\COM12"
 
     def close(self):
         if self.holder:
@@ -315,6 +316,50 @@ def after_conversion(folder):
             fail(case, f"standard error: {err!r}")
 
 
+def progress_on_a_terminal(folder, program, before):
+    """On a terminal a line counts the lines sent, rewritten in place and
+    blanked at the end; elsewhere (every other case) there is none."""
+    case = "AUTOSAVE, standard error a terminal"
+    pair = Pair()
+    port = pair.port()
+    console = Console(pair.master, b"Saved")
+    thread = threading.Thread(target=console.run)
+    thread.start()
+    terminal = Pair()
+    command = ([WINE] if WINE else []) + [CLI, "send", "prog.bas", "--port", port]
+    sender = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=terminal.slave, cwd=folder)
+    shown = b""
+    while sender.poll() is None or select.select([terminal.master], [], [], 0)[0]:
+        if select.select([terminal.master], [], [], 0.1)[0]:
+            shown += os.read(terminal.master, 4096)
+    console.stop.set()
+    thread.join()
+    # The screen as a terminal shows it; Wine's console adds escapes of its own.
+    text = re.sub("\x1b\\[[?0-9;]*[A-Za-z]", "", shown.decode("utf-8", "replace"))
+    screen = [""]
+    column = 0
+    for char in text:
+        if char == "\r":
+            column = 0
+        elif char == "\n":
+            screen.append("")
+            column = 0
+        else:
+            line = screen[-1].ljust(column)
+            screen[-1] = line[:column] + char + line[column + 1:]
+            column += 1
+    lines = PROGRAM.count(b"\n")
+    final = f"derirazazevu-cli: prog.bas: sent to {port}: {lines} lines by AUTOSAVE"
+    if sender.returncode != 0 or f"{port}: line 1 of {lines} (3%)" not in text or \
+            f"{port}: line {lines} of {lines} (100%)" not in text:
+        fail(case, f"exit status {sender.returncode}, no progress line: {text!r}")
+    elif [line.rstrip() for line in screen] != [final, ""]:
+        fail(case, f"the terminal shows {screen!r}, not the last line alone")
+    pair.close()
+    terminal.close()
+
+
 def cancelling_receiver(folder, program, before):
     """Acknowledges two blocks, then cancels."""
     case = "XMODEM, the receiver cancels"
@@ -433,6 +478,7 @@ def main():
         autosave(folder, program, before, b"[20] Error: Unknown command", 1,
                  "the interpreter answered \"[20] Error: Unknown command\"")
         after_conversion(folder)
+        progress_on_a_terminal(folder, program, before)
         silent_port(folder, program, before, "--xmodem", "the echo of XMODEM RECEIVE")
         silent_port(folder, program, before, "--autosave", "the prompt after Ctrl-C")
         unusable_ports(folder, program, before)
