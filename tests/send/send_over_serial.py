@@ -316,6 +316,43 @@ def after_conversion(folder):
             fail(case, f"standard error: {err!r}")
 
 
+def watching(folder):
+    """--watch --send: each successful run's document goes to the interpreter;
+    Ctrl-C ends the watch with status 0."""
+    case = "join --watch --send"
+    pair = Pair()
+    port = pair.port()
+    console = Console(pair.master, b"Saved")
+    thread = threading.Thread(target=console.run)
+    thread.start()
+    shutil.copy(os.path.join(FIXTURES, "leaves.elf"), os.path.join(folder, "in.elf"))
+    command = [CLI, "join", "--watch", "-o", "watched.bas", "--send", port, "in.elf"]
+    watcher = subprocess.Popen(command, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               cwd=folder)
+    written = os.path.join(folder, "watched.bas")
+    sent = []
+    for elf in ("calls", None):
+        for _ in range(600):
+            if console.saved is not None:
+                break
+            time.sleep(0.05)
+        with open(written, "rb") as f:
+            sent.append(console.saved == f.read().rstrip(b"\r\n").split(b"\r\n"))
+        console.saved = None
+        if elf:
+            shutil.copy(os.path.join(FIXTURES, elf + ".elf"), os.path.join(folder, "new.elf"))
+            os.replace(os.path.join(folder, "new.elf"), os.path.join(folder, "in.elf"))
+    watcher.send_signal(signal.SIGINT)
+    err = watcher.communicate(timeout=60)[1].decode("utf-8", "replace")
+    console.stop.set()
+    thread.join()
+    pair.close()
+    if watcher.returncode != 0 or sent != [True, True]:
+        fail(case, f"exit status {watcher.returncode}, runs sent as written: {sent}; {err!r}")
+    if f"converted to watched.bas and sent to {port}; Ctrl-C ends the watch" not in err:
+        fail(case, f"the watch's first line does not name the port: {err!r}")
+
+
 def progress_on_a_terminal(folder, program, before):
     """On a terminal a line counts the lines sent, rewritten in place and
     blanked at the end; elsewhere (every other case) there is none."""
@@ -473,6 +510,7 @@ def main():
         cancelling_receiver(folder, program, before)
         if not WINE:
             interrupted(folder, program, before)
+            watching(folder)
         lines = PROGRAM.count(b"\n")
         autosave(folder, program, before, b"Saved 1234 bytes", 0, f"{lines} lines by AUTOSAVE")
         autosave(folder, program, before, b"[20] Error: Unknown command", 1,
