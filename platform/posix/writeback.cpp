@@ -1,6 +1,7 @@
 #include "platform/posix/writeback.hpp"
 
 #include <fcntl.h>
+#include <new>
 #include <system_error>
 
 namespace dz::platform {
@@ -28,6 +29,10 @@ void Writeback::written([[maybe_unused]] int fd, [[maybe_unused]] off_t end) {
         } catch (const std::system_error&) {
             std::lock_guard lock(mutex_);
             stopping_ = true; // the fsync does it all
+            return;
+        } catch (const std::bad_alloc&) {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
             return;
         }
     }
