@@ -13,6 +13,10 @@ namespace dz::platform {
 namespace {
 
 constexpr int pollingMilliseconds = 250;
+// How often the watched folder is looked up again by its path, which may
+// lead elsewhere by now (a folder above renamed and made again) without a
+// change in the folder watched.
+constexpr int lookUpMilliseconds = 1000;
 constexpr DWORD changes = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
                           FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
 
@@ -62,8 +66,13 @@ struct FileWatch::State {
     OVERLAPPED pending{};
     alignas(DWORD) char buffer[16384];
     FileStamp lastStamp;
+    FileStamp watchedFolder; // the folder the notifications come from
 
-    ~State() {
+    ~State() { stopNotifications(); }
+
+    bool notifying() const { return folder.valid(); }
+
+    void stopNotifications() {
         if (folder.valid()) {
             CancelIo(folder.get());
             DWORD transferred = 0;
@@ -72,12 +81,25 @@ struct FileWatch::State {
         folder.close();
         if (done != nullptr) {
             CloseHandle(done);
+            done = nullptr;
         }
     }
 
-    bool notifying() const { return folder.valid(); }
+    // Whether the path leads to another folder than the one watched; the
+    // notifications then start again on the folder it leads to.
+    bool folderMoved() {
+        FileStamp now = stampOf(folderOf(path));
+        if (now.exists == watchedFolder.exists && now.volume == watchedFolder.volume &&
+            now.file == watchedFolder.file) {
+            return false;
+        }
+        stopNotifications();
+        startNotifications();
+        return true;
+    }
 
     void startNotifications() {
+        watchedFolder = stampOf(folderOf(path));
         done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         folder.reset(CreateFileW(wideChars(folderOf(path)), FILE_LIST_DIRECTORY,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -154,8 +176,7 @@ WatchEvent FileWatch::wait(std::optional<int> milliseconds) {
         if (!polling) {
             events[count++] = state.done;
         }
-        std::optional<int> cap = polling ? std::optional<int>(pollingMilliseconds) : std::nullopt;
-        std::optional<int> left = deadline.left(cap);
+        std::optional<int> left = deadline.left(polling ? pollingMilliseconds : lookUpMilliseconds);
         DWORD timeout = left ? static_cast<DWORD>(*left) : INFINITE;
         DWORD woken = count == 0 ? (Sleep(timeout), WAIT_TIMEOUT)
                                  : WaitForMultipleObjects(count, events, FALSE, timeout);
@@ -166,6 +187,9 @@ WatchEvent FileWatch::wait(std::optional<int> milliseconds) {
             return WatchEvent::Changed; // cannot wait: let the caller look
         }
         if (!polling && woken == WAIT_OBJECT_0 + count - 1 && state.changesNameTheFile()) {
+            return WatchEvent::Changed;
+        }
+        if (!polling && state.folderMoved()) {
             return WatchEvent::Changed;
         }
         if (polling && stampOf(state.path) != state.lastStamp) {

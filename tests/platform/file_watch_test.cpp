@@ -53,6 +53,25 @@ TEST(FileWatch, SeesWritesRenamesAndDeletionsOfItsFileOnly) {
     }
 }
 
+// A folder above the file renamed and made again: the file's path leads to
+// another folder, whose changes the watch follows from then on.
+TEST(FileWatch, FollowsThePathWhenAFolderAboveIsMadeAgain) {
+    test::ScratchFolder folder;
+    fs::create_directories(folder.path() / "tree" / "build");
+    fs::path input = folder.path() / "tree" / "build" / "in.elf";
+    test::writeBytes(input, "a");
+    FileWatch watch(systemPathOf(input.u16string()));
+    ASSERT_EQ(watch.stamp().size, 1u);
+    fs::rename(folder.path() / "tree", folder.path() / "tree.before");
+    fs::create_directories(folder.path() / "tree" / "build");
+    test::writeBytes(input, "bb");
+    EXPECT_EQ(watch.wait(30000), WatchEvent::Changed);
+    EXPECT_EQ(watch.stamp().size, 2u);
+    test::writeBytes(input, "ccc");
+    EXPECT_EQ(watch.wait(30000), WatchEvent::Changed);
+    EXPECT_EQ(watch.stamp().size, 3u);
+}
+
 #ifndef _WIN32
 // The file a link points to is written in another folder.
 TEST(FileWatch, FollowsTheFileALinkPointsTo) {
