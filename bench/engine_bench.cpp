@@ -120,9 +120,9 @@ void streamedRun(benchmark::State& state, dz::ConversionMode mode) {
                 bytes += piece.size();
             },
             [] { return dz::Outcome::success(); }, {}, u"out.bas", nullptr);
-        benchmark::DoNotOptimize(dz::convertInto(mode, dz::BlockKeyword::Csub,
-                                                 {u"in.elf", u"out.bas", u"out"},
-                                                 {input, clock, log}, output));
+        benchmark::DoNotOptimize(dz::convertElf(
+            input.readInput(u"in.elf"),
+            {mode, dz::BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}}, {clock, log}, output));
         benchmark::DoNotOptimize(bytes);
     }
     countBytes(state);

@@ -14,16 +14,6 @@ namespace dz {
 
 namespace {
 
-// Hands the engine the input the command line has already read and checked.
-class ReadInput final : public InputFiles {
-  public:
-    explicit ReadInput(InputBytes input) : input_(std::move(input)) {}
-    InputBytes readInput(const Text&) override { return std::move(input_); }
-
-  private:
-    InputBytes input_;
-};
-
 class MessageLog final : public LogView {
   public:
     explicit MessageLog(Messages& messages) : messages_(messages) {}
@@ -44,20 +34,13 @@ class SilentLog final : public LogView {
 // Compares the files as the command line names them, byte for byte, whatever
 // the engine's text of their names; an input on standard input by the file
 // it reads, if any.
-class CommandLineIdentity final : public FileIdentity {
-  public:
-    explicit CommandLineIdentity(const CommandLinePaths& paths) : paths_(paths) {}
-    bool sameFile(const Text&, const Text&) override {
-        if (!paths_.output) {
-            return false;
-        }
-        return paths_.input ? platform::sameFile(*paths_.input, *paths_.output)
-                            : platform::isStandardInput(*paths_.output);
+bool destinationIsInput(const CommandLinePaths& paths) {
+    if (!paths.output) {
+        return false;
     }
-
-  private:
-    const CommandLinePaths& paths_;
-};
+    return paths.input ? platform::sameFile(*paths.input, *paths.output)
+                       : platform::isStandardInput(*paths.output);
+}
 
 Text warningCount(const Findings& findings) {
     std::size_t count = 0;
@@ -157,8 +140,6 @@ int convertInput(const RunSettings& run, InputBytes input) {
     if (!readProgram(run, program)) {
         return failure;
     }
-    ReadInput reader(std::move(input));
-    CommandLineIdentity identity(paths);
     MessageLog verboseLog(messages);
     SilentLog silentLog;
     LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
@@ -167,10 +148,13 @@ int convertInput(const RunSettings& run, InputBytes input) {
     FindingsGate gate = options.check    ? FindingsGate::Examine
                         : options.strict ? FindingsGate::Withhold
                                          : FindingsGate::Write;
-    RunReport report =
-        convertInto(options.mode, options.cfunction ? BlockKeyword::Cfunction : BlockKeyword::Csub,
-                    paths.selection, {reader, run.clock, log, &identity}, way.output(),
-                    options.allWarnings ? keepAll : linesPerKind, gate);
+    ConversionRequest request{options.mode,
+                              options.cfunction ? BlockKeyword::Cfunction : BlockKeyword::Csub,
+                              paths.selection,
+                              destinationIsInput(paths),
+                              options.allWarnings ? keepAll : linesPerKind,
+                              gate};
+    RunReport report = convertElf(std::move(input), request, {run.clock, log}, way.output());
     if (!report.converted) {
         bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
         messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,

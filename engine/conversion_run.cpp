@@ -49,13 +49,12 @@ struct Refusal {
     Text reason;
 };
 
-std::optional<Refusal> refusalOf(const FileSelection& selection, const InputBytes& input,
-                                 const RunPorts& ports) {
+std::optional<Refusal> refusalOf(const ConversionRequest& request, const InputBytes& input) {
+    const FileSelection& selection = request.selection;
     if (std::optional<Text> problem = elf32::elfFileProblem(input.bytes())) {
         return Refusal{selection.inputPath, *problem};
     }
-    if (!selection.outputPath.empty() && ports.identity &&
-        ports.identity->sameFile(selection.inputPath, selection.outputPath)) {
+    if (!selection.outputPath.empty() && request.destinationIsInput) {
         return Refusal{selection.inputPath,
                        u"the destination " + selection.outputPath + u" is this very file"};
     }
@@ -79,32 +78,29 @@ bool holdsControlCharacter(TextView text) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20; });
 }
 
-RunReport convertInto(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
-                      const RunPorts& ports, DocumentOutput& output, std::size_t findingsPerKind,
-                      FindingsGate gate) {
-    if (selection.inputPath.empty()) {
-        return {};
-    }
-    InputBytes input = ports.input.readInput(selection.inputPath);
+RunReport convertElf(InputBytes input, const ConversionRequest& request, const RunPorts& ports,
+                     DocumentOutput& output) {
+    const FileSelection& selection = request.selection;
+    ConversionMode mode = request.mode;
     logOpening(mode, selection, ports.log);
     if (!input.outcome.ok()) {
         ports.log.appendLine(u"'  Cannot read " + selection.inputPath + u": " +
                              input.outcome.reason() + u"; nothing was written or copied");
         return failed(selection.inputPath, input.outcome.reason());
     }
-    if (std::optional<Refusal> refusal = refusalOf(selection, input, ports)) {
+    if (std::optional<Refusal> refusal = refusalOf(request, input)) {
         ports.log.appendLine(u"'  Cannot convert " + refusal->path + u": " + refusal->reason +
                              u"; nothing was written or copied");
         return failed(std::move(refusal->path), std::move(refusal->reason));
     }
-    BlockSettings settings{mode, blockKeywords(keyword), selection.baseName, {}};
+    BlockSettings settings{mode, blockKeywords(request.keyword), selection.baseName, {}};
     std::optional<ElfFile> file = readElfFile(input.bytes());
     RunReport report;
     report.converted = true;
-    bool examinedFirst = gate != FindingsGate::Write;
+    bool examinedFirst = request.gate != FindingsGate::Write;
     if (examinedFirst) {
-        report.findings = examine(*file, mode, selection.baseName, findingsPerKind);
-        if (gate == FindingsGate::Examine || !report.findings.empty()) {
+        report.findings = examine(*file, mode, selection.baseName, request.findingsPerKind);
+        if (request.gate == FindingsGate::Examine || !report.findings.empty()) {
             report.withheld = true;
             return report;
         }
@@ -114,7 +110,7 @@ RunReport convertInto(ConversionMode mode, BlockKeyword keyword, const FileSelec
     // freed once it is done, as unmapping a large input takes a while.
     auto examination = [&] {
         if (!examinedFirst) {
-            report.findings = examine(*file, mode, selection.baseName, findingsPerKind);
+            report.findings = examine(*file, mode, selection.baseName, request.findingsPerKind);
         }
         file.reset();
         input = {};
@@ -139,10 +135,16 @@ RunReport convertInto(ConversionMode mode, BlockKeyword keyword, const FileSelec
 
 RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
                         Ports& ports, std::size_t findingsPerKind) {
+    if (selection.inputPath.empty()) {
+        return {};
+    }
     WholeDocument output(ports.log, selection.outputPath, ports.destination, ports.clipboard);
-    RunReport report =
-        convertInto(mode, keyword, selection, {ports.input, ports.clock, ports.log, ports.identity},
-                    output, findingsPerKind);
+    InputBytes input = ports.input.readInput(selection.inputPath);
+    bool destinationIsInput = !selection.outputPath.empty() && ports.identity &&
+                              ports.identity->sameFile(selection.inputPath, selection.outputPath);
+    RunReport report = convertElf(std::move(input),
+                                  {mode, keyword, selection, destinationIsInput, findingsPerKind},
+                                  {ports.clock, ports.log}, output);
     report.document = output.take();
     return report;
 }

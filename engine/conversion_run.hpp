@@ -10,12 +10,10 @@
 
 namespace dz {
 
-// What a run reads and tells, whatever becomes of its document.
+// What a run tells, whatever becomes of its document.
 struct RunPorts {
-    InputFiles& input;
     Clock& clock;
     LogView& log;
-    FileIdentity* identity = nullptr; // none: paths are not compared
 };
 
 // Whether findings keep a run's document from its output.
@@ -34,21 +32,30 @@ struct RunReport {
     Text document;          // the window's run: the whole document
 };
 
-// One complete Join or Merge conversion: the log, and the document written
-// into output as it is made, then delivered. Returns at once, with success,
-// when no input is selected. An input that is not a whole ELF32
-// little-endian file, a destination that is the input itself and a base name
-// with a control character are refused with one log line, before any line
-// reaches the output. findingsPerKind bounds the findings kept of each kind;
-// all are counted. Past the gate, the input is examined before anything is
-// made, and the output is left untouched when the gate withholds it.
-RunReport convertInto(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
-                      const RunPorts& ports, DocumentOutput& output,
-                      std::size_t findingsPerKind = linesPerKind,
-                      FindingsGate gate = FindingsGate::Write);
+// A conversion as the front end decided it before the run.
+struct ConversionRequest {
+    ConversionMode mode = ConversionMode::Merge;
+    BlockKeyword keyword = BlockKeyword::Csub;
+    FileSelection selection;
+    bool destinationIsInput = false; // the destination names the input's own file
+    // Bounds the findings kept of each kind; all are counted.
+    std::size_t findingsPerKind = linesPerKind;
+    FindingsGate gate = FindingsGate::Write;
+};
 
-// The window's conversion: the document held whole, then the destination
-// file and the clipboard.
+// One complete Join or Merge conversion of the input read already: the log,
+// and the document written into output as it is made, then delivered. An
+// input that could not be read or is not a whole ELF32 little-endian file, a
+// destination that is the input itself and a base name with a control
+// character are refused with one log line, before any line reaches the
+// output. Past the gate, the input is examined before anything is made, and
+// the output is left untouched when the gate withholds it.
+RunReport convertElf(InputBytes input, const ConversionRequest& request, const RunPorts& ports,
+                     DocumentOutput& output);
+
+// The window's conversion: the input read through its port, the document
+// held whole, then the destination file and the clipboard. Returns at once,
+// with success, when no input is selected.
 RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
                         Ports& ports, std::size_t findingsPerKind = linesPerKind);
 

@@ -227,8 +227,9 @@ TEST(ConversionRun, TheDocumentIsDeliveredOnlyOnceALargeInputIsExamined) {
     TestWorld world;
     OrderedOutput output(input.letGo);
     RunReport report =
-        convertInto(ConversionMode::Merge, BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"},
-                    {input, world.clock, world.log, nullptr}, output);
+        convertElf(input.readInput(u"in.elf"),
+                   {ConversionMode::Merge, BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}},
+                   {world.clock, world.log}, output);
     EXPECT_TRUE(report.converted);
     EXPECT_TRUE(output.examinedAtDelivery);
 }
