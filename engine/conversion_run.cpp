@@ -99,7 +99,8 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
     report.converted = true;
     bool examinedFirst = request.gate != FindingsGate::Write;
     if (examinedFirst) {
-        report.findings = examine(*file, mode, selection.baseName, request.findingsPerKind);
+        report.findings =
+            examine(*file, mode, selection.baseName, request.findingsPerKind, request.wording);
         if (request.gate == FindingsGate::Examine || !report.findings.empty()) {
             report.withheld = true;
             return report;
@@ -110,7 +111,8 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
     // freed once it is done, as unmapping a large input takes a while.
     auto examination = [&] {
         if (!examinedFirst) {
-            report.findings = examine(*file, mode, selection.baseName, request.findingsPerKind);
+            report.findings =
+                examine(*file, mode, selection.baseName, request.findingsPerKind, request.wording);
         }
         file.reset();
         input = {};
@@ -134,7 +136,7 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
 }
 
 RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
-                        Ports& ports, std::size_t findingsPerKind) {
+                        Ports& ports, std::size_t findingsPerKind, FindingWording wording) {
     if (selection.inputPath.empty()) {
         return {};
     }
@@ -143,7 +145,8 @@ RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSel
     bool destinationIsInput = !selection.outputPath.empty() && ports.identity &&
                               ports.identity->sameFile(selection.inputPath, selection.outputPath);
     RunReport report = convertElf(std::move(input),
-                                  {mode, keyword, selection, destinationIsInput, findingsPerKind},
+                                  {mode, keyword, selection, destinationIsInput, findingsPerKind,
+                                   FindingsGate::Write, wording},
                                   {ports.clock, ports.log}, output);
     report.document = output.take();
     return report;

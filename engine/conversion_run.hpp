@@ -41,6 +41,7 @@ struct ConversionRequest {
     // Bounds the findings kept of each kind; all are counted.
     std::size_t findingsPerKind = linesPerKind;
     FindingsGate gate = FindingsGate::Write;
+    FindingWording wording = commandLineWording; // the front end's
 };
 
 // One complete Join or Merge conversion of the input read already: the log,
@@ -55,9 +56,10 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
 
 // The window's conversion: the input read through its port, the document
 // held whole, then the destination file and the clipboard. Returns at once,
-// with success, when no input is selected.
+// with success, when no input is selected. The findings in the wording given.
 RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
-                        Ports& ports, std::size_t findingsPerKind = linesPerKind);
+                        Ports& ports, std::size_t findingsPerKind = linesPerKind,
+                        FindingWording wording = commandLineWording);
 
 // Whether the text holds a character below U+0020, which would break the
 // document's lines.

@@ -10,6 +10,9 @@ namespace dz::shell {
 
 namespace {
 
+// The Merge block is named after the destination, which New chooses.
+constexpr FindingWording windowWording{u"(the destination's file name, chosen with New)"};
+
 // The findings follow the run's lines in the log, never the file or the
 // clipboard.
 void convert(Shell& shell, ConversionMode mode) {
@@ -17,7 +20,7 @@ void convert(Shell& shell, ConversionMode mode) {
                 shell.clock, shell.log,         &shell.identity};
     RunReport report = runConversion(
         mode, isCsubSelected(shell.window) ? BlockKeyword::Csub : BlockKeyword::Cfunction,
-        shell.selection, ports);
+        shell.selection, ports, linesPerKind, windowWording);
     for (const Text& line : findingLines(report.findings)) {
         shell.log.appendLine(u"'  " + line);
     }

@@ -28,11 +28,20 @@ bool fitsBlockName(std::string_view name) {
                        [&](char c) { return isNameCharacter(character(c)); });
 }
 
-void checkBlockName(FileFindings& found, TextView name, const char* fix) {
+// The name as the log shows it, every control character as "?", so that a
+// line stays a line.
+Text printableName(TextView name) {
+    Text shown(name);
+    std::replace_if(
+        shown.begin(), shown.end(), [](char16_t c) { return c < 0x20; }, u'?');
+    return shown;
+}
+
+void checkBlockName(FileFindings& found, TextView name, TextView fix) {
     if (std::optional<Text> problem = blockNameProblem(name)) {
-        found.add(FindingKind::BlockName, "the interpreter rejects the block name \"" +
-                                              printable(narrowLatin1(name)) + "\": it " +
-                                              narrowLatin1(*problem) + fix);
+        found.add(FindingKind::BlockName, u"the interpreter rejects the block name \"" +
+                                              printableName(name) + u"\": it " + *problem +
+                                              Text(fix));
     }
 }
 
@@ -62,7 +71,7 @@ std::optional<Text> blockNameProblem(TextView name) {
 void findRejectedBlockNames(const ExaminedProgram& program, FileFindings& found) {
     if (program.mode() == ConversionMode::Merge) {
         checkBlockName(found, found.mergeBlockName(),
-                       "; choose another name (-n, or the destination's file name)");
+                       u"; choose another name " + Text(found.wording().renameMergeBlock));
         return;
     }
     // Most programs have no name the interpreter rejects: a look through the
@@ -78,7 +87,7 @@ void findRejectedBlockNames(const ExaminedProgram& program, FileFindings& found)
     }
     for (const ElfFunction* function : program.blockStarts()) {
         if (function->name != "main") {
-            checkBlockName(found, widenLatin1(shownName(function->name)), "; rename the function");
+            checkBlockName(found, widenLatin1(shownName(function->name)), u"; rename the function");
         }
     }
 }

@@ -100,12 +100,12 @@ void lookThroughCode(const ExaminedProgram& program, std::size_t keepPerKind, Fi
 } // namespace
 
 Findings examine(const ElfFile& file, ConversionMode mode, TextView mergeBlockName,
-                 std::size_t keepPerKind) {
+                 std::size_t keepPerKind, const FindingWording& wording) {
     ExaminedProgram program(file, mode);
     // The words and addresses mean MIPS code only in a MIPS file.
     bool mips = file.isMips();
     Findings findings;
-    FileFindings fileFindings(findings, keepPerKind, mergeBlockName);
+    FileFindings fileFindings(findings, keepPerKind, mergeBlockName, wording);
     for (const FindingRule& rule : findingRules()) {
         if (rule.inFile && (mips || !rule.mipsOnly)) {
             rule.inFile(program, fileFindings);
@@ -118,8 +118,8 @@ Findings examine(const ElfFile& file, ConversionMode mode, TextView mergeBlockNa
 }
 
 Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
-                 std::size_t keepPerKind) {
-    return examine(readElfFile(bytes), mode, mergeBlockName, keepPerKind);
+                 std::size_t keepPerKind, const FindingWording& wording) {
+    return examine(readElfFile(bytes), mode, mergeBlockName, keepPerKind, wording);
 }
 
 } // namespace dz

@@ -4,6 +4,7 @@
 #include "engine/elf/elf_file.hpp"
 #include "engine/findings/block_name_rules.hpp"
 #include "engine/findings/finding.hpp"
+#include "engine/findings/finding_wording.hpp"
 #include "engine/text.hpp"
 
 #include <cstdint>
@@ -14,11 +15,14 @@ namespace dz {
 // Looks through an ELF file for absolute jumps, calls and addresses the
 // conversion does not rewrite or rewrites wrongly, data that is not converted,
 // block names the interpreter rejects and files that are not what the
-// conversion expects. mergeBlockName names the Merge block.
+// conversion expects. mergeBlockName names the Merge block; the wording is
+// the front end's.
 Findings examine(const ElfFile& file, ConversionMode mode, TextView mergeBlockName,
-                 std::size_t keepPerKind = keepAll);
+                 std::size_t keepPerKind = keepAll,
+                 const FindingWording& wording = commandLineWording);
 // The same of a file not read yet.
 Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
-                 std::size_t keepPerKind = keepAll);
+                 std::size_t keepPerKind = keepAll,
+                 const FindingWording& wording = commandLineWording);
 
 } // namespace dz

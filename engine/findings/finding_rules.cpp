@@ -16,6 +16,12 @@ void FileFindings::add(FindingKind kind, const std::string& text,
     }
 }
 
+void FileFindings::add(FindingKind kind, Text text) {
+    if (countFinding(found_, kind, keepPerKind_)) {
+        found_.kept.push_back({kind, std::nullopt, {}, std::move(text)});
+    }
+}
+
 namespace {
 
 constexpr FindingRule fileRule(FindingKind kind,

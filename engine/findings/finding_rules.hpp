@@ -8,6 +8,7 @@
 
 #include "engine/findings/examined_program.hpp"
 #include "engine/findings/finding.hpp"
+#include "engine/findings/finding_wording.hpp"
 #include "engine/text.hpp"
 
 #include <cstdint>
@@ -22,19 +23,25 @@ namespace dz {
 // has room.
 class FileFindings {
   public:
-    FileFindings(Findings& found, std::size_t keepPerKind, TextView mergeBlockName)
-        : found_(found), keepPerKind_(keepPerKind), mergeBlockName_(mergeBlockName) {}
+    FileFindings(Findings& found, std::size_t keepPerKind, TextView mergeBlockName,
+                 const FindingWording& wording)
+        : found_(found), keepPerKind_(keepPerKind), mergeBlockName_(mergeBlockName),
+          wording_(wording) {}
 
     void add(FindingKind kind, const std::string& text, std::optional<std::uint32_t> address = {},
              std::string_view function = {});
+    // A text of characters beyond the 8-bit set, with no address.
+    void add(FindingKind kind, Text text);
 
     // The name of the Merge block, which comes from the command, not the file.
     TextView mergeBlockName() const { return mergeBlockName_; }
+    const FindingWording& wording() const { return wording_; }
 
   private:
     Findings& found_;
     std::size_t keepPerKind_;
     TextView mergeBlockName_;
+    const FindingWording& wording_;
 };
 
 constexpr std::uint64_t opcodeBit(std::uint32_t opcode) {

@@ -285,6 +285,18 @@ TEST_F(ShellTest, FindingsFollowTheRunInTheLogButNotInTheDocument) {
     EXPECT_EQ(log().back(), u" ");
 }
 
+// The window's findings say what the window offers, and quote the block name
+// as the log shows it.
+TEST_F(ShellTest, ABlockNameFindingQuotesTheNameAndNamesWhatTheWindowOffers) {
+    select(calls, folder.text(u"pr\u00FCf\u65E5.bas"));
+    press(mergeId);
+    EXPECT_TRUE(contains(log(),
+                         u"'  the interpreter rejects the block name \"pr\u00FCf\u65E5\": it "
+                         u"holds \"\u00FC\", which is not a letter, digit, \"_\" or \".\"; "
+                         u"choose another name (the destination's file name, chosen with "
+                         u"New)"));
+}
+
 // The scripted dialogs take the focus as real ones do.
 TEST_F(ShellTest, FocusReturnsToTheButtonAfterItsDialogsOrTheBox) {
     select(calls, folder.text(u"calls.bas"));

@@ -486,6 +486,15 @@ TEST(Findings, BlockNamesTheInterpreterRejects) {
               u"the interpreter rejects the block name \"my prog\": it holds \" \", which is not a "
               u"letter, digit, \"_\" or \".\"; choose another name (-n, or the destination's file "
               u"name)");
+    // A name beyond the 8-bit set is quoted as given, and the front end says
+    // how its user renames the block.
+    findings = examine(fixture("leaves.elf"), merge, u"pr\u00FCf\u65E5", keepAll,
+                       FindingWording{u"(elsewhere)"})
+                   .kept;
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].text, u"the interpreter rejects the block name \"pr\u00FCf\u65E5\": it "
+                                u"holds \"\u00FC\", which is not a letter, digit, \"_\" or \".\"; "
+                                u"choose another name (elsewhere)");
 }
 
 // A kind whose rule is missing from the table, or never reached, is never
