@@ -131,9 +131,13 @@ Text noAnswer(int quietMilliseconds, TextView step) {
            (seconds == 1 ? u" second" : u" seconds") + u" while waiting for " + Text(step);
 }
 
-ConsoleAnswer awaitEcho(ConsoleInput& input, std::string_view sent, int quietMilliseconds,
-                        TextView step) {
-    const std::string expected = visible(sent);
+namespace {
+
+// Reads the console until `done` says so of a whole line (ended) or of the
+// line so far; a whole line that says "error" and is not done ends the
+// wait as the interpreter's refusal.
+template <typename Done>
+ConsoleAnswer awaitLine(ConsoleInput& input, int quietMilliseconds, TextView step, Done done) {
     LineReader line;
     for (;;) {
         std::uint8_t byte = 0;
@@ -141,36 +145,33 @@ ConsoleAnswer awaitEcho(ConsoleInput& input, std::string_view sent, int quietMil
         if (arrival != Arrival::Byte) {
             return ended(input, arrival, quietMilliseconds, step);
         }
-        if (!line.add(byte)) {
-            continue;
-        }
-        if (visible(line.text()).ends_with(expected)) {
+        bool whole = line.add(byte);
+        if (done(line.text(), whole)) {
             return {};
         }
-        if (std::optional<Text> refused = refusal(line.text())) {
-            return {Arrival::Byte, Outcome::failure(*refused)};
-        }
-        line.clear();
-    }
-}
-
-ConsoleAnswer awaitPrompt(ConsoleInput& input, int quietMilliseconds, TextView step) {
-    LineReader line;
-    for (;;) {
-        std::uint8_t byte = 0;
-        Arrival arrival = input.next(byte, quietMilliseconds);
-        if (arrival != Arrival::Byte) {
-            return ended(input, arrival, quietMilliseconds, step);
-        }
-        if (line.add(byte)) {
+        if (whole) {
             if (std::optional<Text> refused = refusal(line.text())) {
                 return {Arrival::Byte, Outcome::failure(*refused)};
             }
             line.clear();
-        } else if (line.text().starts_with(">") && !input.more()) {
-            return {};
         }
     }
+}
+
+} // namespace
+
+ConsoleAnswer awaitEcho(ConsoleInput& input, std::string_view sent, int quietMilliseconds,
+                        TextView step) {
+    const std::string expected = visible(sent);
+    return awaitLine(input, quietMilliseconds, step, [&](const std::string& text, bool whole) {
+        return whole && visible(text).ends_with(expected);
+    });
+}
+
+ConsoleAnswer awaitPrompt(ConsoleInput& input, int quietMilliseconds, TextView step) {
+    return awaitLine(input, quietMilliseconds, step, [&](const std::string& text, bool whole) {
+        return !whole && text.starts_with(">") && !input.more();
+    });
 }
 
 } // namespace dz
