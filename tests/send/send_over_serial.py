@@ -83,6 +83,12 @@ class Pair:
         os.close(self.slave)
 
 
+def write_all(fd, data):
+    """A terminal may take part of a write when its buffer is full."""
+    while data:
+        data = data[os.write(fd, data):]
+
+
 def read_some(fd, seconds=30.0):
     ready, _, _ = select.select([fd], [], [], seconds)
     return os.read(fd, 4096) if ready else b""
@@ -126,7 +132,7 @@ def take_command(fd):
     """The interpreter's console up to its receive command, which it echoes."""
     if not await_command(fd, b"XMODEM RECEIVE"):
         return False
-    os.write(fd, b"XMODEM RECEIVE\r\n")
+    write_all(fd, b"XMODEM RECEIVE\r\n")
     return True
 
 
@@ -161,10 +167,10 @@ def relay(near, far, answers, damage, stop, seen):
                 if damage and not damaged and 0 <= at < len(data):
                     damaged = seen["damaged"] = True
                     data = damage(data, at)
-                os.write(far, data)
+                write_all(far, data)
             elif data:
                 seen.setdefault("request", data[:1])
-                os.write(near, data)
+                write_all(near, data)
             else:
                 return
 
@@ -245,27 +251,27 @@ class Console:
                 char = bytes([byte])
                 if byte == 0x03:
                     lines, line = None, b""
-                    os.write(self.fd, b"\r\n> ")
+                    write_all(self.fd, b"\r\n> ")
                 elif byte == 0x1A and lines is not None:
                     self.saved = lines
                     lines = None
-                    os.write(self.fd, b"\r\n" + self.answer + b"\r\n> ")
+                    write_all(self.fd, b"\r\n" + self.answer + b"\r\n> ")
                 elif byte == 0x0D and lines is not None:
                     lines.append(line)
                     line = b""
                     self.store(len(typed) - at - 1)
-                    os.write(self.fd, b"\r\n")
+                    write_all(self.fd, b"\r\n")
                     break
                 elif byte == 0x0D:
-                    os.write(self.fd, b"\r\n")
+                    write_all(self.fd, b"\r\n")
                     if line == b"AUTOSAVE":
                         lines = []
                     else:
-                        os.write(self.fd, b"> " if not line else b"Error: Unknown command\r\n> ")
+                        write_all(self.fd, b"> " if not line else b"Error: Unknown command\r\n> ")
                     line = b""
                 elif byte != 0x0A:
                     line += char
-                    os.write(self.fd, char)
+                    write_all(self.fd, char)
 
 
 def autosave(folder, program, before, answer, want_status, want_line):
@@ -406,7 +412,7 @@ def cancelling_receiver(folder, program, before):
     def receive():
         if not await_command(pair.master, b"XMODEM RECEIVE"):
             return
-        os.write(pair.master, b"XMODEM RECEIVE\r\nC")
+        write_all(pair.master, b"XMODEM RECEIVE\r\nC")
         taken = b""
         for reply in (b"\x06", b"\x06", b"\x18\x18"):
             while len(taken) < 133:
@@ -415,7 +421,7 @@ def cancelling_receiver(folder, program, before):
                     return
                 taken += got
             taken = taken[133:]
-            os.write(pair.master, reply)
+            write_all(pair.master, reply)
 
     thread = threading.Thread(target=receive)
     thread.start()
@@ -437,7 +443,7 @@ def interrupted(folder, program, before):
                               cwd=folder)
     told = b""
     if take_command(pair.master):
-        os.write(pair.master, b"C")
+        write_all(pair.master, b"C")
         block = b""
         while len(block) < 133:
             block += read_some(pair.master) or b"!" * 133
