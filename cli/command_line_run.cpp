@@ -54,9 +54,10 @@ Text warningCount(const Findings& findings) {
 
 // The line that tells what became of the destination, when there is one to
 // tell: what the program's blocks became (--into), how the run went (--watch).
-void reportDelivery(const RunSettings& run, const DocumentWay& way, const Findings& findings) {
+void reportDelivery(const RunSettings& run, const DocumentDelivery& delivery,
+                    const Findings& findings) {
     std::optional<Text> line;
-    if (const ProgramSplice* splice = way.splice()) {
+    if (const ProgramSplice* splice = delivery.splice()) {
         line = spliceSummary(splice->blocks);
     } else if (run.watching) {
         line = u"written";
@@ -143,8 +144,8 @@ int convertInput(const RunSettings& run, InputBytes input) {
     MessageLog verboseLog(messages);
     SilentLog silentLog;
     LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
-    DocumentWay way(paths, std::move(program), run.interrupted, run.environment.out,
-                    options.verbose ? &log : nullptr);
+    DocumentDelivery delivery(paths, std::move(program), run.interrupted, run.environment.out,
+                              options.verbose ? &log : nullptr);
     FindingsGate gate = options.check    ? FindingsGate::Examine
                         : options.strict ? FindingsGate::Withhold
                                          : FindingsGate::Write;
@@ -154,7 +155,7 @@ int convertInput(const RunSettings& run, InputBytes input) {
                               destinationIsInput(paths),
                               options.allWarnings ? keepAll : linesPerKind,
                               gate};
-    RunReport report = convertElf(std::move(input), request, {run.clock, log}, way.output());
+    RunReport report = convertElf(std::move(input), request, {run.clock, log}, delivery.output());
     if (!report.converted) {
         bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
         messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,
@@ -177,7 +178,7 @@ int convertInput(const RunSettings& run, InputBytes input) {
         }
         return failure;
     }
-    reportDelivery(run, way, report.findings);
+    reportDelivery(run, delivery, report.findings);
     return options.strict && !report.findings.empty() ? strictWarnings : 0;
 }
 

@@ -3,7 +3,7 @@
 #include "cli/cli_main.hpp"
 #include "cli/cli_options.hpp"
 #include "cli/command_line_paths.hpp"
-#include "cli/document_way.hpp"
+#include "cli/document_delivery.hpp"
 #include "cli/messages.hpp"
 #include "engine/ports.hpp"
 #include "platform/files.hpp"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/byte_destination.hpp"
 #include "engine/outcome.hpp"
 #include "engine/text.hpp"
 
@@ -15,11 +16,11 @@ std::optional<Text> writeToStream(std::FILE* stream, std::string_view bytes);
 
 // Bytes written to a stream as they come; finish flushes it and tells
 // whether every byte went out, else the system's reason.
-class StreamBytes {
+class StreamBytes final : public ByteDestination {
   public:
     explicit StreamBytes(std::FILE* stream) : stream_(stream) {}
-    void write(std::string_view bytes);
-    Outcome finish();
+    void write(std::string_view bytes) override;
+    Outcome finish() override;
 
   private:
     std::FILE* stream_;

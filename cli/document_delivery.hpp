@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/byte_destination.hpp"
 #include "cli/command_line_paths.hpp"
 #include "cli/encoded_document.hpp"
 #include "cli/standard_streams.hpp"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,7 +22,7 @@ using Interrupted = std::function<bool()>;
 // The document's way to a file at its system path (the engine's text path
 // only names it), through a replacement opened with the first bytes: a
 // refused or interrupted run leaves no trace.
-class DestinationBytes {
+class DestinationBytes final : public ByteDestination {
   public:
     DestinationBytes(platform::SystemPath path, Interrupted interrupted)
         : path_(std::move(path)), interrupted_(std::move(interrupted)) {}
@@ -29,11 +31,10 @@ class DestinationBytes {
     // document takes its place.
     void expect(const FileStamp& stamp) { expected_ = stamp; }
     // Opens the destination and takes room there for about size bytes.
-    void reserve(std::size_t size);
-    void write(std::string_view bytes);
-    // The bytes so far onto the disk, ahead of finish.
-    void settle();
-    Outcome finish();
+    void reserve(std::size_t size) override;
+    void write(std::string_view bytes) override;
+    void settle() override;
+    Outcome finish() override;
 
   private:
     const Outcome& open();
@@ -57,15 +58,15 @@ struct ReadProgram {
 // blocks spliced into the program's bytes, which then replace the program.
 // A refused splice writes nothing; neither does one that changes no byte, nor
 // one whose program another program saved during the run.
-class ProgramBytes {
+class ProgramBytes final : public ByteDestination {
   public:
     ProgramBytes(platform::SystemPath path, ReadProgram program, Interrupted interrupted)
         : file_(std::move(path), std::move(interrupted)), program_(std::move(program.bytes)) {
         file_.expect(program.stamp);
     }
 
-    void write(std::string_view bytes) { document_ += bytes; }
-    Outcome finish();
+    void write(std::string_view bytes) override { document_ += bytes; }
+    Outcome finish() override;
     const ProgramSplice& splice() const { return splice_; }
 
   private:
@@ -75,27 +76,22 @@ class ProgramBytes {
     ProgramSplice splice_;
 };
 
-// The document as it is made: to the destination file, into the program, or
-// to standard output.
-class DocumentWay {
+// The document as it is made, encoded, on its way to one destination: into
+// the program given to --into, to the destination file, or to standard
+// output.
+class DocumentDelivery {
   public:
     // program: the bytes of the program given to --into, none without it.
-    DocumentWay(const CommandLinePaths& paths, std::optional<ReadProgram> program,
-                Interrupted interrupted, std::FILE* out, LogView* echo);
+    DocumentDelivery(const CommandLinePaths& paths, std::optional<ReadProgram> program,
+                     Interrupted interrupted, std::FILE* out, LogView* echo);
 
     DocumentOutput& output() { return document_; }
     // After the delivery into a program: what became of its blocks.
     const ProgramSplice* splice() const { return program_ ? &program_->splice() : nullptr; }
 
   private:
-    EncodedDocument::Write write(const CommandLinePaths& paths);
-    EncodedDocument::Finish finish(const CommandLinePaths& paths);
-    EncodedDocument::Reserve reserve(const CommandLinePaths& paths);
-    EncodedDocument::Settle settle(const CommandLinePaths& paths);
-
-    DestinationBytes file_;
-    std::optional<ProgramBytes> program_;
-    StreamBytes stream_;
+    std::unique_ptr<ByteDestination> destination_;
+    const ProgramBytes* program_ = nullptr; // the destination, with --into
     EncodedDocument document_;
 };
 
