@@ -47,4 +47,19 @@ limited "no threads" --stack=$((64 << 30)) --as=$((4 << 30)) >"$work/status"
 for megabytes in $(seq 20 4 120); do
     limited "$megabytes MiB of address space" --as=$((megabytes * mebibyte)) >/dev/null
 done
+# A process limit, which root is exempt from: a second account that may run
+# one process and no thread more.
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+if [[ $(id -u) -ne 0 ]] || ! id nobody >/dev/null 2>&1; then
+    echo "not root, or no second account: the process limit is not tried"
+elif ! as_nobody test -x "$cli"; then
+    echo "the second account cannot reach the converter: the process limit is not tried"
+else
+    chmod 755 "$work"
+    mkdir -m 777 "$work/nobody"
+    chmod 644 "$work/large.elf"
+    as_nobody prlimit --nproc=1 "$cli" merge -o "$work/nobody/out.bas" "$work/large.elf" \
+        2>/dev/null || fail "one process: exit status $?"
+    cmp -s "$work/nobody/out.bas" "$work/reference/out.bas" || fail "one process: the document differs"
+fi
 echo "cli limits: ok"
