@@ -105,9 +105,15 @@ def await_command(fd, command):
     return typed.replace(b"\x03", b"").rstrip(b"\r") == command
 
 
-def converter(arguments, folder, prefix=()):
+def interruptible():
+    """For a converter that the test interrupts: a shell without job control
+    may have left SIGINT ignored, which the converter keeps."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
+def converter(arguments, folder, prefix=(), cli=CLI):
     """The converter in the folder, which holds prog.bas."""
-    command = list(prefix) + ([WINE] if WINE else []) + [CLI] + arguments
+    command = list(prefix) + ([WINE] if WINE else []) + [cli] + arguments
     done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
                           cwd=folder)
     return done.returncode, done.stderr.decode("utf-8", "replace").replace("\r", "")
@@ -334,7 +340,7 @@ def watching(folder):
     shutil.copy(os.path.join(FIXTURES, "leaves.elf"), os.path.join(folder, "in.elf"))
     command = [CLI, "join", "--watch", "-o", "watched.bas", "--send", port, "in.elf"]
     watcher = subprocess.Popen(command, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               cwd=folder)
+                               cwd=folder, preexec_fn=interruptible)
     written = os.path.join(folder, "watched.bas")
     sent = []
     for elf in ("calls", None):
@@ -440,7 +446,7 @@ def interrupted(folder, program, before):
     port = pair.port()
     command = ([WINE] if WINE else []) + [CLI, "send", "prog.bas", "--port", port, "--xmodem"]
     sender = subprocess.Popen(command, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                              cwd=folder)
+                              cwd=folder, preexec_fn=interruptible)
     told = b""
     if take_command(pair.master):
         write_all(pair.master, b"C")
@@ -487,13 +493,17 @@ def unusable_ports(folder, program, before):
     check("busy port", status, err, 1, f"{pair.device}: the port is busy", program, before)
     # No permission: root is given every permission, so it tries as nobody.
     prefix = ()
+    cli = CLI
     if os.getuid() == 0:
+        # nobody may not reach the build tree: a copy of the converter
+        # stands beside the program.
         prefix = ("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups")
+        cli = shutil.copy(CLI, os.path.join(folder, "derirazazevu-cli"))
         os.chmod(program, 0o644)
         os.chmod(folder, 0o755)
     else:
         os.chmod(pair.device, 0)
-    status, err = converter(["send", "prog.bas", "--port", pair.device], folder, prefix)
+    status, err = converter(["send", "prog.bas", "--port", pair.device], folder, prefix, cli)
     group = grp.getgrgid(os.stat(pair.device).st_gid).gr_name
     check("no permission", status, err, 1,
           f"permission denied: the port belongs to the group {group}, and the user must be in it",
