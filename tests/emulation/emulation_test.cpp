@@ -62,12 +62,26 @@ struct Call {
     bool runsMoved = true; // false: a call on its way goes astray once the code is moved
 };
 
+// Words the program finds at fixed addresses: its arguments, the
+// interpreter's routines, the registers of the hardware.
+struct Memory {
+    std::uint32_t address;
+    std::vector<std::uint32_t> words;
+};
+
 struct Program {
     std::string fixture;
     std::uint32_t mainResult;
     bool mainRunsMoved;
     std::vector<Call> calls;
+    std::vector<Memory> memory = {};
 };
+
+void loadMemory(MipsMachine& machine, const std::vector<Memory>& memory) {
+    for (const Memory& stretch : memory) {
+        machine.load(stretch.address, stretch.words);
+    }
+}
 
 // Where the BASIC strings that the string functions take by address stand.
 constexpr std::uint32_t stringAddress = 0x00200000;
@@ -80,6 +94,16 @@ std::vector<std::uint32_t> basicString(const std::string& text) {
         words[k / 4] |= std::uint32_t{static_cast<unsigned char>(bytes[k])} << (8 * (k % 4));
     }
     return words;
+}
+
+// A table of routines at a fixed flash address whose fourth entry adds 100
+// to its argument, and a page of hardware registers.
+std::vector<Memory> interpreterAndHardware() {
+    std::vector<std::uint32_t> flash(0x40, 0);
+    flash[3] = 0x9D001020; // the routine, after the table
+    flash[8] = 0x03E00008; // jr ra
+    flash[9] = 0x24820064; // addiu v0,a0,100
+    return {{0x9D001000, flash}, {0xBF886000, std::vector<std::uint32_t>(0x400, 0)}};
 }
 
 const std::vector<Program>& programs() {
@@ -132,7 +156,10 @@ const std::vector<Program>& programs() {
         {"strings.elf",
          0,
          true,
-         {{"vowels", {stringAddress}, 3}, {"shout_vowels", {stringAddress}, 3}}},
+         {{"vowels", {stringAddress}, 3}, {"shout_vowels", {stringAddress}, 3}},
+         {{stringAddress, basicString("Hello World")}}},
+        // Fixed addresses outside the program stay right wherever it is.
+        {"hardware.elf", 101, true, {{"call_routine", {5}, 105}}, interpreterAndHardware()},
         // f00 and main call more than 32,767 words away: those BALs wrap.
         {"farreach.elf",
          0x48411C12,
@@ -178,7 +205,7 @@ TEST(Emulation, MergeBlockRunsAtAnyLoadAddressWhileItsCallsReach) {
             SCOPED_TRACE(program.fixture + " loaded at " + std::to_string(load));
             MipsMachine machine;
             machine.load(load, block.code);
-            machine.load(stringAddress, basicString("Hello World"));
+            loadMemory(machine, program.memory);
             expectRunsOrNot(machine.call(load + 4 * block.offsetWord, {}), program.mainResult,
                             program.mainRunsMoved);
             for (const Call& call : program.calls) {
@@ -221,10 +248,12 @@ TEST(Emulation, CodeWithAbsoluteCallsFailsAwayFromTheLinkAddress) {
         }
         MipsMachine linked;
         linked.load(code.address, image);
+        loadMemory(linked, program.memory);
         expectResult(linked.call(code.address + 4 * mainIndex, {}), program.mainResult);
         for (std::uint32_t load : loadAddresses) {
             MipsMachine moved;
             moved.load(load, code.words);
+            loadMemory(moved, program.memory);
             CallOutcome outcome = moved.call(load + 4 * mainIndex, {});
             bool right = outcome.returned && outcome.v0 == program.mainResult;
             EXPECT_EQ(right, !hasCalls) << "loaded at " << load;
