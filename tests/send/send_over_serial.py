@@ -484,6 +484,20 @@ def unusable_ports(folder, program, before):
             os.remove(link)
     status, err = converter(["send", "prog.bas", "--port", missing], folder)
     check("missing port", status, err, 1, f"{missing}: no such serial port", program, before)
+    with open(os.path.join(folder, "empty.bas"), "wb"):
+        pass
+    refusals = [
+        (["send", "nothere.bas", "--port", missing], "nothere.bas: "),
+        (["send", "empty.bas", "--port", missing],
+         "empty.bas: the program is empty; nothing was sent"),
+        (["send", "prog.bas", "--port", "NUL" if WINE else "/dev/null"], ": not a serial port"),
+    ]
+    if not WINE:
+        refusals.append((["send", "prog.bas", "--port", "/dev/ptmx", "--baud", "12345"],
+                         "/dev/ptmx: the port offers no speed of 12345 baud"))
+    for arguments, line in refusals:
+        status, err = converter(arguments, folder)
+        check(" ".join(arguments), status, err, 1, line, program, before)
     if WINE:
         return
     pair = Pair()
