@@ -414,7 +414,9 @@ std::string splicedProgram(std::string_view program, std::string_view document,
     }
     out += program.substr(copied);
     std::string_view ending = programEnding(program);
-    bool finalBreak = program.empty() || program.back() == '\n' || program.back() == '\r';
+    // A program of its UTF-8 mark alone is an empty one: no line to end.
+    bool finalBreak =
+        program.empty() || program == utf8Mark || program.back() == '\n' || program.back() == '\r';
     if (!placement.appended.empty() && !finalBreak) {
         out += ending;
     }

@@ -90,6 +90,10 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
          "\xEF\xBB\xBF"
          "CSUB foo\r\n    00000000\r\n    11111111 \r\nEND CSUB\r\n",
          u"replaced CSUB foo (lines 1\u20133)"},
+        {"a UTF-8 mark alone: an empty program", "\xEF\xBB\xBF", fooDocument,
+         "\xEF\xBB\xBF"
+         "CSUB foo\r\n    00000000\r\n    11111111 \r\nEND CSUB\r\n",
+         u"appended CSUB foo"},
         {"CR line breaks, kept and given to the new lines", "PRINT\rCSUB foo\r  0\rEND CSUB\rPRINT",
          joinDocument,
          "PRINT\rCSUB foo\r    00000000\r    11111111 \rEND CSUB\rPRINT\r"
