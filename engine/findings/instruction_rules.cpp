@@ -206,11 +206,18 @@ std::string sectionAddressMessage(const ExaminedProgram& program, std::uint32_t 
     const std::string moved = ": absolute addressing, wrong once the block is moved";
     const std::string keepData = "; keep data in local variables";
     const std::string callDirectly = "; call functions directly, not through their addresses";
+    // gcc keeps the initial values of an array in .rodata, a local array's too.
+    const std::string setInCode = "; set the values in code, as assignments or a loop (an "
+                                  "initialised array, even a local one, is copied from .rodata), "
+                                  "or pass them in from BASIC";
     LoadedAddress loaded = loadedAddress(program, address, word);
     if (loaded.completed) {
         bool code = (loaded.section->flags & elf32::executableFlag) != 0;
         return completedText(program, word, loaded) + " in " + printable(loaded.section->name) +
-               moved + (code ? callDirectly : keepData);
+               moved +
+               (code                                          ? callDirectly
+                : loaded.section->name.starts_with(".rodata") ? setInCode
+                                                              : keepData);
     }
     const SectionsReached& reached = program.upperHalves().sectionsReached(word & 0xFFFF);
     return "lui " + hex8(word & 0xFFFF).substr(4) + " loads the upper half of an address in " +

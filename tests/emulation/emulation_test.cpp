@@ -153,6 +153,11 @@ const std::vector<Program>& programs() {
          90,
          true,
          {{"square_digit", {3}, 9, false}, {"square_digit", {12}, 0xFFFFFFFF}}},
+        // Set by code, the table is on the stack.
+        {"lookupcode.elf",
+         90,
+         true,
+         {{"square_digit", {3}, 9}, {"square_digit", {12}, 0xFFFFFFFF}}},
         {"strings.elf",
          0,
          true,

@@ -49,6 +49,9 @@ const std::string notInOutput = " bytes that are not in the output; avoid global
                                 "variables, string literals and constant tables";
 const std::string absolute = ": absolute addressing, wrong once the block is moved";
 const std::string keepData = "; keep data in local variables";
+const std::string setInCode = "; set the values in code, as assignments or a loop (an initialised "
+                              "array, even a local one, is copied from .rodata), or pass them in "
+                              "from BASIC";
 const std::string callDirectly = "; call functions directly, not through their addresses";
 std::string beyondReach(int words) {
     return " is rewritten as a BAL, but its target is " + std::to_string(words) +
@@ -107,7 +110,7 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
           "A0000010: section .bss holds 16" + notInOutput,
           "9D000008 (bump): lui 9D00 and the addiu at 9D00000C load the address 9D000060 in "
           ".rodata" +
-              absolute + keepData,
+              absolute + setInCode,
           "9D000018 (bump): lui A000 and the addiu at 9D00001C load the address A0000010 in .bss" +
               absolute + keepData,
           "9D000028 (bump): lui A000 and the lw at 9D00002C load the address A0000000 in .data" +
@@ -175,7 +178,8 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
          {"9D000030: section .rodata holds 16" + notInOutput,
           "9D00000C (square_digit): lui 9D00 and the addiu at 9D000010 load the address 9D000030 "
           "in .rodata" +
-              absolute + keepData}},
+              absolute + setInCode}},
+        {"lookupcode.elf", merge, {}},
         // A fixed address outside the program stays right wherever the block is.
         {"hardware.elf", merge, {}},
         {"floats.elf",
@@ -184,7 +188,7 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
           "9D000000 (scale): " + needsUnit("mul.s"),
           "9D000004 (scale): lui 9D00 and the lwc1 at 9D000008 load the address 9D000020 in "
           ".rodata" +
-              absolute + keepData,
+              absolute + setInCode,
           "9D000008 (scale): " + needsUnit("lwc1"), "9D000010 (scale): " + needsUnit("add.s")}},
         {"softfloats.elf",
          join,
@@ -194,7 +198,7 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
               "the branch goes astray; Merge keeps such calls working",
           "9D000010 (scale): lui 9D00 and the lw at 9D000014 load the address 9D000080 in "
           ".rodata" +
-              absolute + keepData,
+              absolute + setInCode,
           "9D000018 (scale): jal 9D000048 (.pic.__addsf3)" + fromBlock("scale") +
               " calls libgcc's .pic.__addsf3, in main's block, whose words Join leaves out, so "
               "the branch goes astray; Merge keeps such calls working",
