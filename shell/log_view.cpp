@@ -33,9 +33,7 @@ constexpr std::size_t pieceLength = 131072;
 // painted as they ask, the log with what it holds so far: the system does not
 // take the window for hung, and a covered window does not stay blank. Input
 // waits in the queue for the message loop.
-void paintMeanwhile(HWND control) {
-    SendMessageW(control, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(control, nullptr, FALSE);
+void paintWindows() {
     MSG message;
     // Each window validates what it paints; the bound guards against one
     // that does not.
@@ -43,6 +41,12 @@ void paintMeanwhile(HWND control) {
          ++k) {
         DispatchMessageW(&message);
     }
+}
+
+void paintMeanwhile(HWND control) {
+    SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(control, nullptr, FALSE);
+    paintWindows();
     SendMessageW(control, WM_SETREDRAW, FALSE, 0);
 }
 
@@ -132,6 +136,8 @@ void RichEditLog::clear() {
     pending_.clear();
     emptyFirstLine_ = EmptyFirstLine::none;
     control_ = replaceLogControl(control_);
+    // Destroying a log of megabytes takes seconds; the run's work follows.
+    paintWindows();
 }
 
 // An empty line appended to an empty log leaves no character; the marker
