@@ -1,5 +1,6 @@
 #include "cli/encoded_document.hpp"
 
+#include "engine/document/line_break.hpp"
 #include "engine/hex_text.hpp"
 #include "engine/output_document.hpp"
 #include "platform/files.hpp"
@@ -16,7 +17,6 @@ namespace {
 constexpr std::size_t pieceSize = std::size_t{1} << 20;
 // Room beyond a piece for the line that fills it; longer lines go on their own.
 constexpr std::size_t slack = std::size_t{1} << 16;
-constexpr std::string_view lineBreak = "\r\n";
 // A piece's first buffer: most pieces fit in it.
 constexpr std::size_t firstPieceRoom = std::size_t{1} << 19;
 
@@ -33,20 +33,20 @@ char* putAsciiLine(char* out, TextView line) {
     if (seen >= 0x80) {
         return nullptr;
     }
-    std::memcpy(out + line.size(), lineBreak.data(), lineBreak.size());
-    return out + line.size() + lineBreak.size();
+    std::memcpy(out + line.size(), documentLineBreak.data(), documentLineBreak.size());
+    return out + line.size() + documentLineBreak.size();
 }
 
 std::string encodedLine(TextView line) {
     std::string bytes = platform::fileBytes(line);
-    bytes += lineBreak;
+    bytes += documentLineBreak;
     return bytes;
 }
 
 char* putEncodedRow(char* out, std::span<const std::uint32_t> words) {
     char* end = putRow(out, words);
-    std::memcpy(end, lineBreak.data(), lineBreak.size());
-    return end + lineBreak.size();
+    std::memcpy(end, documentLineBreak.data(), documentLineBreak.size());
+    return end + documentLineBreak.size();
 }
 
 } // namespace
@@ -64,7 +64,7 @@ char* EncodedPiece::grow(std::size_t size) {
 }
 
 void EncodedPiece::writeLine(TextView line) {
-    char* at = room(line.size() + lineBreak.size());
+    char* at = room(line.size() + documentLineBreak.size());
     if (char* end = putAsciiLine(at, line)) {
         used_ = static_cast<std::size_t>(end - buffer_.get());
         return;
@@ -75,7 +75,7 @@ void EncodedPiece::writeLine(TextView line) {
 }
 
 void EncodedPiece::writeRow(std::span<const std::uint32_t> words) {
-    char* at = room(longestRow + lineBreak.size());
+    char* at = room(longestRow + documentLineBreak.size());
     used_ = static_cast<std::size_t>(putEncodedRow(at, words) - buffer_.get());
 }
 
@@ -125,7 +125,7 @@ void EncodedDocument::writeLine(TextView line) {
         echo_->appendLine(line);
     }
     char* at = filling() + used_;
-    if (line.size() + lineBreak.size() <= slack) {
+    if (line.size() + documentLineBreak.size() <= slack) {
         if (char* end = putAsciiLine(at, line)) {
             filled(static_cast<std::size_t>(end - at));
             return;

@@ -197,10 +197,8 @@ DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& fu
 }
 
 BlockKeywords blockKeywords(BlockKeyword keyword) {
-    if (keyword == BlockKeyword::Csub) {
-        return {u"CSUB ", u"END CSUB"};
-    }
-    return {u"CFUNCTION ", u"END CFUNCTION"};
+    Text text = widenLatin1(keywordText(keyword));
+    return {text + u" ", u"END " + text};
 }
 
 CodeWords codeWords(const ElfLayout& layout, std::span<const std::uint8_t> file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/document/block_keyword.hpp"
 #include "engine/elf_scan.hpp"
 #include "engine/ports.hpp"
 
@@ -15,9 +16,6 @@ struct BlockKeywords {
     Text open;  // with its trailing blank: "CSUB "
     Text close; // "END CSUB"
 };
-
-// The pair of keywords a block opens and closes with.
-enum class BlockKeyword { Csub, Cfunction };
 
 BlockKeywords blockKeywords(BlockKeyword keyword);
 

@@ -1,5 +1,6 @@
 #include "engine/output_document.hpp"
 
+#include "engine/document/line_break.hpp"
 #include "engine/hex_text.hpp"
 
 #include <string>
@@ -28,7 +29,7 @@ Text monthAbbreviation(int month) {
 void DocumentText::writeLine(TextView line) {
     log_.appendLine(line);
     text_ += line;
-    text_ += u"\r\n";
+    text_ += documentLineBreakText;
 }
 
 void DocumentText::writeRow(std::span<const std::uint32_t> words) {

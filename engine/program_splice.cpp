@@ -1,14 +1,14 @@
 #include "engine/program_splice.hpp"
 
+#include "engine/document/block_keyword.hpp"
+#include "engine/document/line_break.hpp"
+
 #include <algorithm>
-#include <array>
 #include <unordered_map>
 
 namespace dz {
 
 namespace {
-
-constexpr std::string_view crLf = "\r\n";
 
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 
@@ -112,8 +112,6 @@ bool takeKeyword(std::string_view& text, std::string_view keyword, bool endsAtQu
     return true;
 }
 
-constexpr std::array<std::string_view, 2> keywords = {"CSUB", "CFUNCTION"};
-
 struct Header {
     std::string_view keyword; // as the line spells it
     std::string_view name;
@@ -122,7 +120,8 @@ struct Header {
 
 std::optional<Header> headerOf(std::string_view line) {
     std::string_view text = skipBlanks(line);
-    for (std::string_view keyword : keywords) {
+    for (BlockKeyword kind : allBlockKeywords) {
+        std::string_view keyword = keywordText(kind);
         std::string_view after = text;
         if (!takeKeyword(after, keyword, false)) {
             continue;
@@ -355,7 +354,7 @@ std::string_view documentRest(const Header& header) {
 std::string_view programEnding(std::string_view bytes) {
     Line line;
     if (!Lines(bytes, Breaks::AtCrOrLf).next(line) || line.ending.empty()) {
-        return crLf;
+        return documentLineBreak;
     }
     return line.ending;
 }
