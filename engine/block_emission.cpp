@@ -2,6 +2,7 @@
 
 #include "engine/byte_reader.hpp"
 #include "engine/code_addresses.hpp"
+#include "engine/elf/entry_function.hpp"
 #include "engine/hex_text.hpp"
 #include "engine/key_sort.hpp"
 
@@ -45,7 +46,7 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
 
 // main is a dummy in Join: its words are dropped.
 bool dropsWordsOf(const BlockSettings& settings, std::string_view name) {
-    return settings.mode == ConversionMode::Join && name == "main";
+    return settings.mode == ConversionMode::Join && isEntryFunction(name);
 }
 
 // The row's name; an empty table counts as a row not named "main".
@@ -92,7 +93,7 @@ class Walk {
         dropsWords_ = dropsWordsOf(settings_, name);
         if (settings_.mode == ConversionMode::Merge) {
             write({indent, u"'"}, name);
-        } else if (name != "main" && !(first && opensAhead())) {
+        } else if (!isEntryFunction(name) && !(first && opensAhead())) {
             if (headerWritten_) {
                 write({settings_.keywords.close});
                 write({u"'"});
@@ -140,14 +141,14 @@ class Walk {
     }
 
     bool opensAhead() const {
-        return lead_.anyStart && lead_.firstWord > 0 && lead_.firstName != "main";
+        return lead_.anyStart && lead_.firstWord > 0 && !isEntryFunction(lead_.firstName);
     }
 
     // Join drops the code ahead of main with main's words, and all of it
     // when no function names a block.
     bool dropsLead() const {
         return settings_.mode == ConversionMode::Join &&
-               (!lead_.anyStart || lead_.firstName == "main");
+               (!lead_.anyStart || isEntryFunction(lead_.firstName));
     }
 
     const BlockSettings& settings_;
@@ -228,7 +229,8 @@ BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
         // How the walk stands after the stretch, for the next one.
         for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
             stretch.row = rowOf(starts[s]);
-            stretch.headerWritten = stretch.headerWritten || functions[stretch.row].name != "main";
+            stretch.headerWritten =
+                stretch.headerWritten || !isEntryFunction(functions[stretch.row].name);
         }
         stretch.firstWord = stretch.endWord;
         stretch.firstStart = stretch.endStart;

@@ -1,5 +1,6 @@
 #include "engine/elf_scan.hpp"
 
+#include "engine/elf/entry_function.hpp"
 #include "engine/hex_text.hpp"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ void listFunctions(const ElfFile& file, ScanResult& scan, LogView& log) {
         if (listed) {
             logFunction(log, line, function.address, function.name);
         }
-        if (function.name == "main") {
+        if (isEntryFunction(function.name)) {
             scan.layout.mainAddress = function.address;
         }
     }

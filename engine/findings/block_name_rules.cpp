@@ -1,5 +1,6 @@
 #include "engine/findings/block_name_rules.hpp"
 
+#include "engine/elf/entry_function.hpp"
 #include "engine/findings/finding_text.hpp"
 
 #include <algorithm>
@@ -79,14 +80,14 @@ void findRejectedBlockNames(const ExaminedProgram& program, FileFindings& found)
     // blocks must be gone through in address order.
     auto rejected = [&](const ElfFunction& function) {
         return function.recognised && program.startsWord(function.address) &&
-               function.name != "main" && !fitsBlockName(function.name);
+               !isEntryFunction(function.name) && !fitsBlockName(function.name);
     };
     const std::vector<ElfFunction>& functions = program.elf().functions;
     if (std::none_of(functions.begin(), functions.end(), rejected)) {
         return;
     }
     for (const ElfFunction* function : program.blockStarts()) {
-        if (function->name != "main") {
+        if (!isEntryFunction(function->name)) {
             checkBlockName(found, widenLatin1(shownName(function->name)), u"; rename the function");
         }
     }

@@ -1,5 +1,6 @@
 #include "engine/findings/file_rules.hpp"
 
+#include "engine/elf/entry_function.hpp"
 #include "engine/findings/finding_text.hpp"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ void findMissingMain(const ExaminedProgram& program, FileFindings& found) {
     }
     const std::vector<ElfFunction>& functions = program.elf().functions;
     bool hasMain = std::any_of(functions.begin(), functions.end(),
-                               [](auto& f) { return f.recognised && f.name == "main"; });
+                               [](auto& f) { return f.recognised && isEntryFunction(f.name); });
     if (!hasMain) {
         found.add(FindingKind::MissingMain,
                   hex8(program.textStart()) +
@@ -78,7 +79,7 @@ void findSharedAddresses(const ExaminedProgram& program, FileFindings& found) {
         }
         const ElfFunction& first = *starts[k];
         const ElfFunction& next = *starts[k + 1];
-        if (first.address == next.address && first.name != "main") {
+        if (first.address == next.address && !isEntryFunction(first.name)) {
             found.add(FindingKind::SharedAddress,
                       hex8(first.address) + " (" + printable(first.name) +
                           "): " + printable(first.name) + " and " + printable(next.name) +
@@ -125,7 +126,7 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
         return;
     }
     const ElfFunction& first = *starts.front();
-    if (first.address == textStart || first.name != "main") {
+    if (first.address == textStart || !isEntryFunction(first.name)) {
         return;
     }
     found.add(FindingKind::CodeAhead,

@@ -1,6 +1,7 @@
 #include "engine/findings/instruction_rules.hpp"
 
 #include "engine/code_addresses.hpp"
+#include "engine/elf/entry_function.hpp"
 #include "engine/findings/address_completion.hpp"
 #include "engine/findings/finding_text.hpp"
 
@@ -112,7 +113,8 @@ bool isCrossBlockCall(const ExaminedProgram& program, std::uint32_t address, std
         return false;
     }
     const ElfFunction* caller = program.blockOf(address);
-    return caller && caller->name != "main" && program.blockOf(jumpTarget(address, word)) != caller;
+    return caller && !isEntryFunction(caller->name) &&
+           program.blockOf(jumpTarget(address, word)) != caller;
 }
 
 // The code a call goes to, by the symbol that covers it, when that is not
@@ -132,12 +134,12 @@ std::string crossBlockCallMessage(const ExaminedProgram& program, std::uint32_t 
     std::string from = callText(program, address, word) + " from the block " +
                        printable(program.blockOf(address)->name);
     const ElfFunction* callee = program.blockOf(target);
-    if (callee->name == "main" && target < callee->address) {
+    if (isEntryFunction(callee->name) && target < callee->address) {
         return from + " calls code before main, which Join leaves out with main's words, so the "
                       "branch goes astray; Merge keeps such calls working";
     }
     std::string covering = calleeText(program, target, *callee);
-    if (callee->name == "main") {
+    if (isEntryFunction(callee->name)) {
         return from + " calls " + (covering.empty() ? "main" : covering + ", in main's block") +
                ", whose words Join leaves out, so the branch goes astray; Merge keeps such calls "
                "working";
