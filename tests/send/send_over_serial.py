@@ -466,6 +466,22 @@ def interrupted(folder, program, before):
     pair.close()
 
 
+def port_in_use(folder, program, before):
+    """A port that another send holds is busy."""
+    pair = Pair()
+    port = pair.port()
+    command = ([WINE] if WINE else []) + [CLI, "send", "prog.bas", "--port", port]
+    holder = subprocess.Popen(command, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              cwd=folder)
+    if read_some(pair.master):  # its Ctrl-C: it has the port
+        status, err = converter(["send", "prog.bas", "--port", port], folder)
+        check("port in use", status, err, 1, f"{port}: the port is busy", program, before)
+    else:
+        fail("port in use", "the first send wrote nothing")
+    holder.wait(timeout=60)
+    pair.close()
+
+
 def silent_port(folder, program, before, method, step):
     case = f"{method}, nothing answers"
     pair = Pair()
@@ -546,6 +562,9 @@ def main():
         autosave(folder, program, before, b"[20] Error: Unknown command", 1,
                  "the interpreter answered \"[20] Error: Unknown command\"")
         after_conversion(folder)
+        if not WINE:
+            # Wine lets a second program open a COM port that one holds.
+            port_in_use(folder, program, before)
         progress_on_a_terminal(folder, program, before)
         silent_port(folder, program, before, "--xmodem", "the echo of XMODEM RECEIVE")
         silent_port(folder, program, before, "--autosave", "the prompt after Ctrl-C")
