@@ -148,6 +148,34 @@ TEST_F(MainWindowTest, AClearedLogStandsWhereTheOldOneStoodAndKeepsTheFocus) {
     EXPECT_EQ(testing::controlText(window.log()), u"new");
 }
 
+// Moved to a screen of 144 DPI, the window takes the place the system
+// suggests, and its controls and fonts grow by half.
+TEST_F(MainWindowTest, ControlsAndFontsFollowTheScreensDpi) {
+    RECT suggested{10, 20, 10 + 1200, 20 + 1000};
+    SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    RECT outer;
+    GetWindowRect(window.hwnd(), &outer);
+    EXPECT_EQ(outer.left, suggested.left);
+    EXPECT_EQ(outer.bottom, suggested.bottom);
+    RECT merge = clientPlace(GetDlgItem(window.hwnd(), mergeId));
+    EXPECT_EQ(merge.left, 8);
+    EXPECT_EQ(merge.top, 8);
+    EXPECT_EQ(merge.right, 188);
+    EXPECT_EQ(merge.bottom, 46);
+    RECT log = clientPlace(window.log());
+    EXPECT_EQ(log.right - log.left, 1140);
+    EXPECT_EQ(log.bottom - log.top, 900);
+    LOGFONTW stock{}, shown{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(stock), &stock);
+    auto font = reinterpret_cast<HGDIOBJ>(
+        SendMessageW(GetDlgItem(window.hwnd(), cfunctionId), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    GetObjectW(font, sizeof(shown), &shown);
+    EXPECT_EQ(shown.lfHeight, MulDiv(stock.lfHeight, 144, 96));
+    expectLogPresentation(window.log());
+}
+
 TEST_F(MainWindowTest, CloseEndsTheLoopAndLeavesTheWindowToTheShutdown) {
     PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
     runMessageLoop(window);
