@@ -29,9 +29,9 @@ void logOpening(ConversionMode mode, const FileSelection& selection, LogView& lo
     log.appendLine(u" ");
 }
 
-// Scans the input and writes the dated document into the output.
-void convert(const BlockSettings& base, const ElfFile& file, const RunPorts& ports,
-             DocumentOutput& output) {
+// Lists the functions in the log and writes the dated document into the output.
+void writeDocument(const BlockSettings& base, const ElfFile& file, const RunPorts& ports,
+                   DocumentOutput& output) {
     ScanResult scan = scanElf(file, ports.log);
     ports.log.appendLine(u"");
     BlockSettings settings = base;
@@ -106,7 +106,7 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
             return report;
         }
     }
-    convert(settings, *file, ports, output);
+    writeDocument(settings, *file, ports, output);
     // The blocks are made: the input is needed only by the examination, and
     // freed once it is done, as unmapping a large input takes a while.
     auto examination = [&] {
