@@ -163,7 +163,7 @@ int convertInput(const RunSettings& run, InputBytes input) {
         return failure;
     }
     if (!options.quiet) {
-        for (const Text& line : findingLines(report.findings)) {
+        for (const FindingLine& line : findingLines(report.findings)) {
             messages.warning(options.input, line);
         }
     }

@@ -23,9 +23,13 @@ void Messages::aboutFile(const std::string& fileArgument, TextView message) {
     put(line);
 }
 
-void Messages::warning(const std::string& fileArgument, TextView finding) {
+void Messages::warning(const std::string& fileArgument, const FindingLine& finding) {
+    if (!finding.place.empty()) {
+        put(platform::messageBytes(placedText(finding)) + "\n");
+        return;
+    }
     put(program + platform::messageBytesOfArgument(fileArgument) +
-        ": warning: " + platform::messageBytes(finding) + "\n");
+        ": warning: " + platform::messageBytes(finding.text) + "\n");
 }
 
 void Messages::aboutStandardOutput(TextView message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/findings/finding_lines.hpp"
 #include "engine/text.hpp"
 
 #include <cstdio>
@@ -14,6 +15,8 @@ namespace dz {
 //   derirazazevu-cli: PROGRAM: replaced CSUB foo (lines 40–58), appended CSUB bar
 //                                             --into: what became of PROGRAM's blocks
 //   derirazazevu-cli: FILE: warning: MESSAGE  a finding in the input FILE
+//   SOURCE.c:LINE: warning: MESSAGE           one whose C line the input's
+//                                             line tables (-g) name
 //   derirazazevu-cli: standard output: MESSAGE  writing to standard output failed
 //   derirazazevu-cli: PORT: MESSAGE           sending to the serial port PORT failed
 //   derirazazevu-cli: PROGRAM: sent to PORT: 40 lines by AUTOSAVE
@@ -31,7 +34,7 @@ class Messages {
     void aboutFile(const std::string& fileArgument, TextView message);
     // The bytes of the line aboutFile writes.
     static std::string fileLine(const std::string& fileArgument, TextView message);
-    void warning(const std::string& fileArgument, TextView finding);
+    void warning(const std::string& fileArgument, const FindingLine& finding);
     void aboutStandardOutput(TextView message);
     void general(TextView message);
     void usage(TextView message);

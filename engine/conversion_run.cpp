@@ -5,6 +5,7 @@
 #include "engine/elf/elf32.hpp"
 #include "engine/elf/elf_file.hpp"
 #include "engine/elf_scan.hpp"
+#include "engine/findings/finding_places.hpp"
 #include "engine/output_document.hpp"
 #include "engine/threads.hpp"
 
@@ -65,6 +66,15 @@ std::optional<Refusal> refusalOf(const ConversionRequest& request, const InputBy
     return std::nullopt;
 }
 
+// The findings, each at an address that the input's line tables place
+// with its C file and line.
+Findings placedFindings(const ElfFile& file, ConversionMode mode, TextView baseName,
+                        std::size_t findingsPerKind, const FindingWording& wording) {
+    Findings findings = examine(file, mode, baseName, findingsPerKind, wording);
+    placeFindings(file, findings);
+    return findings;
+}
+
 RunReport failed(Text path, Text reason) {
     RunReport report;
     report.outcome = Outcome::failure(std::move(reason));
@@ -99,8 +109,8 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
     report.converted = true;
     bool examinedFirst = request.gate != FindingsGate::Write;
     if (examinedFirst) {
-        report.findings =
-            examine(*file, mode, selection.baseName, request.findingsPerKind, request.wording);
+        report.findings = placedFindings(*file, mode, selection.baseName, request.findingsPerKind,
+                                         request.wording);
         if (request.gate == FindingsGate::Examine || !report.findings.empty()) {
             report.withheld = true;
             return report;
@@ -111,8 +121,8 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
     // freed once it is done, as unmapping a large input takes a while.
     auto examination = [&] {
         if (!examinedFirst) {
-            report.findings =
-                examine(*file, mode, selection.baseName, request.findingsPerKind, request.wording);
+            report.findings = placedFindings(*file, mode, selection.baseName,
+                                             request.findingsPerKind, request.wording);
         }
         file.reset();
         input = {};

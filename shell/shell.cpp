@@ -21,8 +21,8 @@ void convert(Shell& shell, ConversionMode mode) {
     RunReport report = runConversion(
         mode, isCsubSelected(shell.window) ? BlockKeyword::Csub : BlockKeyword::Cfunction,
         shell.selection, ports, linesPerKind, windowWording);
-    for (const Text& line : findingLines(report.findings)) {
-        shell.log.appendLine(u"'  " + line);
+    for (const FindingLine& line : findingLines(report.findings)) {
+        shell.log.appendLine(u"'  " + placedText(line));
     }
 }
 

@@ -58,6 +58,10 @@ struct Finding {
     std::optional<std::uint32_t> address;
     Text function; // the function the address lies in, if any
     Text text;
+    // The C file and line of the address, where the ELF file has line tables
+    // (-g); sourceLine 0 when unknown.
+    Text sourceFile{};
+    std::uint32_t sourceLine = 0;
 };
 
 // The findings of one examination: every kind counted, at most keepPerKind of

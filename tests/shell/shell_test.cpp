@@ -297,6 +297,19 @@ TEST_F(ShellTest, ABlockNameFindingQuotesTheNameAndNamesWhatTheWindowOffers) {
                          u"New)"));
 }
 
+// With line tables (-g) the log shows the command line's line, C file first.
+TEST_F(ShellTest, AFindingWithItsCLineShowsTheCommandLinesText) {
+    select(fixturePath("placed-gas3.elf"), folder.text(u"placed.bas"));
+    press(mergeId);
+    std::vector<Text> lines = log();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const Text& line) {
+                               return line.starts_with(u"'  placed/rom.h:7: warning: 9D000018 "
+                                                       u"(main): jal 9FC00100 leaves the block");
+                           }),
+              lines.end());
+}
+
 // The scripted dialogs take the focus as real ones do.
 TEST_F(ShellTest, FocusReturnsToTheButtonAfterItsDialogsOrTheBox) {
     select(calls, folder.text(u"calls.bas"));

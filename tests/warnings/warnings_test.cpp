@@ -13,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 
 namespace dz {
 namespace {
@@ -566,11 +568,11 @@ TEST(Findings, AtMostTheLimitOfAKindKeptThenHowManyMore) {
     Findings capped = examine(image.bytes, merge, u"prog", 10);
     EXPECT_EQ(capped.kept.size(), 12u);
     EXPECT_EQ(capped.counts.at(FindingKind::FarCall), 13u);
-    std::vector<Text> lines = findingLines(capped);
+    std::vector<FindingLine> lines = findingLines(capped);
     ASSERT_EQ(lines.size(), 13u);
-    EXPECT_TRUE(lines[1].find(u" is an absolute jump") != Text::npos) << toUtf8(lines[1]);
-    EXPECT_TRUE(lines[11].starts_with(u"9D000048 (main): jal")) << toUtf8(lines[11]);
-    EXPECT_EQ(lines[12], u"\u2026 and 3 more like this");
+    EXPECT_TRUE(lines[1].text.find(u" is an absolute jump") != Text::npos) << toUtf8(lines[1].text);
+    EXPECT_TRUE(lines[11].text.starts_with(u"9D000048 (main): jal")) << toUtf8(lines[11].text);
+    EXPECT_EQ(lines[12].text, u"\u2026 and 3 more like this");
     EXPECT_EQ(findingLines(examine(image.bytes, merge, u"prog")).size(), 15u);
     EXPECT_EQ(findingLines(examine(image.bytes, merge, u"prog", 13)).size(), 15u);
 }
@@ -744,6 +746,82 @@ TEST(CliWarnings, ABlockNameTheInterpreterRejects) {
                            "holds \" \", which is not a letter, digit, \"_\" or \".\"; choose "
                            "another name (-n, or the destination's file name)\n");
     EXPECT_NE(run.out.find("\r\nCSUB my prog\r\n"), std::string::npos);
+}
+
+// What addr2line printed for each word of the program's .text, kept by
+// build.sh beside it, without the folder the program was compiled in.
+std::map<std::string, std::string> addr2lineOf(const std::string& program) {
+    std::ifstream in(fixtures + "/" + program + ".lines");
+    std::map<std::string, std::string> places;
+    std::string address;
+    std::string place;
+    while (in >> address >> place) {
+        std::string hex = address.substr(2);
+        std::transform(hex.begin(), hex.end(), hex.begin(), ::toupper);
+        places[hex] = place.starts_with("/fixtures/") ? place.substr(10) : place;
+        std::getline(in, place);
+    }
+    return places;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// With line tables (-g) a finding at an address of the code starts with its
+// C file and line, as compilers write them; the others keep their form, and
+// damaged tables change no more than that.
+TEST(CliWarnings, NameTheCLineOfTheAddressWhereTheProgramHasLineTables) {
+    for (const char* program : {"placed-gas3", "placed-dwarf5"}) {
+        std::string input = fixtures + "/" + program + ".elf";
+        std::map<std::string, std::string> addr2line = addr2lineOf(program);
+        CliRun run = runCli({"merge", input});
+        std::vector<std::string> lines = linesOf(run.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "placed/rom.h:7: warning: 9D000018 (main): jal 9FC00100" + leavesBlock),
+                  lines.end())
+            << run.err;
+        std::size_t placed = 0;
+        for (const std::string& line : lines) {
+            std::size_t warning = line.find(": warning: ");
+            ASSERT_NE(warning, std::string::npos) << line;
+            std::string address = line.substr(warning + 11, 8);
+            if (line.starts_with("derirazazevu-cli: " + input + ": warning: ")) {
+                EXPECT_EQ(addr2line.count(address), 0u) << line; // not in the code
+            } else {
+                EXPECT_EQ(line.substr(0, warning), addr2line.at(address)) << line;
+                ++placed;
+            }
+        }
+        EXPECT_GE(placed, 2u) << run.err;
+
+        test::Bytes damaged = test::fixtureBytes(std::string(program) + ".elf");
+        damaged.at(test::u32At(damaged, test::sectionField(damaged, ".debug_line",
+                                                           test::shOffset)) +
+                   4) = 9; // version
+        std::string damagedInput = (std::filesystem::temp_directory_path() /
+                                    ("dz-lines-" + std::to_string(std::random_device{}()) + ".elf"))
+                                       .string();
+        std::ofstream(damagedInput, std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()),
+                   static_cast<std::streamsize>(damaged.size()));
+        CliRun unplaced = runCli({"merge", "-n", "prog", damagedInput});
+        CliRun good = runCli({"merge", "-n", "prog", input});
+        std::filesystem::remove(damagedInput);
+        EXPECT_EQ(unplaced.out, good.out);
+        std::vector<std::string> unplacedLines = linesOf(unplaced.err);
+        ASSERT_EQ(unplacedLines.size(), lines.size());
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            std::string text = lines[k].substr(lines[k].find(": warning: "));
+            EXPECT_EQ(unplacedLines[k], "derirazazevu-cli: " + damagedInput + text);
+        }
+    }
 }
 
 } // namespace
