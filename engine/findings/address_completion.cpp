@@ -1,5 +1,7 @@
 #include "engine/findings/address_completion.hpp"
 
+#include "engine/findings/instruction_fields.hpp"
+
 namespace dz {
 
 namespace {
@@ -15,18 +17,6 @@ constexpr std::uint32_t adduFunction = 0x21;
 constexpr std::uint32_t jrFunction = 0x08;
 constexpr std::uint32_t returnRegister = 31;
 
-std::uint32_t opcodeOf(std::uint32_t word) {
-    return word >> 26;
-}
-std::uint32_t rsOf(std::uint32_t word) {
-    return word >> 21 & 31;
-}
-std::uint32_t rtOf(std::uint32_t word) {
-    return word >> 16 & 31;
-}
-std::uint32_t rdOf(std::uint32_t word) {
-    return word >> 11 & 31;
-}
 std::uint32_t signedLow(std::uint32_t word) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));
 }
@@ -41,7 +31,7 @@ const char* loadStoreName(std::uint32_t opcode) {
 }
 
 bool isAdduOf(std::uint32_t word, std::uint32_t reg) {
-    return opcodeOf(word) == specialOpcode && (word & 0x3F) == adduFunction &&
+    return opcodeOf(word) == specialOpcode && functionOf(word) == adduFunction &&
            (rsOf(word) == reg || rtOf(word) == reg);
 }
 
@@ -95,7 +85,7 @@ std::optional<std::uint32_t> jumpThroughTable(const ExaminedProgram& program,
         } else if (!loaded && opcodeOf(word) == lwOpcode && rsOf(word) == reg) {
             reg = rtOf(word);
             loaded = true;
-        } else if (loaded && opcodeOf(word) == specialOpcode && (word & 0x3F) == jrFunction &&
+        } else if (loaded && opcodeOf(word) == specialOpcode && functionOf(word) == jrFunction &&
                    rsOf(word) == reg && reg != returnRegister) {
             return at;
         }

@@ -2,6 +2,7 @@
 
 #include "engine/byte_reader.hpp"
 #include "engine/findings/finding_text.hpp"
+#include "engine/findings/instruction_fields.hpp"
 
 #include <optional>
 
@@ -18,7 +19,7 @@ constexpr std::uint64_t anyFloat = 0;
 constexpr std::uint64_t softFloat = 3;
 
 std::string mnemonic(std::uint32_t word) {
-    switch (word >> 26) {
+    switch (opcodeOf(word)) {
     case 0x31:
         return "lwc1";
     case 0x35:
@@ -35,8 +36,8 @@ std::string mnemonic(std::uint32_t word) {
     static const char* const arithmetic[] = {"add",  "sub", "mul", "div",
                                              "sqrt", "abs", "mov", "neg"};
     static const char* const moves[] = {"mfc1", nullptr, "cfc1", nullptr, "mtc1", nullptr, "ctc1"};
-    std::uint32_t format = word >> 21 & 31;
-    std::uint32_t function = word & 0x3F;
+    std::uint32_t format = rsOf(word);
+    std::uint32_t function = functionOf(word);
     if (format < 7 && moves[format]) {
         return moves[format];
     }

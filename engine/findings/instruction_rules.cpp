@@ -4,16 +4,13 @@
 #include "engine/elf/entry_function.hpp"
 #include "engine/findings/address_completion.hpp"
 #include "engine/findings/finding_text.hpp"
+#include "engine/findings/instruction_fields.hpp"
 
 namespace dz {
 
 namespace {
 
 constexpr std::int64_t balReach = 32767; // words, either way
-
-std::uint32_t opcodeOf(std::uint32_t word) {
-    return word >> 26;
-}
 
 // The address a j, jal or jalx at the address goes to: its 256 MiB region is
 // that of the delay slot.

@@ -19,7 +19,7 @@ WordDispatch::WordDispatch(std::span<const FindingRule> rules) {
 }
 
 bool WordDispatch::narrowedMayFind(const ExaminedProgram& program, std::uint32_t word) const {
-    for (const FindingRule* rule : byOpcode_[word >> 26]) {
+    for (const FindingRule* rule : byOpcode_[opcodeOf(word)]) {
         if (rule->looksAt(program, word)) {
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/findings/finding_rules.hpp"
+#include "engine/findings/instruction_fields.hpp"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +18,7 @@ class WordDispatch {
 
     // A look into a mask alone for the words of opcodes no rule looks at.
     bool mayFind(const ExaminedProgram& program, std::uint32_t word) const {
-        std::uint32_t opcode = word >> 26;
+        std::uint32_t opcode = opcodeOf(word);
         return (everyWord_ >> opcode & 1) != 0 ||
                ((narrowed_ >> opcode & 1) != 0 && narrowedMayFind(program, word));
     }
@@ -26,7 +27,7 @@ class WordDispatch {
     template <typename Found>
     void dispatch(const ExaminedProgram& program, std::uint32_t address, std::uint32_t word,
                   Found&& found) const {
-        for (const FindingRule* rule : byOpcode_[word >> 26]) {
+        for (const FindingRule* rule : byOpcode_[opcodeOf(word)]) {
             if ((!rule->looksAt || rule->looksAt(program, word)) &&
                 rule->finds(program, address, word)) {
                 found(*rule);
