@@ -47,9 +47,8 @@ Text warningCount(const Findings& findings) {
     for (const auto& [kind, found] : findings.counts) {
         count += found;
     }
-    return count == 0
-               ? Text(u"no warnings")
-               : widenLatin1(std::to_string(count)) + (count == 1 ? u" warning" : u" warnings");
+    return count == 0 ? Text(u"no warnings")
+                      : decimalText(count) + (count == 1 ? u" warning" : u" warnings");
 }
 
 // The line that tells what became of the destination, when there is one to

@@ -13,12 +13,8 @@ namespace dz {
 
 namespace {
 
-Text number(std::size_t value) {
-    return widenLatin1(std::to_string(value));
-}
-
 Text counted(std::size_t count, TextView unit) {
-    return number(count) + u" " + Text(unit) + (count == 1 ? u"" : u"s");
+    return decimalText(count) + u" " + Text(unit) + (count == 1 ? u"" : u"s");
 }
 
 // The program's bytes, or none when it cannot be sent, which is then told.
@@ -62,9 +58,9 @@ int sendProgram(const std::string& programArgument, const SendSettings& settings
     watch.progress = [&](std::size_t done, std::size_t all) {
         total = all;
         if (shown) {
-            messages.progress(settings.port, Text(unit) + u" " + number(done) + u" of " +
-                                                 number(all) + u" (" + number(done * 100 / all) +
-                                                 u"%)");
+            messages.progress(settings.port, Text(unit) + u" " + decimalText(done) + u" of " +
+                                                 decimalText(all) + u" (" +
+                                                 decimalText(done * 100 / all) + u"%)");
         }
     };
     SendPacing pacing;

@@ -59,8 +59,7 @@ void listFunctions(const ElfFile& file, ScanResult& scan, LogView& log) {
     if (file.nameBudgetEnd) {
         log.appendLine(u"'  The symbol table is damaged: its names add up to more than twice "
                        u"the file; the symbols from entry " +
-                       widenLatin1(std::to_string(file.nameBudgetEnd->entry)) +
-                       u" on were skipped");
+                       decimalText(file.nameBudgetEnd->entry) + u" on were skipped");
     }
 }
 

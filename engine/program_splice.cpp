@@ -201,9 +201,8 @@ Blocks blocksOf(std::string_view bytes, bool document) {
     auto unended = [&](const Block& block) {
         Text title = blockTitle(block.header);
         Text end = u" has no END " + widenLatin1(block.header.keyword) + u" line";
-        blocks.refusal =
-            document ? u"the document's block " + title + end
-                     : title + u" at line " + widenLatin1(std::to_string(block.firstLine)) + end;
+        blocks.refusal = document ? u"the document's block " + title + end
+                                  : title + u" at line " + decimalText(block.firstLine) + end;
     };
     // A program's UTF-8 mark stays where it is, ahead of its first line.
     std::size_t start = !document && bytes.starts_with(utf8Mark) ? utf8Mark.size() : 0;
@@ -280,9 +279,9 @@ Match matchOf(const BlocksByName& program, std::string_view name) {
     if (alike.size() > 1) {
         return {nullptr, u"two blocks are named " + widenLatin1(name) + u", " +
                              blockTitle(alike[0]->header) + u" at line " +
-                             widenLatin1(std::to_string(alike[0]->firstLine)) + u" and " +
+                             decimalText(alike[0]->firstLine) + u" and " +
                              blockTitle(alike[1]->header) + u" at line " +
-                             widenLatin1(std::to_string(alike[1]->firstLine))};
+                             decimalText(alike[1]->firstLine)};
     }
     return {alike[0], std::nullopt};
 }
@@ -465,8 +464,8 @@ Text spliceSummary(const std::vector<SplicedBlock>& blocks) {
         summary += block.unchanged ? u"unchanged " : block.replaced ? u"replaced " : u"appended ";
         summary += block.keyword + u" " + block.name;
         if (block.replaced) {
-            summary += u" (lines " + widenLatin1(std::to_string(block.firstLine)) + u"\u2013" +
-                       widenLatin1(std::to_string(block.lastLine)) + u")";
+            summary += u" (lines " + decimalText(block.firstLine) + u"\u2013" +
+                       decimalText(block.lastLine) + u")";
         }
     }
     return summary;

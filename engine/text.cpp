@@ -11,6 +11,10 @@ Text widenLatin1(std::string_view bytes) {
     return text;
 }
 
+Text decimalText(std::uint64_t value) {
+    return widenLatin1(std::to_string(value));
+}
+
 void appendLatin1(Text& text, std::string_view bytes) {
     for (char byte : bytes) {
         text.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ using TextView = std::u16string_view;
 Text widenLatin1(std::string_view bytes);
 // The same, appended to text, which keeps its room for the next line.
 void appendLatin1(Text& text, std::string_view bytes);
+
+// The number in decimal digits, as the messages count lines, blocks and bauds.
+Text decimalText(std::uint64_t value);
 
 // Characters beyond U+00FF become "?".
 std::string narrowLatin1(TextView text);

@@ -10,7 +10,7 @@ Text placeOf(const Finding& finding) {
     if (finding.sourceLine == 0) {
         return {};
     }
-    return finding.sourceFile + u":" + widenLatin1(std::to_string(finding.sourceLine));
+    return finding.sourceFile + u":" + decimalText(finding.sourceLine);
 }
 
 } // namespace
@@ -27,8 +27,7 @@ std::vector<FindingLine> findingLines(const Findings& findings) {
         auto total = findings.counts.find(finding.kind);
         std::size_t more = total == findings.counts.end() ? 0 : total->second - kept[finding.kind];
         if (++shown[finding.kind] == kept[finding.kind] && more > 0) {
-            lines.push_back(
-                {{}, u"\u2026 and " + widenLatin1(std::to_string(more)) + u" more like this"});
+            lines.push_back({{}, u"\u2026 and " + decimalText(more) + u" more like this"});
         }
     }
     return lines;

@@ -17,10 +17,6 @@ Outcome typed(SerialLine& line, std::string_view text, bool withReturn) {
     return line.write(bytes);
 }
 
-Text number(std::size_t value) {
-    return widenLatin1(std::to_string(value));
-}
-
 // The outcome of a step that did not get its answer: an interrupt stops
 // AUTOSAVE, so that a part of the program is never kept.
 Outcome stopped(SerialLine& line, const ConsoleAnswer& answer, TextView where) {
@@ -82,7 +78,7 @@ Outcome sendByAutosave(SerialLine& line, std::span<const std::uint8_t> program,
         if (Outcome written = typed(line, lines[index], true); !written.ok()) {
             return written;
         }
-        Text where = u"line " + number(index + 1) + u" of " + number(lines.size());
+        Text where = u"line " + decimalText(index + 1) + u" of " + decimalText(lines.size());
         ConsoleAnswer echo =
             awaitEcho(input, lines[index], pacing.answerMilliseconds, u"the echo of " + where);
         if (!echo.outcome.ok()) {

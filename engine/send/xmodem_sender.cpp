@@ -49,10 +49,6 @@ std::vector<std::uint8_t> blockPacket(std::span<const std::uint8_t> program, std
     return packet;
 }
 
-Text number(std::size_t value) {
-    return widenLatin1(std::to_string(value));
-}
-
 // What the receiver said to a block or to the end.
 enum class Reply { Acknowledged, Refused, Quiet, Cancelled, Interrupted, Failed };
 
@@ -110,7 +106,7 @@ class Transfer {
         default:
             abandon();
             return Outcome::failure(u"no acknowledgement " + Text(where) + u" after " +
-                                    number(static_cast<std::size_t>(pacing_.tries)) +
+                                    decimalText(static_cast<std::size_t>(pacing_.tries)) +
                                     u" tries; the transfer was cancelled");
         }
     }
@@ -187,8 +183,8 @@ Outcome sendBlocks(Transfer& transfer, std::span<const std::uint8_t> program, Ch
             }
         }
         if (reply != Reply::Acknowledged) {
-            return transfer.ending(reply,
-                                   u"at block " + number(index + 1) + u" of " + number(blocks));
+            return transfer.ending(reply, u"at block " + decimalText(index + 1) + u" of " +
+                                              decimalText(blocks));
         }
         watch.progress(index + 1, blocks);
     }

@@ -52,7 +52,7 @@ Text deviceGroup(const SystemPath& port) {
     struct group* found = nullptr;
     if (::getgrgid_r(status.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
         found == nullptr) {
-        return widenLatin1(std::to_string(status.st_gid));
+        return decimalText(status.st_gid);
     }
     return widenLatin1(found->gr_name);
 }
@@ -154,8 +154,7 @@ std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud
     outcome = Outcome::success();
     std::optional<speed_t> speed = speedCode(baud);
     if (!speed) {
-        outcome = Outcome::failure(u"the port offers no speed of " +
-                                   widenLatin1(std::to_string(baud)) + u" baud");
+        outcome = Outcome::failure(u"the port offers no speed of " + decimalText(baud) + u" baud");
         return nullptr;
     }
     int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

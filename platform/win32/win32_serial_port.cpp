@@ -109,9 +109,8 @@ std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud
     settings.fNull = FALSE;
     settings.fAbortOnError = FALSE;
     if (!SetCommState(handle, &settings)) {
-        outcome =
-            Outcome::failure(u"cannot set up the port at " + widenLatin1(std::to_string(baud)) +
-                             u" baud: " + systemReason(GetLastError()));
+        outcome = Outcome::failure(u"cannot set up the port at " + decimalText(baud) + u" baud: " +
+                                   systemReason(GetLastError()));
         return nullptr;
     }
     // What the board said before is no answer to what is sent now.

@@ -8,7 +8,7 @@ Text systemReason(DWORD error) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
     if (length == 0 || message == nullptr) {
-        return u"Windows error " + widenLatin1(std::to_string(error));
+        return u"Windows error " + decimalText(error);
     }
     Text reason(reinterpret_cast<const char16_t*>(message), length);
     LocalFree(message);
