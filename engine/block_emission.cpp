@@ -40,7 +40,11 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
             starts.push_back(std::uint64_t{offset / 4} << 32 | row);
         }
     }
-    sortKeys(starts);
+    // The scan's table comes in address order, and so in walk order unless
+    // the section wraps past the top of the address space.
+    if (!std::is_sorted(starts.begin(), starts.end())) {
+        sortKeys(starts);
+    }
     return starts;
 }
 

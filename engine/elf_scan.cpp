@@ -36,19 +36,23 @@ void logFunction(LogView& log, Text& line, std::uint32_t address, std::string_vi
     log.appendLine(line);
 }
 
+// The functions before the end of the names' budget that give blocks.
+bool takenIntoTable(const ElfFile& file, std::size_t k) {
+    return file.functions[k].recognised &&
+           (!file.nameBudgetEnd || k < file.nameBudgetEnd->function);
+}
+
 void listFunctions(const ElfFile& file, ScanResult& scan, LogView& log) {
     bool listed = log.takesLines();
     Text line;
     std::size_t end = file.nameBudgetEnd ? file.nameBudgetEnd->function : file.functions.size();
-    scan.functions.reserve(static_cast<std::size_t>(
-        std::count_if(file.functions.begin(), file.functions.begin() + end,
-                      [](const ElfFunction& function) { return function.recognised; })));
+    std::size_t taken = 0;
     for (std::size_t k = 0; k < end; ++k) {
         const ElfFunction& function = file.functions[k];
         if (!function.recognised) {
             continue;
         }
-        scan.functions.push_back({function.address, function.name});
+        ++taken;
         if (listed) {
             logFunction(log, line, function.address, function.name);
         }
@@ -60,6 +64,12 @@ void listFunctions(const ElfFile& file, ScanResult& scan, LogView& log) {
         log.appendLine(u"'  The symbol table is damaged: its names add up to more than twice "
                        u"the file; the symbols from entry " +
                        decimalText(file.nameBudgetEnd->entry) + u" on were skipped");
+    }
+    scan.functions.reserve(taken);
+    for (std::uint32_t k : file.byAddress) {
+        if (takenIntoTable(file, k)) {
+            scan.functions.push_back({file.functions[k].address, file.functions[k].name});
+        }
     }
 }
 

@@ -29,7 +29,8 @@ struct FunctionEntry {
     std::string_view name;
 };
 
-// The global functions, in symbol-table order.
+// The global functions by address, those at one address in symbol-table
+// order.
 using FunctionTable = std::vector<FunctionEntry>;
 
 struct ScanResult {

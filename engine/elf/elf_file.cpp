@@ -1,6 +1,7 @@
 #include "engine/elf/elf_file.hpp"
 
 #include "engine/byte_reader.hpp"
+#include "engine/key_sort.hpp"
 
 namespace dz {
 
@@ -60,6 +61,23 @@ void readFunctions(ByteReader& reader, ElfFile& file) {
     }
 }
 
+// Sorted as keys of the address above the table index, with no look through
+// a pointer per comparison: a linker leaves the table far from address order.
+std::vector<std::uint32_t> functionsByAddress(const std::vector<ElfFunction>& functions) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(functions.size());
+    for (std::size_t k = 0; k < functions.size(); ++k) {
+        keys.push_back(std::uint64_t{functions[k].address & ~1u} << 32 | k);
+    }
+    sortKeys(keys);
+    std::vector<std::uint32_t> order;
+    order.reserve(keys.size());
+    for (std::uint64_t key : keys) {
+        order.push_back(static_cast<std::uint32_t>(key & 0xFFFFFFFF));
+    }
+    return order;
+}
+
 } // namespace
 
 ElfFile readElfFile(std::span<const std::uint8_t> bytes) {
@@ -69,6 +87,7 @@ ElfFile readElfFile(std::span<const std::uint8_t> bytes) {
     file.header = elf32::readHeader(reader);
     file.sections = elf32::readSectionTable(reader, file.header);
     readFunctions(reader, file);
+    file.byAddress = functionsByAddress(file.functions);
     return file;
 }
 

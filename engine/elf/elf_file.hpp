@@ -46,6 +46,9 @@ struct ElfFile {
         std::uint32_t entry = 0;  // in the symbol table
     };
     std::optional<NameBudgetEnd> nameBudgetEnd;
+    // Indices into functions by address (bit 0 aside), those at one address
+    // in table order: the emission and the examination both walk them so.
+    std::vector<std::uint32_t> byAddress;
 
     const elf32::Section& text() const { return sections.at(sections.textIndex); }
     bool isMips() const { return header.machine == elf32::mipsMachine; }

@@ -2,7 +2,6 @@
 
 #include "engine/byte_reader.hpp"
 #include "engine/findings/finding_text.hpp"
-#include "engine/key_sort.hpp"
 
 #include <algorithm>
 
@@ -27,28 +26,21 @@ ExaminedProgram::ExaminedProgram(const ElfFile& file, ConversionMode mode)
     findFunctionsByAddress();
 }
 
-// The functions by address (bit 0 aside), and those among them that open
-// blocks; those at one address in table order. Sorted as keys of the address
-// above the table index, with no look through a pointer per comparison, and
-// the table read in its own order: a linker leaves it far from address order,
-// and each look into it in address order would wait on the memory.
+// The functions by address, and those among them that open blocks. The
+// table is read in its own order first: a linker leaves it far from address
+// order, and each look into it in address order would wait on the memory.
 void ExaminedProgram::findFunctionsByAddress() {
     const std::vector<ElfFunction>& functions = elf_.functions;
-    std::vector<std::uint64_t> keys;
     // What the walk in address order needs of each, in table order: small
     // enough to stay in the cache, unlike the table.
     std::vector<bool> opensBlock(functions.size());
     std::vector<std::uint32_t> addresses(functions.size());
-    keys.reserve(functions.size());
     for (std::size_t k = 0; k < functions.size(); ++k) {
-        keys.push_back(std::uint64_t{functions[k].address & ~1u} << 32 | k);
         opensBlock[k] = functions[k].recognised && startsWord(functions[k].address);
         addresses[k] = functions[k].address;
     }
-    sortKeys(keys);
-    byAddress_.reserve(keys.size());
-    for (std::uint64_t key : keys) {
-        std::size_t k = key & 0xFFFFFFFF;
+    byAddress_.reserve(elf_.byAddress.size());
+    for (std::uint32_t k : elf_.byAddress) {
         byAddress_.push_back(&functions[k]);
         if (opensBlock[k]) {
             blockStarts_.push_back(&functions[k]);

@@ -19,7 +19,7 @@ std::vector<Text> functionLines(const RecordingLog& log) {
     return {log.lines.begin() + 2, log.lines.end()};
 }
 
-TEST(ElfScan, ListsGlobalFunctionsInSymbolTableOrder) {
+TEST(ElfScan, ListsGlobalFunctionsInSymbolTableOrderAndTablesThemByAddress) {
     ElfImage image = buildElf(0x9D000000, {0, 0, 0, 0},
                               {{"zeta", 0x9D00000C},
                                {"_start", 0x9D000000},
@@ -35,8 +35,12 @@ TEST(ElfScan, ListsGlobalFunctionsInSymbolTableOrder) {
     EXPECT_EQ(log.lines, (std::vector<Text>{u"'  Functions found:", u"'  Address    Function",
                                             u"'  9D00000C  zeta", u"'  9D000008  main",
                                             u"'  9D000000  alpha", u"'  9D000004  \u00E9t\u00E9"}));
-    ASSERT_EQ(result.functions.size(), 4u);
-    EXPECT_EQ(result.functions[1].name, "main");
+    // The log keeps the table's order; the emission takes them by address.
+    std::vector<std::string_view> byAddress;
+    for (const FunctionEntry& function : result.functions) {
+        byAddress.push_back(function.name);
+    }
+    EXPECT_EQ(byAddress, (std::vector<std::string_view>{"alpha", "\xE9t\xE9", "main", "zeta"}));
     EXPECT_EQ(result.layout.mainAddress, 0x9D000008u);
     EXPECT_EQ(result.layout.textStart, 0x9D000000u);
     EXPECT_EQ(result.layout.textOffset, image.textOffset);
