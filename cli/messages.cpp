@@ -63,7 +63,10 @@ void Messages::progress(const std::string& fileArgument, TextView message) {
 
 void Messages::clearProgress() {
     if (progressWidth_ > 0) {
-        put("\r" + std::string(progressWidth_, ' ') + "\r");
+        std::string blank(progressWidth_ + 2, ' ');
+        blank.front() = '\r';
+        blank.back() = '\r';
+        put(blank);
         progressWidth_ = 0;
     }
 }
