@@ -50,9 +50,16 @@ void paintMeanwhile(HWND control) {
     SendMessageW(control, WM_SETREDRAW, FALSE, 0);
 }
 
+// The old log is destroyed once the first pieces are in: under Wine a fresh
+// control whose first lines lie in the memory a destroyed one left takes far
+// longer over the rest of a long text, and later pieces do not suffer from it.
+constexpr std::size_t keptOldLogUntil = 1 << 20;
+
 // Without drawing the log for each piece, nor an undo record of them: the
 // control spends its time on the text.
-void insertInPieces(HWND control, const Text& text, std::chrono::milliseconds paintInterval) {
+template <typename DestroyOld>
+void insertInPieces(HWND control, const Text& text, std::chrono::milliseconds paintInterval,
+                    DestroyOld destroyOld) {
     SendMessageW(control, WM_SETREDRAW, FALSE, 0);
     auto nextPaint = std::chrono::steady_clock::now() + paintInterval;
     std::size_t start = 0;
@@ -69,6 +76,9 @@ void insertInPieces(HWND control, const Text& text, std::chrono::milliseconds pa
         SendMessageW(control, EM_REPLACESEL, FALSE,
                      reinterpret_cast<LPARAM>(platform::wideChars(piece)));
         start = end;
+        if (start >= keptOldLogUntil) {
+            destroyOld();
+        }
         if (start < text.size() && std::chrono::steady_clock::now() >= nextPaint) {
             paintMeanwhile(control);
             nextPaint = std::chrono::steady_clock::now() + paintInterval;
@@ -128,15 +138,37 @@ HWND replaceLogControl(HWND control) {
     if (GetFocus() == control) {
         SetFocus(fresh);
     }
-    DestroyWindow(control);
+    // The old control leaves its id and its tab stop to the fresh one.
+    ShowWindow(control, SW_HIDE);
+    SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) & ~WS_TABSTOP);
+    SetWindowLongPtrW(control, GWLP_ID, 0);
     return fresh;
 }
 
 void RichEditLog::clear() {
     pending_.clear();
     emptyFirstLine_ = EmptyFirstLine::none;
-    control_ = replaceLogControl(control_);
-    // Destroying a log of megabytes takes seconds; the run's work follows.
+    HWND old = control_;
+    control_ = replaceLogControl(old);
+    if (control_ == old) {
+        return;
+    }
+    if (retired_ != nullptr) {
+        // Emptied twice in one operation: the control between holds at most
+        // a few lines.
+        DestroyWindow(old);
+    } else {
+        retired_ = old;
+    }
+}
+
+// Destroying a log of megabytes takes seconds; the windows are painted after.
+void RichEditLog::destroyRetired() {
+    if (retired_ == nullptr) {
+        return;
+    }
+    DestroyWindow(retired_);
+    retired_ = nullptr;
     paintWindows();
 }
 
@@ -157,14 +189,18 @@ void RichEditLog::appendLine(TextView line) {
 }
 
 void RichEditLog::flush() {
-    if (pending_.empty()) {
-        return;
+    if (!pending_.empty()) {
+        insertPending();
     }
+    destroyRetired();
+}
+
+void RichEditLog::insertPending() {
     SendMessageW(control_, EM_HIDESELECTION, TRUE, 0);
     LRESULT end = endOfText(control_);
     CHARRANGE caret{static_cast<LONG>(end), static_cast<LONG>(end)};
     SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-    insertInPieces(control_, pending_, paintInterval_);
+    insertInPieces(control_, pending_, paintInterval_, [this] { destroyRetired(); });
     // The caret stays at the end for typing, but the view shows the lines
     // from their start: a long last line would scroll every other out of sight.
     POINT scroll{};

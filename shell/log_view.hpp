@@ -14,8 +14,9 @@ namespace dz::shell {
 HWND createLogControl(HWND parent, int id, ControlPlace place);
 
 // Puts an empty log control in the place of this one, with its id, place,
-// font and tab position, and the focus when it had it; destroys this one.
-// Returns the control now in place (this one, emptied, when no other could be
+// font and tab position, and the focus when it had it; hides this one and
+// takes its id and tab stop, leaving its destruction to the caller. Returns
+// the control now in place (this one, emptied, when no other could be
 // created).
 HWND replaceLogControl(HWND control);
 
@@ -34,15 +35,19 @@ class RichEditLog final : public LogView {
     explicit RichEditLog(HWND control = nullptr,
                          std::chrono::milliseconds paintInterval = std::chrono::milliseconds(500))
         : control_(control), paintInterval_(paintInterval) {}
-    // The control is replaced by a fresh one (replaceLogControl).
+    // The control is replaced by a fresh one (replaceLogControl); the old
+    // one is destroyed while the next flush fills the fresh one.
     void clear() override;
     void appendLine(TextView line) override;
     void flush();
 
   private:
+    void insertPending();
+    void destroyRetired();
     bool holdsText() const;
 
     HWND control_;
+    HWND retired_ = nullptr;
     std::chrono::milliseconds paintInterval_;
     EmptyFirstLine emptyFirstLine_ = EmptyFirstLine::none;
     Text pending_;

@@ -128,7 +128,8 @@ TEST_F(MainWindowTest, CsubStartsSelectedAndTheLogShowsCourierNew) {
     expectLogPresentation(window.log());
 }
 
-// Clearing puts a fresh control in the log's place.
+// Clearing puts a fresh control in the log's place; the old one is destroyed
+// by the flush that ends the operation.
 TEST_F(MainWindowTest, AClearedLogStandsWhereTheOldOneStoodAndKeepsTheFocus) {
     RichEditLog log{window.log()};
     for (int k = 0; k < 100; ++k) {
@@ -138,6 +139,7 @@ TEST_F(MainWindowTest, AClearedLogStandsWhereTheOldOneStoodAndKeepsTheFocus) {
     HWND old = window.log();
     SetFocus(old);
     log.clear();
+    log.flush(); // the operation's end, by which the old control is gone
     EXPECT_FALSE(IsWindow(old));
     EXPECT_EQ(GetFocus(), window.log());
     EXPECT_EQ(testing::controlText(window.log()), u"");
