@@ -31,10 +31,41 @@ UpperHalfTargets::UpperHalfTargets(const elf32::SectionTable& table) {
     }
     reachedIndex_.assign(std::size_t{1} << 16, 0);
     reached_.push_back({});
-    for (std::uint32_t upper = 0; upper <= 0xFFFF; ++upper) {
-        if (mayReachSection(upper)) {
-            reachedIndex_[upper] = static_cast<std::uint32_t>(reached_.size());
-            reached_.push_back(reachedBy(upper));
+    fillReached();
+}
+
+// The upper halves at which a section starts or stops being reached, give or
+// take a few: between two of them every upper half reaches the same sections,
+// so each stretch is worked out once. A damaged file's section may span the
+// whole address space.
+std::vector<std::uint32_t> UpperHalfTargets::reachBoundaries() const {
+    std::vector<std::uint32_t> boundaries{0, 0x10000};
+    auto addAround = [&](std::int64_t upper) {
+        for (std::int64_t near = upper - 2; near <= upper + 2; ++near) {
+            boundaries.push_back(
+                static_cast<std::uint32_t>(std::clamp<std::int64_t>(near, 0, 0x10000)));
+        }
+    };
+    for (const elf32::Section* section : addressed_) {
+        addAround((std::int64_t{section->address} - 0x8000) / 0x10000);
+        addAround((std::int64_t{section->address} + section->size + 0x8000) / 0x10000);
+    }
+    std::sort(boundaries.begin(), boundaries.end());
+    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+    return boundaries;
+}
+
+void UpperHalfTargets::fillReached() {
+    std::vector<std::uint32_t> boundaries = reachBoundaries();
+    for (std::size_t k = 0; k + 1 < boundaries.size(); ++k) {
+        SectionsReached reached = reachedBy(boundaries[k]);
+        if (!reached.code && !reached.data) {
+            continue;
+        }
+        auto index = static_cast<std::uint32_t>(reached_.size());
+        reached_.push_back(std::move(reached));
+        for (std::uint32_t upper = boundaries[k]; upper < boundaries[k + 1]; ++upper) {
+            reachedIndex_[upper] = index;
         }
     }
 }

@@ -39,6 +39,8 @@ class UpperHalfTargets {
 
   private:
     void mark(const elf32::Section& section);
+    std::vector<std::uint32_t> reachBoundaries() const;
+    void fillReached();
     SectionsReached reachedBy(std::uint32_t upper) const;
 
     std::vector<const elf32::Section*> addressed_;
