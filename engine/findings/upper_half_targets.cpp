@@ -29,8 +29,6 @@ UpperHalfTargets::UpperHalfTargets(const elf32::SectionTable& table) {
             mark(section);
         }
     }
-    reachedIndex_.assign(std::size_t{1} << 16, 0);
-    reached_.push_back({});
     fillReached();
 }
 
@@ -57,17 +55,15 @@ std::vector<std::uint32_t> UpperHalfTargets::reachBoundaries() const {
 
 void UpperHalfTargets::fillReached() {
     std::vector<std::uint32_t> boundaries = reachBoundaries();
-    for (std::size_t k = 0; k + 1 < boundaries.size(); ++k) {
-        SectionsReached reached = reachedBy(boundaries[k]);
-        if (!reached.code && !reached.data) {
-            continue;
-        }
-        auto index = static_cast<std::uint32_t>(reached_.size());
-        reached_.push_back(std::move(reached));
-        for (std::uint32_t upper = boundaries[k]; upper < boundaries[k + 1]; ++upper) {
-            reachedIndex_[upper] = index;
-        }
+    stretchStarts_.assign(boundaries.begin(), boundaries.end() - 1);
+    for (std::uint32_t start : stretchStarts_) {
+        reached_.push_back(reachedBy(start));
     }
+}
+
+const SectionsReached& UpperHalfTargets::sectionsReached(std::uint32_t upper) const {
+    auto after = std::upper_bound(stretchStarts_.begin(), stretchStarts_.end(), upper & 0xFFFF);
+    return reached_[static_cast<std::size_t>(after - stretchStarts_.begin()) - 1];
 }
 
 // Sets the bits of the upper halves whose 64 KiB either side of upper << 16

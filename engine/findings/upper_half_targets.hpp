@@ -15,10 +15,9 @@ struct SectionsReached {
     bool data = false;
 };
 
-// For each of the 65,536 upper halves a lui can load, the code and data
-// sections that %hi of an address in them would give, worked out once
-// before the words are looked through on several threads: lui is among the
-// commonest instructions.
+// The code and data sections that %hi of an address in them would give, for
+// every upper half a lui can load, worked out once before the words are
+// looked through on several threads: lui is among the commonest instructions.
 class UpperHalfTargets {
   public:
     UpperHalfTargets(const elf32::SectionTable& table);
@@ -29,10 +28,7 @@ class UpperHalfTargets {
         return (mayReach_[upper >> 6] >> (upper & 63) & 1) != 0;
     }
 
-    // Only for an upper half that mayReachSection.
-    const SectionsReached& sectionsReached(std::uint32_t upper) const {
-        return reached_[reachedIndex_[upper & 0xFFFF]];
-    }
+    const SectionsReached& sectionsReached(std::uint32_t upper) const;
 
     // The code or data section the whole address falls in, if any.
     const elf32::Section* sectionAt(std::uint32_t address) const;
@@ -44,9 +40,9 @@ class UpperHalfTargets {
     SectionsReached reachedBy(std::uint32_t upper) const;
 
     std::vector<const elf32::Section*> addressed_;
-    std::vector<std::uint64_t> mayReach_;     // a bit for each upper half
-    std::vector<std::uint32_t> reachedIndex_; // into reached_; 0: reaches none
-    std::vector<SectionsReached> reached_;
+    std::vector<std::uint64_t> mayReach_;      // a bit for each upper half
+    std::vector<std::uint32_t> stretchStarts_; // upper halves reaching alike
+    std::vector<SectionsReached> reached_;     // one for each stretch
 };
 
 bool isDataSection(const std::string& name);
