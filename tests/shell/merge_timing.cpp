@@ -14,10 +14,10 @@
 #include "shell/dpi.hpp"
 #include "shell/log_view.hpp"
 #include "tests/shell/large_elf.hpp"
+#include "tests/shell/timing.hpp"
 #include "tests/shell/window_harness.hpp"
 #include "tests/support/scratch_folder.hpp"
 
-#include <psapi.h>
 #include <richedit.h>
 
 #include <cstdio>
@@ -30,29 +30,12 @@ using namespace dz::shell::testing;
 
 namespace {
 
-double milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) /
-           static_cast<double>(frequency.QuadPart);
-}
-
-LARGE_INTEGER now() {
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return counter;
-}
-
 // "working set W MiB, peak P MiB" of this process.
-std::string workingSet() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    constexpr double mebibyte = 1024.0 * 1024.0;
+std::string workingSetText() {
+    WorkingSet memory = workingSet(GetCurrentProcess());
     char text[96];
-    std::snprintf(text, sizeof(text), "working set %.0f MiB, peak %.0f MiB",
-                  static_cast<double>(counters.WorkingSetSize) / mebibyte,
-                  static_cast<double>(counters.PeakWorkingSetSize) / mebibyte);
+    std::snprintf(text, sizeof(text), "working set %.0f MiB, peak %.0f MiB", memory.now,
+                  memory.peak);
     return text;
 }
 
@@ -115,10 +98,10 @@ int timeControl(const Text& textFile, Fill fill) {
                      reinterpret_cast<LPARAM>(platform::wideChars(text)));
     }
     UpdateWindow(control);
-    LARGE_INTEGER end = now();
-    std::printf("  %s: %.0f ms (%ld lines; %s)\n", fillName(fill), milliseconds(start, end),
+    double elapsed = millisecondsSince(start);
+    std::printf("  %s: %.0f ms (%ld lines; %s)\n", fillName(fill), elapsed,
                 static_cast<long>(SendMessageW(control, EM_GETLINECOUNT, 0, 0)),
-                workingSet().c_str());
+                workingSetText().c_str());
     std::fflush(stdout);
     DestroyWindow(window);
     DeleteObject(font);
@@ -174,15 +157,15 @@ int wmain(int argc, wchar_t** argv) {
 
         LARGE_INTEGER start = now();
         click(GetDlgItem(shell.window.hwnd(), mergeId));
-        LARGE_INTEGER end = now();
+        double elapsed = millisecondsSince(start);
         logText = controlText(shell.window.log());
         std::size_t lines = logLines(shell.window.log()).size();
         std::size_t file = test::readBytes(destination).size();
         std::size_t clipboard = clipboardText().size();
         std::printf("Merge of %s: %.0f ms (%zu log lines, %zu characters; %zu file bytes, %zu "
                     "clipboard characters; %s)\n",
-                    program.c_str(), milliseconds(start, end), lines, logText.size(), file,
-                    clipboard, workingSet().c_str());
+                    program.c_str(), elapsed, lines, logText.size(), file, clipboard,
+                    workingSetText().c_str());
         std::fflush(stdout);
         if (file == 0 || clipboard == 0) {
             return 1;

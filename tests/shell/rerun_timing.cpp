@@ -9,9 +9,9 @@
 
 #include "platform/win32/win32_text.hpp"
 #include "shell/control_layout.hpp"
+#include "tests/shell/timing.hpp"
 #include "tests/shell/window_harness.hpp"
 
-#include <psapi.h>
 #include <richedit.h>
 
 #include <cstdio>
@@ -19,24 +19,11 @@
 
 using namespace dz;
 using namespace dz::shell;
+using namespace dz::shell::testing;
 
 namespace {
 
 constexpr DWORD waitMilliseconds = 60000;
-
-double millisecondsSince(LARGE_INTEGER from) {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(now.QuadPart - from.QuadPart) /
-           static_cast<double>(frequency.QuadPart);
-}
-
-LARGE_INTEGER now() {
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return counter;
-}
 
 struct Search {
     DWORD process;
@@ -87,22 +74,6 @@ bool press(HWND button) {
                                &result) != 0;
 }
 
-struct WorkingSet {
-    double now = 0; // MiB
-    double peak = 0;
-};
-
-WorkingSet workingSet(HANDLE process) {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    if (!GetProcessMemoryInfo(process, &counters, sizeof(counters))) {
-        return {};
-    }
-    constexpr double mebibyte = 1024.0 * 1024.0;
-    return {static_cast<double>(counters.WorkingSetSize) / mebibyte,
-            static_cast<double>(counters.PeakWorkingSetSize) / mebibyte};
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -133,7 +104,7 @@ int wmain(int argc, wchar_t** argv) {
             bool done = press(GetDlgItem(main, join ? joinId : mergeId));
             double elapsed = millisecondsSince(start);
             auto lines = SendMessageW(GetDlgItem(main, logId), EM_GETLINECOUNT, 0, 0);
-            std::size_t clipboard = testing::clipboardText().size();
+            std::size_t clipboard = clipboardText().size();
             long long file = fileSize(bas);
             WorkingSet memory = workingSet(program.hProcess);
             std::printf("%s %2d: %6.0f ms (%ld log lines, %lld file bytes, %zu clipboard "
