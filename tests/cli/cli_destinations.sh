@@ -9,11 +9,8 @@ fixtures=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
-export SOURCE_DATE_EPOCH=1457168823
-export LC_ALL=C.UTF-8
 leaves=$fixtures/leaves.elf
-reference=$work/reference
-"$cli" join "$leaves" | tail -n +2 >"$reference"
+take_reference "$cli" join "$leaves"
 cd "$work"
 
 # Standard input is compared with the destination as a named input is.

@@ -13,11 +13,8 @@ fi
 work=$(mktemp -d)
 trap 'umount "$work/full" "$work/ro" 2>/dev/null || true; rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
-export SOURCE_DATE_EPOCH=1457168823
-export LC_ALL=C.UTF-8
 leaves=$fixtures/leaves.elf
-reference=$work/reference
-"$cli" join "$leaves" | tail -n +2 >"$reference"
+take_reference "$cli" join "$leaves"
 
 # Destinations and inputs.
 echo old >"$work/old.bas"

@@ -11,12 +11,10 @@ work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
 line_end=$'\r' # standard error is in text mode
-export SOURCE_DATE_EPOCH=1457168823
 converter() { "$wine" "$cli" "$@"; }
 cd "$work"
 cp "$fixtures/leaves.elf" leaves.elf
-reference=$work/reference
-converter join leaves.elf | tail -n +2 >"$reference"
+take_reference converter join leaves.elf
 
 echo old >old.bas
 echo old >real.bas

@@ -13,8 +13,6 @@ work=$(mktemp -d)
 watcher=
 trap '[[ -z $watcher ]] || kill "$watcher" 2>/dev/null || true; rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
-export SOURCE_DATE_EPOCH=1457168823
-export LC_ALL=C.UTF-8
 cd "$work"
 mkdir reference
 for elf in leaves calls; do

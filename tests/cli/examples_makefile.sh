@@ -11,7 +11,6 @@ fixtures=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
-export SOURCE_DATE_EPOCH=1457168823
 cp "$examples/Makefile" "$examples/checksum.c" "$examples/checksum.elf" "$work"
 cp "$fixtures/tailcall.elf" "$work"
 touch "$work"/*.elf # newer than the C: nothing to compile

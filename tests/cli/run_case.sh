@@ -1,11 +1,22 @@
 # Sourced by the file-system case tables: run_case and what it needs.
-# The caller sets work (a scratch folder), reference (the expected document
-# after its date line) and, where a line of text ends in CR LF (Windows),
+# The caller sets work (a scratch folder), takes the expected document with
+# take_reference and, where a line of text ends in CR LF (Windows), sets
 # line_end=$'\r'.
+
+# The same date line in every run, and file names read as UTF-8.
+export SOURCE_DATE_EPOCH=1457168823
+export LC_ALL=C.UTF-8
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+
+# take_reference COMMAND...: what COMMAND prints after its date line becomes
+# the reference, the document that run_case's "document" expects.
+take_reference() {
+    reference=$work/reference
+    "$@" | tail -n +2 >"$reference"
 }
 
 leftovers() { find "$work" -name '.derirazazevu-*' | head -1; }

@@ -4,9 +4,8 @@
 // (plus at most one line in the log saying what was wrong), or both refuse
 // with one line, keeping the old destination and clipboard.
 
-#include "cli/cli_main.hpp"
 #include "engine/conversion_run.hpp"
-#include "tests/support/captured_stream.hpp"
+#include "tests/support/cli_run.hpp"
 #include "tests/support/elf_bytes.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_ports.hpp"
@@ -230,17 +229,13 @@ struct CliOutcome {
     std::string errors;
 };
 
-CliOutcome runCli(const fs::path& folder, const Bytes& input) {
+CliOutcome convertOnCommandLine(const fs::path& folder, const Bytes& input) {
     fs::path in = folder / "in.elf";
     fs::path out = folder / "out.bas";
     writeBytes(in, input);
     writeBytes(out, "old");
-    CapturedStream standardOut;
-    CapturedStream standardError;
-    CliEnvironment environment{"1700000000", standardOut.get(), standardError.get()};
-    int exitCode =
-        cliMain({"derirazazevu-cli", "merge", "-o", out.string(), in.string()}, environment);
-    return {exitCode, readBytes(out), standardError.text()};
+    CliRun run = runCli({"merge", "-o", out.string(), in.string()});
+    return {run.status, readBytes(out), run.err};
 }
 
 class MalformedFile : public ::testing::TestWithParam<MalformedCase> {
@@ -271,10 +266,10 @@ TEST_P(MalformedFile, EngineConvertsWhatASoundFileWithTheSameContentGivesOrRefus
 
 TEST_P(MalformedFile, CommandLineConvertsLikeTheSoundFileOrRefusesWithOneLine) {
     Damage damage = GetParam().damage();
-    CliOutcome damaged = runCli(folder_.path(), damage.input);
+    CliOutcome damaged = convertOnCommandLine(folder_.path(), damage.input);
     EXPECT_EQ(damaged.exitCode, GetParam().refused ? 1 : 0);
     if (!GetParam().refused) {
-        CliOutcome sound = runCli(folder_.path(), damage.reference);
+        CliOutcome sound = convertOnCommandLine(folder_.path(), damage.reference);
         ASSERT_EQ(sound.exitCode, 0);
         EXPECT_EQ(damaged.written, sound.written);
         // A damaged file may draw warnings about its code, never an error.

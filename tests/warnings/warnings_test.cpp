@@ -1,9 +1,8 @@
-#include "cli/cli_main.hpp"
 #include "engine/findings/examination.hpp"
 #include "engine/findings/finding_lines.hpp"
 #include "engine/findings/finding_rules.hpp"
 #include "platform/files.hpp"
-#include "tests/support/captured_stream.hpp"
+#include "tests/support/cli_run.hpp"
 #include "tests/support/elf_builder.hpp"
 #include "tests/support/elf_bytes.hpp"
 
@@ -605,23 +604,8 @@ TEST(Findings, ALargeProgramsFindingsAreThoseOfOnePassInAddressOrder) {
     }
 }
 
-struct CliRun {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-CliRun runCli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "derirazazevu-cli");
-    test::CapturedStream out;
-    test::CapturedStream err;
-    CliEnvironment environment{"1700000000", out.get(), err.get()};
-    CliRun run;
-    run.status = cliMain(arguments, environment);
-    run.out = out.text();
-    run.err = err.text();
-    return run;
-}
+using test::CliRun;
+using test::runCli;
 
 TEST(CliWarnings, GoToStandardErrorAndChangeNothingElseUnlessStrict) {
     std::string input = fixtures + "/tailcall.elf";
