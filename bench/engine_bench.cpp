@@ -8,7 +8,7 @@
 #include "engine/block_emission.hpp"
 #include "engine/code_addresses.hpp"
 #include "engine/conversion_run.hpp"
-#include "engine/elf_scan.hpp"
+#include "engine/function_log.hpp"
 #include "engine/output_document.hpp"
 
 #include <benchmark/benchmark.h>
@@ -59,9 +59,9 @@ class FixedClock final : public dz::Clock {
     dz::LocalTime now() override { return {2024, 1, 1, 0, 0, 0}; }
 };
 
-dz::BlockSettings settingsFor(dz::ConversionMode mode, const dz::ScanResult& scan) {
+dz::BlockSettings settingsFor(dz::ConversionMode mode, const dz::ElfFile& file) {
     return {mode, dz::blockKeywords(dz::BlockKeyword::Csub), u"bench",
-            dz::entryOffset(scan.layout.mainAddress, scan.layout.textStart)};
+            dz::entryOffset(file.entryAddress, file.text().address)};
 }
 
 void countBytes(benchmark::State& state) {
@@ -72,7 +72,9 @@ void scan(benchmark::State& state) {
     const Bytes& elf = elfWithCode(state.range(0));
     CountingLog log;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(dz::scanElf(dz::readElfFile(elf), log));
+        dz::ElfFile file = dz::readElfFile(elf);
+        dz::logFunctions(file, log);
+        benchmark::DoNotOptimize(file.blockStarts.data());
     }
     countBytes(state);
 }
@@ -80,13 +82,13 @@ void scan(benchmark::State& state) {
 void emission(benchmark::State& state, dz::ConversionMode mode) {
     const Bytes& elf = elfWithCode(state.range(0));
     CountingLog log;
-    dz::ScanResult result = dz::scanElf(dz::readElfFile(elf), log);
-    dz::BlockSettings settings = settingsFor(mode, result);
-    dz::CodeWords code = dz::codeWords(result.layout, elf);
+    dz::ElfFile file = dz::readElfFile(elf);
+    dz::BlockSettings settings = settingsFor(mode, file);
+    dz::CodeWords code = dz::codeWords(file);
     for (auto _ : state) {
         dz::DocumentText document(log);
-        document.reserve(dz::documentSize(settings, result.functions, code).about);
-        dz::emitBlocks(settings, result.functions, code, document);
+        document.reserve(dz::documentSize(settings, file.blockStarts, code).about);
+        dz::emitBlocks(settings, file.blockStarts, code, document);
         benchmark::DoNotOptimize(document.text().data());
     }
     countBytes(state);

@@ -40,8 +40,8 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
             starts.push_back(std::uint64_t{offset / 4} << 32 | row);
         }
     }
-    // The scan's table comes in address order, and so in walk order unless
-    // the section wraps past the top of the address space.
+    // The table comes in address order, and so in walk order unless the
+    // section wraps past the top of the address space.
     if (!std::is_sorted(starts.begin(), starts.end())) {
         sortKeys(starts);
     }
@@ -206,10 +206,12 @@ BlockKeywords blockKeywords(BlockKeyword keyword) {
     return {text + u" ", u"END " + text};
 }
 
-CodeWords codeWords(const ElfLayout& layout, std::span<const std::uint8_t> file) {
-    std::uint64_t offset = std::min<std::uint64_t>(layout.textOffset, file.size());
-    std::uint64_t wholeWords = (std::uint64_t{layout.textSize} + 3) / 4 * 4;
-    return {layout.textStart, file.subspan(offset, std::min(wholeWords, file.size() - offset))};
+CodeWords codeWords(const ElfFile& file) {
+    const elf32::Section& text = file.text();
+    std::uint64_t offset = std::min<std::uint64_t>(text.offset, file.bytes.size());
+    std::uint64_t wholeWords = (std::uint64_t{text.size} + 3) / 4 * 4;
+    return {text.address,
+            file.bytes.subspan(offset, std::min(wholeWords, file.bytes.size() - offset))};
 }
 
 BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/document/block_keyword.hpp"
-#include "engine/elf_scan.hpp"
+#include "engine/elf/elf_file.hpp"
 #include "engine/ports.hpp"
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct CodeWords {
 
 // The section's bytes in the file: its size rounded up to whole words, cut
 // at the end of the file.
-CodeWords codeWords(const ElfLayout& layout, std::span<const std::uint8_t> file);
+CodeWords codeWords(const ElfFile& file);
 
 // How many characters the blocks take.
 DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& functions,

@@ -2,10 +2,9 @@
 
 #include "engine/block_pieces.hpp"
 #include "engine/code_addresses.hpp"
-#include "engine/elf/elf32.hpp"
 #include "engine/elf/elf_file.hpp"
-#include "engine/elf_scan.hpp"
 #include "engine/findings/finding_places.hpp"
+#include "engine/function_log.hpp"
 #include "engine/output_document.hpp"
 #include "engine/threads.hpp"
 
@@ -33,14 +32,18 @@ void logOpening(ConversionMode mode, const FileSelection& selection, LogView& lo
 // Lists the functions in the log and writes the dated document into the output.
 void writeDocument(const BlockSettings& base, const ElfFile& file, const RunPorts& ports,
                    DocumentOutput& output) {
-    ScanResult scan = scanElf(file, ports.log);
+    logFunctions(file, ports.log);
     ports.log.appendLine(u"");
     BlockSettings settings = base;
-    settings.entryOffset = entryOffset(scan.layout.mainAddress, scan.layout.textStart);
-    CodeWords code = codeWords(scan.layout, file.bytes);
-    output.expect(documentSize(settings, scan.functions, code));
+    settings.entryOffset = entryOffset(file.entryAddress, file.text().address);
+    // A damaged table's names past their budget are in no block.
+    FunctionTable cut;
+    const FunctionTable& starts =
+        file.nameBudgetEnd ? (cut = documentedBlockStarts(file)) : file.blockStarts;
+    CodeWords code = codeWords(file);
+    output.expect(documentSize(settings, starts, code));
     startDocument(output, settings.baseName, ports.clock.now());
-    emitBlocksInPieces(settings, scan.functions, code, output);
+    emitBlocksInPieces(settings, starts, code, output);
     ports.log.appendLine(u" ");
     ports.log.appendLine(u" ");
 }
@@ -50,10 +53,11 @@ struct Refusal {
     Text reason;
 };
 
-std::optional<Refusal> refusalOf(const ConversionRequest& request, const InputBytes& input) {
+std::optional<Refusal> refusalOf(const ConversionRequest& request,
+                                 const std::optional<elf32::ElfFormatError>& elfError) {
     const FileSelection& selection = request.selection;
-    if (std::optional<Text> problem = elf32::elfFileProblem(input.bytes())) {
-        return Refusal{selection.inputPath, *problem};
+    if (elfError) {
+        return Refusal{selection.inputPath, elfError->message};
     }
     if (!selection.outputPath.empty() && request.destinationIsInput) {
         return Refusal{selection.inputPath,
@@ -98,13 +102,15 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
                              input.outcome.reason() + u"; nothing was written or copied");
         return failed(selection.inputPath, input.outcome.reason());
     }
-    if (std::optional<Refusal> refusal = refusalOf(request, input)) {
+    OpenedElfFile opened = openElfFile(input.bytes());
+    if (std::optional<Refusal> refusal = refusalOf(request, opened.error)) {
         ports.log.appendLine(u"'  Cannot convert " + refusal->path + u": " + refusal->reason +
                              u"; nothing was written or copied");
         return failed(std::move(refusal->path), std::move(refusal->reason));
     }
     BlockSettings settings{mode, blockKeywords(request.keyword), selection.baseName, {}};
-    std::optional<ElfFile> file = readElfFile(input.bytes());
+    std::optional<ElfFile> file = std::move(opened.file);
+    readFunctions(*file);
     RunReport report;
     report.converted = true;
     bool examinedFirst = request.gate != FindingsGate::Write;

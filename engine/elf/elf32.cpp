@@ -7,44 +7,25 @@ namespace {
 constexpr std::uint8_t elfClass32 = 1;
 constexpr std::uint8_t elfDataLittleEndian = 1;
 
-// A file cut short (a build that stopped half way) loses the section headers
-// first, since they come last; converting it would deliver an empty block.
-bool sectionHeadersInside(const Header& header, std::uint64_t fileLength) {
-    return header.sectionHeader(header.sectionCount) <= fileLength;
-}
-
-bool textInside(const SectionTable& table, std::uint64_t fileLength) {
-    const Section& text = table.at(table.textIndex);
-    return std::uint64_t{text.offset} + text.size <= fileLength;
-}
-
 } // namespace
 
-std::optional<Text> elfIdentProblem(std::span<const std::uint8_t> firstBytes) {
+std::optional<ElfFormatError> identError(std::span<const std::uint8_t> firstBytes) {
     const std::span<const std::uint8_t>& b = firstBytes;
     if (b.size() < 4 || b[0] != 0x7F || b[1] != 'E' || b[2] != 'L' || b[3] != 'F') {
-        return u"not an ELF file";
+        return ElfFormatError{u"not an ELF file", 0};
     }
-    if (b.size() < 6 || b[4] != elfClass32 || b[5] != elfDataLittleEndian) {
-        return u"not an ELF32 little-endian file";
+    if (b.size() < 5 || b[4] != elfClass32) {
+        return ElfFormatError{u"not an ELF32 little-endian file", 4};
+    }
+    if (b.size() < 6 || b[5] != elfDataLittleEndian) {
+        return ElfFormatError{u"not an ELF32 little-endian file", 5};
     }
     return std::nullopt;
 }
 
-std::optional<Text> elfFileProblem(std::span<const std::uint8_t> bytes) {
-    if (std::optional<Text> problem = elfIdentProblem(bytes)) {
-        return problem;
-    }
-    if (bytes.size() < headerSize) {
-        return u"the ELF header is cut short";
-    }
-    ByteReader reader(bytes);
-    Header header = readHeader(reader);
-    if (!sectionHeadersInside(header, bytes.size())) {
-        return u"the section headers lie beyond the end of the file (cut short or damaged)";
-    }
-    if (!textInside(readSectionTable(reader, header), bytes.size())) {
-        return u"the code section (.text) runs past the end of the file (cut short or damaged)";
+std::optional<Text> elfIdentProblem(std::span<const std::uint8_t> firstBytes) {
+    if (std::optional<ElfFormatError> error = identError(firstBytes)) {
+        return std::move(error->message);
     }
     return std::nullopt;
 }
@@ -60,6 +41,19 @@ Header readHeader(ByteReader& reader) {
     header.sectionCount = reader.readU16();
     header.nameTableIndex = reader.readU16();
     return header;
+}
+
+std::optional<std::uint64_t> firstSectionHeaderBeyond(const Header& header,
+                                                      std::uint64_t fileLength) {
+    if (header.sectionHeader(header.sectionCount) <= fileLength) {
+        return std::nullopt;
+    }
+    std::uint64_t start = header.sectionHeaderOffset;
+    if (start >= fileLength || header.sectionHeaderSize == 0) {
+        return start;
+    }
+    return header.sectionHeader(
+        static_cast<std::uint32_t>((fileLength - start) / header.sectionHeaderSize));
 }
 
 const Section& SectionTable::at(std::uint32_t index) const {

@@ -48,13 +48,21 @@ inline constexpr std::uint8_t globalFunction = 0x12; // STB_GLOBAL << 4 | STT_FU
 // little-endian: the magic number, the class and the data encoding.
 inline constexpr std::size_t identLength = 6;
 
+// What is wrong with the file, and the file offset of the bytes found wrong
+// or missing. The message is what the user reads; the offset is for
+// whoever looks into the file.
+struct ElfFormatError {
+    Text message;
+    std::uint64_t offset = 0;
+
+    bool operator==(const ElfFormatError&) const = default;
+};
+
 // Why the first bytes (e_ident) are not those of an ELF32 little-endian file,
 // or nothing when they are.
+std::optional<ElfFormatError> identError(std::span<const std::uint8_t> firstBytes);
+// The same as a message alone, as a check of the first bytes read takes it.
 std::optional<Text> elfIdentProblem(std::span<const std::uint8_t> firstBytes);
-
-// Why the whole file cannot be converted: not ELF32 little-endian, or cut short
-// (the header, the section headers or the code section beyond its end).
-std::optional<Text> elfFileProblem(std::span<const std::uint8_t> bytes);
 
 // The header fields that locate the section headers.
 struct Header {
@@ -70,6 +78,10 @@ struct Header {
 };
 
 Header readHeader(ByteReader& reader);
+
+// Where the section headers stop fitting in a file of that length, if they do.
+std::optional<std::uint64_t> firstSectionHeaderBeyond(const Header& header,
+                                                      std::uint64_t fileLength);
 
 struct Section {
     std::string name; // cut at nameLimit characters

@@ -1,7 +1,10 @@
 #include "engine/elf/elf_file.hpp"
 
 #include "engine/byte_reader.hpp"
+#include "engine/elf/entry_function.hpp"
 #include "engine/key_sort.hpp"
+
+#include <algorithm>
 
 namespace dz {
 
@@ -11,6 +14,7 @@ namespace {
 void countDropped(ByteReader& reader, const elf32::SymbolTable& symbols, std::uint32_t from,
                   ElfFile& file) {
     file.droppedFromEntry = from;
+    file.droppedEntryOffset = symbols.entry(from);
     for (std::uint32_t b = from; b < symbols.count && elf32::entryInFile(symbols, b, reader); ++b) {
         file.droppedFunctions +=
             elf32::readSymbol(reader, symbols, b).info == elf32::globalFunction;
@@ -30,14 +34,15 @@ std::string_view readFunctionName(ByteReader& reader, const elf32::SymbolEntry& 
     }
     std::string_view name = reader.readName();
     if (name.size() > budget) {
-        file.nameBudgetEnd = ElfFile::NameBudgetEnd{file.functions.size(), entry};
+        file.nameBudgetEnd = ElfFile::NameBudgetEnd{file.functions.size(), entry,
+                                                    elf32::symbolTable(file.sections).entry(entry)};
         return name.substr(0, elf32::nameLimit);
     }
     budget -= name.size();
     return name;
 }
 
-void readFunctions(ByteReader& reader, ElfFile& file) {
+void readSymbols(ByteReader& reader, ElfFile& file) {
     std::uint64_t budget = 2 * reader.fileLength();
     elf32::SymbolTable symbols = elf32::symbolTable(file.sections);
     file.functions.reserve(elf32::mostEntriesRead(symbols, reader));
@@ -78,7 +83,68 @@ std::vector<std::uint32_t> functionsByAddress(const std::vector<ElfFunction>& fu
     return order;
 }
 
+// The block starts in address order and main's address. What the walk needs
+// of each function is gathered in table order first: a linker leaves the
+// table far from address order, and each look into it in address order
+// would wait on the memory.
+void findBlockStarts(ElfFile& file) {
+    const std::vector<ElfFunction>& functions = file.functions;
+    std::vector<bool> opensBlock(functions.size());
+    std::size_t opening = 0;
+    for (std::size_t k = 0; k < functions.size(); ++k) {
+        const ElfFunction& function = functions[k];
+        opensBlock[k] = function.recognised && file.startsWord(function.address);
+        opening += opensBlock[k];
+        bool named = !file.nameBudgetEnd || k < file.nameBudgetEnd->function;
+        if (named && function.recognised && isEntryFunction(function.name)) {
+            file.entryAddress = function.address;
+        }
+    }
+    file.blockStarts.reserve(opening);
+    for (std::uint32_t k : file.byAddress) {
+        if (opensBlock[k]) {
+            file.blockStarts.push_back({functions[k].address, functions[k].name, k});
+        }
+    }
+}
+
 } // namespace
+
+OpenedElfFile openElfFile(std::span<const std::uint8_t> bytes) {
+    OpenedElfFile opened;
+    ElfFile& file = opened.file;
+    file.bytes = bytes;
+    if ((opened.error = elf32::identError(bytes))) {
+        return opened;
+    }
+    if (bytes.size() < elf32::headerSize) {
+        opened.error = {u"the ELF header is cut short", bytes.size()};
+        return opened;
+    }
+    ByteReader reader(bytes);
+    file.header = elf32::readHeader(reader);
+    if (std::optional<std::uint64_t> beyond =
+            elf32::firstSectionHeaderBeyond(file.header, bytes.size())) {
+        opened.error = {
+            u"the section headers lie beyond the end of the file (cut short or damaged)", *beyond};
+        return opened;
+    }
+    file.sections = elf32::readSectionTable(reader, file.header);
+    const elf32::Section& text = file.text();
+    if (std::uint64_t{text.offset} + text.size > bytes.size()) {
+        opened.error = {
+            u"the code section (.text) runs past the end of the file (cut short or damaged)",
+            text.offset};
+    }
+    return opened;
+}
+
+void readFunctions(ElfFile& file) {
+    ByteReader reader(file.bytes);
+    readSymbols(reader, file);
+    file.byAddress = functionsByAddress(file.functions);
+    findBlockStarts(file);
+}
 
 ElfFile readElfFile(std::span<const std::uint8_t> bytes) {
     ElfFile file;
@@ -86,9 +152,35 @@ ElfFile readElfFile(std::span<const std::uint8_t> bytes) {
     ByteReader reader(bytes);
     file.header = elf32::readHeader(reader);
     file.sections = elf32::readSectionTable(reader, file.header);
-    readFunctions(reader, file);
-    file.byAddress = functionsByAddress(file.functions);
+    readFunctions(file);
     return file;
+}
+
+FunctionTable documentedBlockStarts(const ElfFile& file) {
+    FunctionTable starts;
+    for (const FunctionEntry& start : file.blockStarts) {
+        if (file.inDocument(start)) {
+            starts.push_back(start);
+        }
+    }
+    return starts;
+}
+
+const ElfFunction* ElfFile::functionCovering(std::uint32_t address) const {
+    auto after = std::upper_bound(
+        byAddress.begin(), byAddress.end(), address,
+        [&](std::uint32_t a, std::uint32_t k) { return a < (functions[k].address & ~1u); });
+    return after == byAddress.begin() ? nullptr : &functions[*std::prev(after)];
+}
+
+const ElfFunction* ElfFile::functionAt(std::uint32_t address) const {
+    auto found = std::lower_bound(
+        byAddress.begin(), byAddress.end(), address,
+        [&](std::uint32_t k, std::uint32_t a) { return (functions[k].address & ~1u) < a; });
+    if (found == byAddress.end() || (functions[*found].address & ~1u) != address) {
+        return nullptr;
+    }
+    return &functions[*found];
 }
 
 } // namespace dz

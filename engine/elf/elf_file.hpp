@@ -1,8 +1,12 @@
 #pragma once
 
 // The ELF file read once, before anything is made of it: its header, its
-// sections and its function symbols. The scan, the emission and the
+// sections, its function symbols, the functions that open blocks and an
+// index of the functions by address. The log, the emission and the
 // examination take it; names stand in the input, which must outlive it.
+//
+// It is read in two steps, so that a file refused for its header or
+// sections never has its symbols walked: openElfFile, then readFunctions.
 
 #include "engine/elf/elf32.hpp"
 #include "engine/text.hpp"
@@ -28,34 +32,90 @@ struct ElfFunction {
     bool recognised = false;
 };
 
+// A recognised function at a word of the code: in Join its block begins
+// there, in Merge its comment line.
+struct FunctionEntry {
+    std::uint32_t address = 0;
+    // The name's 8-bit characters where they stand in the input, which the
+    // table must not outlive: a hundred thousand names are not copied.
+    std::string_view name;
+    std::uint32_t function = 0; // into ElfFile::functions
+};
+
+// Function entries by address, those at one address in symbol-table order.
+using FunctionTable = std::vector<FunctionEntry>;
+
 struct ElfFile {
     std::span<const std::uint8_t> bytes;
     elf32::Header header;
     elf32::SectionTable sections;
+
+    // The rest is read by readFunctions.
+
     // In table order, up to the first entry whose name lies beyond the file.
     std::vector<ElfFunction> functions;
-    std::uint32_t droppedFromEntry = 0; // that entry
-    std::uint32_t droppedFunctions = 0; // the global functions from there on
+    // That entry, where it stands in the file, and the global functions
+    // from there on.
+    std::uint32_t droppedFromEntry = 0;
+    std::uint64_t droppedEntryOffset = 0;
+    std::uint32_t droppedFunctions = 0;
     // A sound file holds every name it lists, so the recognised functions'
     // names add up to less than the file; a damaged table can point every
     // entry at one long name. Names are read whole until they would pass
     // twice the file; from that function on, every name is cut at
-    // elf32::nameLimit, and the document holds none of them.
+    // elf32::nameLimit, and the log and the document hold none of them.
     struct NameBudgetEnd {
-        std::size_t function = 0; // into functions
-        std::uint32_t entry = 0;  // in the symbol table
+        std::size_t function = 0;      // into functions
+        std::uint32_t entry = 0;       // in the symbol table
+        std::uint64_t entryOffset = 0; // where that entry stands in the file
     };
     std::optional<NameBudgetEnd> nameBudgetEnd;
     // Indices into functions by address (bit 0 aside), those at one address
-    // in table order: the emission and the examination both walk them so.
+    // in table order.
     std::vector<std::uint32_t> byAddress;
+    // The recognised functions at a word of .text, in address order; past
+    // the end of the names' budget too, which the document leaves out.
+    FunctionTable blockStarts;
+    // main's address: of the last recognised function of that name before
+    // the end of the names' budget.
+    std::optional<std::uint32_t> entryAddress;
 
     const elf32::Section& text() const { return sections.at(sections.textIndex); }
     bool isMips() const { return header.machine == elf32::mipsMachine; }
+    // Whether the address is that of a word of .text.
+    bool startsWord(std::uint32_t address) const {
+        std::uint32_t offset = address - text().address;
+        return offset % 4 == 0 && offset < text().size;
+    }
+    bool inDocument(const FunctionEntry& start) const {
+        return !nameBudgetEnd || start.function < nameBudgetEnd->function;
+    }
+
+    // The function the address lies in, if any: the nearest one at or below it.
+    const ElfFunction* functionCovering(std::uint32_t address) const;
+    // The function that begins at the address, if any.
+    const ElfFunction* functionAt(std::uint32_t address) const;
 };
 
-// Reads the input as an ELF32 little-endian file without checking that it is
-// one: a foreign or cut file reads as zeros.
+// The header and the sections, after the first bytes have been found an
+// ELF32 little-endian file's and the header whole; the error, when the file
+// cannot be converted: not ELF32 little-endian, or cut short (the header,
+// the section headers or the code section beyond its end).
+struct OpenedElfFile {
+    ElfFile file;
+    std::optional<elf32::ElfFormatError> error;
+};
+OpenedElfFile openElfFile(std::span<const std::uint8_t> bytes);
+
+// The second step: the function symbols, their index and the block starts.
+void readFunctions(ElfFile& file);
+
+// Both steps, without refusing anything: a foreign or cut file reads as
+// zeros.
 ElfFile readElfFile(std::span<const std::uint8_t> bytes);
+
+// The block starts the document holds: all of them, unless the names'
+// budget ended.
+FunctionTable documentedBlockStarts(const ElfFile& file);
 
 } // namespace dz

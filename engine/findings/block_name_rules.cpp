@@ -86,9 +86,9 @@ void findRejectedBlockNames(const ExaminedProgram& program, FileFindings& found)
     if (std::none_of(functions.begin(), functions.end(), rejected)) {
         return;
     }
-    for (const ElfFunction* function : program.blockStarts()) {
-        if (!isEntryFunction(function->name)) {
-            checkBlockName(found, widenLatin1(shownName(function->name)), u"; rename the function");
+    for (const FunctionEntry& start : program.blockStarts()) {
+        if (!isEntryFunction(start.name)) {
+            checkBlockName(found, widenLatin1(shownName(start.name)), u"; rename the function");
         }
     }
 }

@@ -19,40 +19,11 @@ bool isLibgcc(const ElfFunction& function) {
 }
 
 ExaminedProgram::ExaminedProgram(const ElfFile& file, ConversionMode mode)
-    : elf_(file), mode_(mode), upperHalves_(file.sections) {
-    const elf32::Section& text = file.text();
-    textStart_ = text.address;
-    textSize_ = text.size;
-    findFunctionsByAddress();
-}
-
-// The functions by address, and those among them that open blocks. The
-// table is read in its own order first: a linker leaves it far from address
-// order, and each look into it in address order would wait on the memory.
-void ExaminedProgram::findFunctionsByAddress() {
-    const std::vector<ElfFunction>& functions = elf_.functions;
-    // What the walk in address order needs of each, in table order: small
-    // enough to stay in the cache, unlike the table.
-    std::vector<bool> opensBlock(functions.size());
-    std::vector<std::uint32_t> addresses(functions.size());
-    for (std::size_t k = 0; k < functions.size(); ++k) {
-        opensBlock[k] = functions[k].recognised && startsWord(functions[k].address);
-        addresses[k] = functions[k].address;
-    }
-    byAddress_.reserve(elf_.byAddress.size());
-    for (std::uint32_t k : elf_.byAddress) {
-        byAddress_.push_back(&functions[k]);
-        if (opensBlock[k]) {
-            blockStarts_.push_back(&functions[k]);
-            blockStartAddresses_.push_back(addresses[k]);
-        }
-    }
-}
+    : elf_(file), mode_(mode), textStart_(file.text().address), textSize_(file.text().size),
+      upperHalves_(file.sections) {}
 
 const ElfFunction* ExaminedProgram::owner(std::uint32_t address) const {
-    auto after = std::upper_bound(byAddress_.begin(), byAddress_.end(), address,
-                                  [](std::uint32_t a, auto* f) { return a < (f->address & ~1u); });
-    return after == byAddress_.begin() ? nullptr : *std::prev(after);
+    return elf_.functionCovering(address);
 }
 
 std::string_view ExaminedProgram::ownerOf(std::uint32_t address) const {
@@ -66,12 +37,8 @@ std::string ExaminedProgram::ownerName(std::uint32_t address) const {
 }
 
 std::string ExaminedProgram::named(std::uint32_t address) const {
-    auto found = std::lower_bound(byAddress_.begin(), byAddress_.end(), address,
-                                  [](auto* f, std::uint32_t a) { return (f->address & ~1u) < a; });
-    if (found == byAddress_.end() || ((*found)->address & ~1u) != address) {
-        return "";
-    }
-    return " (" + printable((*found)->name) + ")";
+    const ElfFunction* function = elf_.functionAt(address);
+    return function ? " (" + printable(function->name) + ")" : "";
 }
 
 std::optional<std::uint32_t> ExaminedProgram::wordAt(std::uint32_t address) const {
@@ -87,17 +54,15 @@ std::optional<std::uint32_t> ExaminedProgram::wordAt(std::uint32_t address) cons
     return reader.readU32();
 }
 
-// Every call in Join asks it twice: the search goes through the addresses
-// alone, not through a pointer into the table at each step.
-const ElfFunction* ExaminedProgram::blockOf(std::uint32_t address) const {
-    auto after =
-        std::upper_bound(blockStartAddresses_.begin(), blockStartAddresses_.end(), address);
-    if (blockStarts_.empty()) {
+const FunctionEntry* ExaminedProgram::blockOf(std::uint32_t address) const {
+    const FunctionTable& starts = elf_.blockStarts;
+    if (starts.empty()) {
         return nullptr;
     }
-    return after == blockStartAddresses_.begin()
-               ? blockStarts_.front()
-               : blockStarts_[static_cast<std::size_t>(after - blockStartAddresses_.begin()) - 1];
+    auto after =
+        std::upper_bound(starts.begin(), starts.end(), address,
+                         [](std::uint32_t a, const FunctionEntry& s) { return a < s.address; });
+    return after == starts.begin() ? &starts.front() : &*std::prev(after);
 }
 
 } // namespace dz

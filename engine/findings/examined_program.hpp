@@ -18,8 +18,8 @@ bool isCompressed(const ElfFunction& function);
 // stub the linker names after one.
 bool isLibgcc(const ElfFunction& function);
 
-// The program as the finding rules ask about it: its functions by address,
-// the blocks they open and the sections a lui may point into.
+// The program as the finding rules ask about it: the ELF file, the mode,
+// and the sections a lui may point into.
 class ExaminedProgram {
   public:
     ExaminedProgram(const ElfFile& file, ConversionMode mode);
@@ -31,14 +31,9 @@ class ExaminedProgram {
     std::uint32_t textStart() const { return textStart_; }
     std::uint32_t textSize() const { return textSize_; }
     const UpperHalfTargets& upperHalves() const { return upperHalves_; }
-    // The recognised functions at a word of .text, in address order.
-    const std::vector<const ElfFunction*>& blockStarts() const { return blockStarts_; }
-    const std::vector<std::uint32_t>& blockStartAddresses() const { return blockStartAddresses_; }
+    const FunctionTable& blockStarts() const { return elf_.blockStarts; }
 
-    bool startsWord(std::uint32_t address) const {
-        std::uint32_t offset = address - textStart_;
-        return offset % 4 == 0 && offset < textSize_;
-    }
+    bool startsWord(std::uint32_t address) const { return elf_.startsWord(address); }
     bool inText(std::uint32_t address) const { return address - textStart_ < textSize_; }
     // The word of .text at the address, if the file holds it.
     std::optional<std::uint32_t> wordAt(std::uint32_t address) const;
@@ -54,18 +49,13 @@ class ExaminedProgram {
     // The Join block the address lies in: the last of the recognised functions
     // at or below it, whose block runs to the next one; the first block holds
     // the code ahead of it.
-    const ElfFunction* blockOf(std::uint32_t address) const;
+    const FunctionEntry* blockOf(std::uint32_t address) const;
 
   private:
-    void findFunctionsByAddress();
-
     const ElfFile& elf_;
     ConversionMode mode_;
     std::uint32_t textStart_ = 0;
     std::uint32_t textSize_ = 0;
-    std::vector<const ElfFunction*> byAddress_;
-    std::vector<const ElfFunction*> blockStarts_;
-    std::vector<std::uint32_t> blockStartAddresses_; // theirs, in the same order
     UpperHalfTargets upperHalves_;
 };
 

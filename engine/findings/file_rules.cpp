@@ -71,14 +71,10 @@ void findSharedAddresses(const ExaminedProgram& program, FileFindings& found) {
     if (program.mode() != ConversionMode::Join) {
         return;
     }
-    const std::vector<const ElfFunction*>& starts = program.blockStarts();
-    const std::vector<std::uint32_t>& addresses = program.blockStartAddresses();
+    const FunctionTable& starts = program.blockStarts();
     for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
-        if (addresses[k] != addresses[k + 1]) {
-            continue; // decided without a look into the table
-        }
-        const ElfFunction& first = *starts[k];
-        const ElfFunction& next = *starts[k + 1];
+        const FunctionEntry& first = starts[k];
+        const FunctionEntry& next = starts[k + 1];
         if (first.address == next.address && !isEntryFunction(first.name)) {
             found.add(FindingKind::SharedAddress,
                       hex8(first.address) + " (" + printable(first.name) +
@@ -114,7 +110,7 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
     if (program.mode() != ConversionMode::Join || program.textSize() == 0) {
         return;
     }
-    const std::vector<const ElfFunction*>& starts = program.blockStarts();
+    const FunctionTable& starts = program.blockStarts();
     if (starts.empty()) {
         found.add(FindingKind::CodeAhead,
                   hex8(textStart) + program.ownerName(textStart) +
@@ -125,7 +121,7 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
                   textStart, program.ownerOf(textStart));
         return;
     }
-    const ElfFunction& first = *starts.front();
+    const FunctionEntry& first = starts.front();
     if (first.address == textStart || !isEntryFunction(first.name)) {
         return;
     }

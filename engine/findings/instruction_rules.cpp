@@ -109,7 +109,7 @@ bool isCrossBlockCall(const ExaminedProgram& program, std::uint32_t address, std
         !withinBalReach(address, jumpTarget(address, word))) {
         return false;
     }
-    const ElfFunction* caller = program.blockOf(address);
+    const FunctionEntry* caller = program.blockOf(address);
     return caller && !isEntryFunction(caller->name) &&
            program.blockOf(jumpTarget(address, word)) != caller;
 }
@@ -117,9 +117,9 @@ bool isCrossBlockCall(const ExaminedProgram& program, std::uint32_t address, std
 // The code a call goes to, by the symbol that covers it, when that is not
 // the block's own function: a local function, or libgcc's code.
 std::string calleeText(const ExaminedProgram& program, std::uint32_t target,
-                       const ElfFunction& block) {
+                       const FunctionEntry& block) {
     const ElfFunction* covering = program.owner(target);
-    if (!covering || covering == &block || covering->name == block.name) {
+    if (!covering || covering->name == block.name) {
         return "";
     }
     return (isLibgcc(*covering) ? "libgcc's " : "") + printable(covering->name);
@@ -130,7 +130,7 @@ std::string crossBlockCallMessage(const ExaminedProgram& program, std::uint32_t 
     std::uint32_t target = jumpTarget(address, word);
     std::string from = callText(program, address, word) + " from the block " +
                        printable(program.blockOf(address)->name);
-    const ElfFunction* callee = program.blockOf(target);
+    const FunctionEntry* callee = program.blockOf(target);
     if (isEntryFunction(callee->name) && target < callee->address) {
         return from + " calls code before main, which Join leaves out with main's words, so the "
                       "branch goes astray; Merge keeps such calls working";

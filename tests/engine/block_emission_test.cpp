@@ -25,12 +25,12 @@ TEST(BlockEmission, CodeWordsAreTheSectionInWholeWordsCutAtTheEndOfTheFile) {
     };
     std::vector<std::uint8_t> file(32);
     for (const Case& c : cases) {
-        ElfLayout layout;
-        layout.textStart = 0x9D000000;
-        layout.textOffset = c.offset;
-        layout.textSize = c.size;
-        std::span<const std::uint8_t> bytes = std::span(file).first(c.fileSize);
-        CodeWords code = codeWords(layout, bytes);
+        ElfFile elf;
+        elf.bytes = std::span(file).first(c.fileSize);
+        elf.sections.sections = {{}, {".text", 0, 0x9D000000, c.offset, c.size}};
+        elf.sections.textIndex = 1;
+        std::span<const std::uint8_t> bytes = elf.bytes;
+        CodeWords code = codeWords(elf);
         EXPECT_EQ(code.start, 0x9D000000u) << c.what;
         EXPECT_EQ(code.bytes.data(), bytes.data() + c.first) << c.what;
         EXPECT_EQ(code.bytes.size(), c.count) << c.what;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "engine/elf/elf_file.hpp"
+#include "engine/ports.hpp"
+
+namespace dz {
+
+// Lists the recognised functions in the log, in symbol-table order, and
+// says where a damaged table ended the list.
+void logFunctions(const ElfFile& file, LogView& log);
+
+} // namespace dz
