@@ -5,6 +5,8 @@
 // relative branch-and-link words (BAL). The window is the low 20 bits, five
 // hexadecimal digits, of an address.
 
+#include "engine/instruction_fields.hpp"
+
 #include <cstdint>
 #include <optional>
 
@@ -12,9 +14,22 @@ namespace dz {
 
 inline constexpr std::uint32_t windowMask = 0xFFFFF; // the low 20 bits: five digits
 
+// The 4 MiB within a 256 MiB region that the code is linked for, xD000000
+// to xD3FFFFF: a j or jal there has these top six bits in its target field.
+inline constexpr std::uint32_t windowInRegion = 0x0D000000;
+
+constexpr bool jumpsIntoWindow(std::uint32_t word, std::uint32_t opcode) {
+    return word >> 20 == (opcode << 6 | windowInRegion >> 22);
+}
+
 // A JAL whose target lies in the code's own window: its text begins "0F4".
 constexpr bool isWindowCall(std::uint32_t word) {
-    return (word >> 20) == 0x0F4;
+    return jumpsIntoWindow(word, callOpcode);
+}
+
+// The same of a J: its text begins "0B4".
+constexpr bool isWindowJump(std::uint32_t word) {
+    return jumpsIntoWindow(word, jumpOpcode);
 }
 
 // The distance from b to a in words, from their low five digits; truncates
@@ -29,7 +44,8 @@ constexpr std::uint32_t jalTarget(std::uint32_t word, std::uint32_t textStart) {
 }
 
 constexpr std::uint32_t balWord(std::int64_t distance) {
-    return 0x04110000 | static_cast<std::uint32_t>((0x1FFFF - distance) & 0xFFFF);
+    return regimmOpcode << 26 | bgezalRt << 16 |
+           static_cast<std::uint32_t>((0x1FFFF - distance) & 0xFFFF);
 }
 
 // The word as emitted: a window call at address current becomes a BAL. The

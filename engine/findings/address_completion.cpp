@@ -1,6 +1,6 @@
 #include "engine/findings/address_completion.hpp"
 
-#include "engine/findings/instruction_fields.hpp"
+#include "engine/instruction_fields.hpp"
 
 namespace dz {
 
@@ -8,14 +8,6 @@ namespace {
 
 // How far after a lui the compiler puts what completes or uses the address.
 constexpr std::uint32_t wordsLookedAt = 8;
-
-constexpr std::uint32_t specialOpcode = 0;
-constexpr std::uint32_t addiuOpcode = 0x09;
-constexpr std::uint32_t oriOpcode = 0x0D;
-constexpr std::uint32_t lwOpcode = 0x23;
-constexpr std::uint32_t adduFunction = 0x21;
-constexpr std::uint32_t jrFunction = 0x08;
-constexpr std::uint32_t returnRegister = 31;
 
 std::uint32_t signedLow(std::uint32_t word) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));

@@ -2,15 +2,13 @@
 
 #include "engine/byte_reader.hpp"
 #include "engine/findings/finding_text.hpp"
-#include "engine/findings/instruction_fields.hpp"
+#include "engine/instruction_fields.hpp"
 
 #include <optional>
 
 namespace dz {
 
 namespace {
-
-constexpr std::uint32_t cop1xOpcode = 0x13;
 
 // The tag of the FP ABI in the GNU attributes; its values other than these
 // say hard float.
@@ -20,13 +18,13 @@ constexpr std::uint64_t softFloat = 3;
 
 std::string mnemonic(std::uint32_t word) {
     switch (opcodeOf(word)) {
-    case 0x31:
+    case lwc1Opcode:
         return "lwc1";
-    case 0x35:
+    case ldc1Opcode:
         return "ldc1";
-    case 0x39:
+    case swc1Opcode:
         return "swc1";
-    case 0x3D:
+    case sdc1Opcode:
         return "sdc1";
     case cop1xOpcode:
         return "a COP1X instruction";

@@ -6,6 +6,7 @@
 // nothing about the code, but tells the fix for code that has floats.
 
 #include "engine/findings/finding_rules.hpp"
+#include "engine/instruction_fields.hpp"
 
 #include <cstdint>
 #include <string>
@@ -14,8 +15,9 @@ namespace dz {
 
 // The major opcodes of COP1, COP1X and the FPU's loads and stores (lwc1,
 // ldc1, swc1, sdc1).
-inline constexpr std::uint64_t floatOpcodes = opcodeBit(0x11) | opcodeBit(0x13) | opcodeBit(0x31) |
-                                              opcodeBit(0x35) | opcodeBit(0x39) | opcodeBit(0x3D);
+inline constexpr std::uint64_t floatOpcodes = opcodeBit(cop1Opcode) | opcodeBit(cop1xOpcode) |
+                                              opcodeBit(lwc1Opcode) | opcodeBit(ldc1Opcode) |
+                                              opcodeBit(swc1Opcode) | opcodeBit(sdc1Opcode);
 bool isFloatInstruction(const ExaminedProgram& program, std::uint32_t address, std::uint32_t word);
 std::string floatInstructionMessage(const ExaminedProgram& program, std::uint32_t address,
                                     std::uint32_t word);

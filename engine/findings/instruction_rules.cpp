@@ -4,7 +4,7 @@
 #include "engine/elf/entry_function.hpp"
 #include "engine/findings/address_completion.hpp"
 #include "engine/findings/finding_text.hpp"
-#include "engine/findings/instruction_fields.hpp"
+#include "engine/instruction_fields.hpp"
 
 namespace dz {
 
@@ -38,7 +38,7 @@ bool withinBalReach(std::uint32_t address, std::uint32_t target) {
 } // namespace
 
 bool isTailJump(const ExaminedProgram&, std::uint32_t, std::uint32_t word) {
-    return (word >> 20) == 0x0B4;
+    return isWindowJump(word);
 }
 
 std::string tailJumpMessage(const ExaminedProgram& program, std::uint32_t address,
@@ -65,7 +65,7 @@ std::string callOutsideWindowMessage(const ExaminedProgram& program, std::uint32
     std::uint32_t target = jumpTarget(address, word);
     std::string start = kind + hex8(target) + program.named(target);
     if (program.inText(target)) {
-        std::uint32_t window = ((address + 4) & 0xF0000000) | 0x0D000000;
+        std::uint32_t window = ((address + 4) & 0xF0000000) | windowInRegion;
         return start + " is an absolute " + what +
                " that is not rewritten: its target lies in this code but outside the 4 MiB "
                "window " +

@@ -5,16 +5,12 @@
 // the code or data.
 
 #include "engine/findings/finding_rules.hpp"
+#include "engine/instruction_fields.hpp"
 
 #include <cstdint>
 #include <string>
 
 namespace dz {
-
-inline constexpr std::uint32_t jumpOpcode = 2;
-inline constexpr std::uint32_t callOpcode = 3;
-inline constexpr std::uint32_t loadUpperOpcode = 0x0F;
-inline constexpr std::uint32_t compressedCallOpcode = 0x1D; // jalx
 
 bool isTailJump(const ExaminedProgram& program, std::uint32_t address, std::uint32_t word);
 std::string tailJumpMessage(const ExaminedProgram& program, std::uint32_t address,
