@@ -207,11 +207,7 @@ BlockKeywords blockKeywords(BlockKeyword keyword) {
 }
 
 CodeWords codeWords(const ElfFile& file) {
-    const elf32::Section& text = file.text();
-    std::uint64_t offset = std::min<std::uint64_t>(text.offset, file.bytes.size());
-    std::uint64_t wholeWords = (std::uint64_t{text.size} + 3) / 4 * 4;
-    return {text.address,
-            file.bytes.subspan(offset, std::min(wholeWords, file.bytes.size() - offset))};
+    return {file.text().address, file.codeBytes()};
 }
 
 BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,

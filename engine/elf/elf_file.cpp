@@ -166,6 +166,37 @@ FunctionTable documentedBlockStarts(const ElfFile& file) {
     return starts;
 }
 
+std::span<const std::uint8_t> ElfFile::codeBytes() const {
+    std::uint64_t offset = std::min<std::uint64_t>(text().offset, bytes.size());
+    std::uint64_t wholeWords = (std::uint64_t{text().size} + 3) / 4 * 4;
+    return bytes.subspan(offset, std::min(wholeWords, bytes.size() - offset));
+}
+
+std::optional<std::uint32_t> ElfFile::textWordAt(std::uint32_t address) const {
+    if (!startsWord(address)) {
+        return std::nullopt;
+    }
+    std::uint64_t offset = std::uint64_t{text().offset} + (address - text().address);
+    if (offset + 4 > bytes.size()) {
+        return std::nullopt;
+    }
+    ByteReader reader(bytes);
+    reader.seek(offset);
+    return reader.readU32();
+}
+
+std::span<const std::uint8_t> ElfFile::wholeSection(std::string_view name) const {
+    for (const elf32::Section& section : sections.sections) {
+        if (section.name == name) {
+            bool inside =
+                section.offset <= bytes.size() && section.size <= bytes.size() - section.offset;
+            return inside ? bytes.subspan(section.offset, section.size)
+                          : std::span<const std::uint8_t>{};
+        }
+    }
+    return {};
+}
+
 const ElfFunction* ElfFile::functionCovering(std::uint32_t address) const {
     auto after = std::upper_bound(
         byAddress.begin(), byAddress.end(), address,

@@ -87,6 +87,15 @@ struct ElfFile {
         std::uint32_t offset = address - text().address;
         return offset % 4 == 0 && offset < text().size;
     }
+    // The code section's bytes: its size rounded up to whole words, cut at
+    // the end of the file.
+    std::span<const std::uint8_t> codeBytes() const;
+    // The word of .text at the address, if the file holds it.
+    std::optional<std::uint32_t> textWordAt(std::uint32_t address) const;
+    // The contents of the first section of that name, or none when the file
+    // has none or it does not lie wholly inside the file.
+    std::span<const std::uint8_t> wholeSection(std::string_view name) const;
+
     bool inDocument(const FunctionEntry& start) const {
         return !nameBudgetEnd || start.function < nameBudgetEnd->function;
     }

@@ -69,23 +69,17 @@ class CodeLook {
 // The code's words, in stretches looked through at once on several threads
 // for a large program; their findings join in address order.
 void lookThroughCode(const ExaminedProgram& program, std::size_t keepPerKind, Findings& findings) {
-    std::span<const std::uint8_t> bytes = program.elf().bytes;
-    ByteReader reader(bytes);
-    reader.seek(program.elf().text().offset);
-    std::uint64_t words = (std::uint64_t{program.textSize()} + 3) / 4;
-    std::uint64_t inFile = reader.position() < reader.fileLength()
-                               ? (reader.fileLength() - reader.position() + 3) / 4
-                               : 0;
-    words = std::min(words, inFile);
+    std::span<const std::uint8_t> code = program.elf().codeBytes();
+    std::uint64_t words = (code.size() + 3) / 4;
     CodeLook look(program, keepPerKind);
     std::size_t parts = words < 2 * wordsPerPart ? 1 : workThreads();
     std::vector<Findings> found(parts);
     auto lookAtPart = [&](std::size_t part) {
         std::uint64_t first = words * part / parts;
         std::uint64_t end = words * (part + 1) / parts;
-        ByteReader partReader(bytes);
-        partReader.seek(reader.position() + first * 4);
-        look.lookThrough(partReader, first, end - first, found[part]);
+        ByteReader reader(code);
+        reader.seek(first * 4);
+        look.lookThrough(reader, first, end - first, found[part]);
     };
     if (!runTogether(parts, lookAtPart)) {
         for (std::size_t part = 0; part < parts; ++part) {

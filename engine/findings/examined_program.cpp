@@ -1,6 +1,5 @@
 #include "engine/findings/examined_program.hpp"
 
-#include "engine/byte_reader.hpp"
 #include "engine/findings/finding_text.hpp"
 
 #include <algorithm>
@@ -39,19 +38,6 @@ std::string ExaminedProgram::ownerName(std::uint32_t address) const {
 std::string ExaminedProgram::named(std::uint32_t address) const {
     const ElfFunction* function = elf_.functionAt(address);
     return function ? " (" + printable(function->name) + ")" : "";
-}
-
-std::optional<std::uint32_t> ExaminedProgram::wordAt(std::uint32_t address) const {
-    if (!startsWord(address)) {
-        return std::nullopt;
-    }
-    std::uint64_t offset = std::uint64_t{elf_.text().offset} + (address - textStart_);
-    if (offset + 4 > elf_.bytes.size()) {
-        return std::nullopt;
-    }
-    ByteReader reader(elf_.bytes);
-    reader.seek(offset);
-    return reader.readU32();
 }
 
 const FunctionEntry* ExaminedProgram::blockOf(std::uint32_t address) const {

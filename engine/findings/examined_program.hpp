@@ -36,7 +36,9 @@ class ExaminedProgram {
     bool startsWord(std::uint32_t address) const { return elf_.startsWord(address); }
     bool inText(std::uint32_t address) const { return address - textStart_ < textSize_; }
     // The word of .text at the address, if the file holds it.
-    std::optional<std::uint32_t> wordAt(std::uint32_t address) const;
+    std::optional<std::uint32_t> wordAt(std::uint32_t address) const {
+        return elf_.textWordAt(address);
+    }
 
     // The function the address lies in, if any: the nearest one at or below it.
     const ElfFunction* owner(std::uint32_t address) const;

@@ -6,26 +6,6 @@
 
 namespace dz {
 
-namespace {
-
-// The contents of the first section of that name, or none when the file has
-// none or it does not lie wholly inside the file.
-std::span<const std::uint8_t> sectionBytes(std::span<const std::uint8_t> bytes,
-                                           const elf32::SectionTable& table,
-                                           std::string_view name) {
-    for (const elf32::Section& section : table.sections) {
-        if (section.name == name) {
-            bool inside =
-                section.offset <= bytes.size() && section.size <= bytes.size() - section.offset;
-            return inside ? bytes.subspan(section.offset, section.size)
-                          : std::span<const std::uint8_t>{};
-        }
-    }
-    return {};
-}
-
-} // namespace
-
 void placeFindings(const ElfFile& file, Findings& findings) {
     std::vector<std::uint32_t> addresses;
     for (const Finding& finding : findings.kept) {
@@ -36,9 +16,9 @@ void placeFindings(const ElfFile& file, Findings& findings) {
     if (addresses.empty()) {
         return;
     }
-    elf::LineSections sections{sectionBytes(file.bytes, file.sections, ".debug_line"),
-                               sectionBytes(file.bytes, file.sections, ".debug_line_str"),
-                               sectionBytes(file.bytes, file.sections, ".debug_str")};
+    elf::LineSections sections{file.wholeSection(".debug_line"),
+                               file.wholeSection(".debug_line_str"),
+                               file.wholeSection(".debug_str")};
     if (sections.lines.empty()) {
         return;
     }

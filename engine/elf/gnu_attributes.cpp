@@ -1,0 +1,77 @@
+#include "engine/elf/gnu_attributes.hpp"
+
+#include "engine/byte_reader.hpp"
+
+#include <algorithm>
+
+namespace dz {
+
+namespace {
+
+// The tag of the FP ABI among the file-wide attributes.
+constexpr std::uint64_t floatAbiTag = 4;
+
+std::uint64_t readUleb(ByteReader& reader, std::uint64_t end) {
+    std::uint64_t value = 0;
+    for (unsigned shift = 0; reader.position() < end && shift < 64; shift += 7) {
+        std::uint8_t byte = reader.readU8();
+        value |= std::uint64_t{byte & 0x7Fu} << shift;
+        if ((byte & 0x80) == 0) {
+            break;
+        }
+    }
+    return value;
+}
+
+// The FP ABI the section's attributes name in their file-wide part, if any.
+std::optional<std::uint64_t> floatAbiIn(std::span<const std::uint8_t> bytes,
+                                        const elf32::Section& section) {
+    std::uint64_t end =
+        std::min<std::uint64_t>(std::uint64_t{section.offset} + section.size, bytes.size());
+    ByteReader reader(bytes);
+    reader.seek(section.offset);
+    if (reader.position() >= end || reader.readU8() != 'A') {
+        return std::nullopt;
+    }
+    while (reader.position() + 4 <= end) {
+        std::uint64_t start = reader.position();
+        std::uint64_t length = reader.readU32();
+        std::uint64_t subsectionEnd = std::min(end, start + std::max<std::uint64_t>(length, 4));
+        if (reader.readNameEquals("gnu")) {
+            while (reader.position() + 5 <= subsectionEnd) {
+                std::uint64_t tagStart = reader.position();
+                std::uint8_t tag = reader.readU8();
+                std::uint64_t size = reader.readU32();
+                std::uint64_t tagEnd =
+                    std::min(subsectionEnd, tagStart + std::max<std::uint64_t>(size, 5));
+                while (tag == 1 && reader.position() < tagEnd) { // the file-wide attributes
+                    std::uint64_t attribute = readUleb(reader, tagEnd);
+                    if ((attribute & 1) != 0) {
+                        reader.readBoundedName(tagEnd - reader.position()); // a string value
+                        continue;
+                    }
+                    std::uint64_t value = readUleb(reader, tagEnd);
+                    if (attribute == floatAbiTag) {
+                        return value;
+                    }
+                }
+                reader.seek(tagEnd);
+            }
+        }
+        reader.seek(subsectionEnd);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> floatAbi(const ElfFile& file) {
+    for (const elf32::Section& section : file.sections.sections) {
+        if (section.name == ".gnu.attributes") {
+            return floatAbiIn(file.bytes, section);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace dz
