@@ -119,7 +119,7 @@ InputBytes readCheckedInput(const CommandLinePaths& paths, platform::InputHoldin
                        : platform::readStandardInput(check);
 }
 
-int convertInput(const RunSettings& run, InputBytes input) {
+int convertAndReport(const RunSettings& run, InputBytes input) {
     const CliOptions& options = run.options;
     const CommandLinePaths& paths = run.paths;
     Messages& messages = run.messages;
@@ -182,7 +182,7 @@ int convertInput(const RunSettings& run, InputBytes input) {
 }
 
 int convertAndSend(const RunSettings& run, InputBytes input) {
-    int status = convertInput(run, std::move(input));
+    int status = convertAndReport(run, std::move(input));
     if (status != 0 || !run.options.send) {
         return status;
     }

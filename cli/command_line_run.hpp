@@ -33,7 +33,7 @@ InputBytes readCheckedInput(const CommandLinePaths& paths,
 // One conversion of the input read, and its messages: the program's bytes
 // read for --into, the document delivered, the warnings, the failure or
 // what became of the destination. The exit status.
-int convertInput(const RunSettings& run, InputBytes input);
+int convertAndReport(const RunSettings& run, InputBytes input);
 
 // The conversion, then, with --send and when it succeeded without a
 // finding that --strict counts, the sending of what it wrote.

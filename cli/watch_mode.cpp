@@ -25,7 +25,8 @@ std::string timeOfDay(const LocalTime& time) {
     return text;
 }
 
-int convertNow(const RunSettings& run, InputBytes input) {
+// A run of the watch, whose lines on standard error carry the time of day.
+int convertWithTimeOfDay(const RunSettings& run, InputBytes input) {
     run.messages.setRunTime(timeOfDay(platform::localTime()));
     int status = convertAndSend(run, std::move(input));
     std::fflush(run.environment.err);
@@ -37,7 +38,7 @@ int convertNow(const RunSettings& run, InputBytes input) {
 void convertUntilKept(const RunSettings& run, InputBytes input) {
     for (int attempt = 1;; ++attempt) {
         FileStamp program = platform::stampOf(*run.paths.output);
-        int status = convertNow(run, std::move(input));
+        int status = convertWithTimeOfDay(run, std::move(input));
         if (!run.options.into || status != failure || attempt == programAttempts ||
             platform::stampOf(*run.paths.output) == program || platform::interruptCaught()) {
             return;

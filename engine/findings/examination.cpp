@@ -45,7 +45,7 @@ class CodeLook {
     // (compilers that do not know the attribute ignore it).
     [[gnu::noinline]] void codeWord(Findings& found, std::uint32_t address,
                                     std::uint32_t word) const {
-        const ElfFunction* function = anyCompressed_ ? program_.owner(address) : nullptr;
+        const ElfFunction* function = anyCompressed_ ? program_.functionCovering(address) : nullptr;
         if (function && isCompressed(*function)) {
             return;
         }
@@ -53,9 +53,10 @@ class CodeLook {
         // may hold hundreds of thousands of one kind.
         dispatch_.dispatch(program_, address, word, [&](const FindingRule& rule) {
             if (countFinding(found, rule.kind, keepPerKind_)) {
-                found.kept.push_back({rule.kind, address, widenLatin1(program_.ownerOf(address)),
-                                      widenLatin1(hex8(address) + program_.ownerName(address) +
-                                                  ": " + rule.message(program_, address, word))});
+                found.kept.push_back(
+                    {rule.kind, address, widenLatin1(program_.coveringName(address)),
+                     widenLatin1(hex8(address) + program_.coveringInParentheses(address) + ": " +
+                                 rule.message(program_, address, word))});
             }
         });
     }

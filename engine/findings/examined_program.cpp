@@ -21,21 +21,17 @@ ExaminedProgram::ExaminedProgram(const ElfFile& file, ConversionMode mode)
     : elf_(file), mode_(mode), textStart_(file.text().address), textSize_(file.text().size),
       upperHalves_(file.sections) {}
 
-const ElfFunction* ExaminedProgram::owner(std::uint32_t address) const {
-    return elf_.functionCovering(address);
-}
-
-std::string_view ExaminedProgram::ownerOf(std::uint32_t address) const {
-    const ElfFunction* function = owner(address);
+std::string_view ExaminedProgram::coveringName(std::uint32_t address) const {
+    const ElfFunction* function = functionCovering(address);
     return function ? shownName(function->name) : "";
 }
 
-std::string ExaminedProgram::ownerName(std::uint32_t address) const {
-    const ElfFunction* function = owner(address);
+std::string ExaminedProgram::coveringInParentheses(std::uint32_t address) const {
+    const ElfFunction* function = functionCovering(address);
     return function ? " (" + printable(function->name) + ")" : "";
 }
 
-std::string ExaminedProgram::named(std::uint32_t address) const {
+std::string ExaminedProgram::startingInParentheses(std::uint32_t address) const {
     const ElfFunction* function = elf_.functionAt(address);
     return function ? " (" + printable(function->name) + ")" : "";
 }

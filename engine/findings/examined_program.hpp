@@ -41,13 +41,15 @@ class ExaminedProgram {
     }
 
     // The function the address lies in, if any: the nearest one at or below it.
-    const ElfFunction* owner(std::uint32_t address) const;
-    // Its name as the findings show it.
-    std::string_view ownerOf(std::uint32_t address) const;
+    const ElfFunction* functionCovering(std::uint32_t address) const {
+        return elf_.functionCovering(address);
+    }
+    // Its name as the findings show it, or nothing.
+    std::string_view coveringName(std::uint32_t address) const;
     // " (name)" of the function the address lies in, or nothing.
-    std::string ownerName(std::uint32_t address) const;
+    std::string coveringInParentheses(std::uint32_t address) const;
     // " (name)" of the function that begins at the address, or nothing.
-    std::string named(std::uint32_t address) const;
+    std::string startingInParentheses(std::uint32_t address) const;
     // The Join block the address lies in: the last of the recognised functions
     // at or below it, whose block runs to the next one; the first block holds
     // the code ahead of it.

@@ -113,12 +113,12 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
     const FunctionTable& starts = program.blockStarts();
     if (starts.empty()) {
         found.add(FindingKind::CodeAhead,
-                  hex8(textStart) + program.ownerName(textStart) +
+                  hex8(textStart) + program.coveringInParentheses(textStart) +
                       ": no function names a block, so Join leaves out all " +
                       std::to_string((std::uint64_t{program.textSize()} + 3) / 4) +
                       " words of code; give the code a global function (not static or weak, no "
                       "leading \"_\")",
-                  textStart, program.ownerOf(textStart));
+                  textStart, program.coveringName(textStart));
         return;
     }
     const FunctionEntry& first = starts.front();
@@ -126,12 +126,12 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
         return;
     }
     found.add(FindingKind::CodeAhead,
-              hex8(textStart) + program.ownerName(textStart) + ": " +
+              hex8(textStart) + program.coveringInParentheses(textStart) + ": " +
                   std::to_string((first.address - textStart) / 4) +
                   " words of code stand before main, the first function, and Join leaves them "
                   "out with main's words; Merge keeps them, or define main last and compile with "
                   "-fno-toplevel-reorder",
-              textStart, program.ownerOf(textStart));
+              textStart, program.coveringName(textStart));
 }
 
 } // namespace dz

@@ -56,7 +56,7 @@ bool isFloatInstruction(const ExaminedProgram&, std::uint32_t, std::uint32_t) {
 std::string floatInstructionMessage(const ExaminedProgram& program, std::uint32_t address,
                                     std::uint32_t word) {
     const std::string needsUnit = " needs a floating-point unit, which M4K cores lack";
-    const ElfFunction* function = program.owner(address);
+    const ElfFunction* function = program.functionCovering(address);
     if (function && isLibgcc(*function)) {
         return mnemonic(word) + " in libgcc's " + printable(function->name) + needsUnit +
                ": Debian's libgcc is built for hard float; link soft-float routines built with "

@@ -20,7 +20,7 @@ std::uint32_t jumpTarget(std::uint32_t address, std::uint32_t word) {
 
 std::string callText(const ExaminedProgram& program, std::uint32_t address, std::uint32_t word) {
     std::uint32_t target = jumpTarget(address, word);
-    return "jal " + hex8(target) + program.named(target);
+    return "jal " + hex8(target) + program.startingInParentheses(target);
 }
 
 // A jal into the window becomes a BAL: it must land in .text, within a BAL's
@@ -44,7 +44,7 @@ bool isTailJump(const ExaminedProgram&, std::uint32_t, std::uint32_t word) {
 std::string tailJumpMessage(const ExaminedProgram& program, std::uint32_t address,
                             std::uint32_t word) {
     std::uint32_t target = jumpTarget(address, word);
-    return "j " + hex8(target) + program.named(target) +
+    return "j " + hex8(target) + program.startingInParentheses(target) +
            " is an absolute jump that is not rewritten, typically a tail call; compile with "
            "-fno-optimize-sibling-calls";
 }
@@ -63,7 +63,7 @@ std::string callOutsideWindowMessage(const ExaminedProgram& program, std::uint32
     std::string kind = call ? "jal " : "j ";
     std::string what = call ? "call" : "jump";
     std::uint32_t target = jumpTarget(address, word);
-    std::string start = kind + hex8(target) + program.named(target);
+    std::string start = kind + hex8(target) + program.startingInParentheses(target);
     if (program.inText(target)) {
         std::uint32_t window = ((address + 4) & 0xF0000000) | windowInRegion;
         return start + " is an absolute " + what +
@@ -118,7 +118,7 @@ bool isCrossBlockCall(const ExaminedProgram& program, std::uint32_t address, std
 // the block's own function: a local function, or libgcc's code.
 std::string calleeText(const ExaminedProgram& program, std::uint32_t target,
                        const FunctionEntry& block) {
-    const ElfFunction* covering = program.owner(target);
+    const ElfFunction* covering = program.functionCovering(target);
     if (!covering || covering->name == block.name) {
         return "";
     }
@@ -154,7 +154,7 @@ bool isCompressedCall(const ExaminedProgram&, std::uint32_t, std::uint32_t) {
 std::string compressedCallMessage(const ExaminedProgram& program, std::uint32_t address,
                                   std::uint32_t word) {
     std::uint32_t target = jumpTarget(address, word);
-    return "jalx " + hex8(target) + program.named(target) +
+    return "jalx " + hex8(target) + program.startingInParentheses(target) +
            " is an absolute call into MIPS16 or microMIPS code that is not rewritten";
 }
 
@@ -188,7 +188,7 @@ std::string completedText(const ExaminedProgram& program, std::uint32_t word,
     const CompletedAddress& completed = *loaded.completed;
     return "lui " + hex8(word & 0xFFFF).substr(4) + " and the " + completed.how + " at " +
            hex8(completed.at) + " load the address " + hex8(completed.address) +
-           program.named(completed.address);
+           program.startingInParentheses(completed.address);
 }
 
 bool loadsSectionAddress(const ExaminedProgram& program, std::uint32_t address,
