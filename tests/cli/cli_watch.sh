@@ -25,14 +25,16 @@ run_lines() { grep -E '^derirazazevu-cli: [0-9]{2}:[0-9]{2}:[0-9]{2} ' err | cut
 seen=0
 
 # expect_run LINE [REFERENCE]: waits for a run after the last one expected
-# whose line is LINE, then finds the destination as REFERENCE. A busy machine
-# may let a pause of the writer settle and add a run that refuses a cut file.
+# whose line matches LINE (a pattern: "*" stands for any text), then finds
+# the destination as REFERENCE. A busy machine may let a pause of the writer
+# settle and add a run that refuses a cut file.
 expect_run() {
     local line=$1 reference=${2:-}
     for _ in $(seq 600); do
         local count
         count=$(run_lines | wc -l)
-        if ((count > seen)) && [[ $(run_lines | tail -1) == "$line" ]]; then
+        # shellcheck disable=SC2053 # LINE is a pattern
+        if ((count > seen)) && [[ $(run_lines | tail -1) == $line ]]; then
             seen=$count
             [[ -z $reference ]] || cmp -s "${destination}" "reference/$reference" ||
                 fail "$line: $destination is not reference/$reference"
@@ -44,6 +46,10 @@ expect_run() {
     done
     fail "no run said: $line; standard error: $(cat err)"
 }
+
+# writing_into FOLDER: whether the watch holds a new file in FOLDER open, the
+# destination's replacement on its way.
+writing_into() { ls -l "/proc/$watcher/fd" 2>/dev/null | grep -q "$1/[#.]"; }
 
 # stop SIGNAL: the watch ends with status 0.
 stop() {
@@ -140,7 +146,7 @@ for attempt in 1 2 3 4 5 6 7 8 9 10; do
     "$cli" merge --watch -o signal/out.bas large.elf 2>/dev/null &
     watcher=$!
     while kill -0 "$watcher" 2>/dev/null; do
-        if ls -l "/proc/$watcher/fd" 2>/dev/null | grep -q "$work/signal/[#.]"; then
+        if writing_into "$work/signal"; then
             caught=yes
             break
         fi
@@ -162,9 +168,61 @@ destination=signal/out.bas
 "$cli" merge --watch -o signal/out.bas big.elf 2>err &
 watcher=$!
 while kill -0 "$watcher" 2>/dev/null; do
-    ls -l "/proc/$watcher/fd" 2>/dev/null | grep -q "$work/signal/[#.]" && break
+    writing_into "$work/signal" && break
 done
 : >big.elf
 expect_run "big.elf: not an ELF file"
 stop INT
+
+# --into a program that the user's editor saves during a run, in place or by
+# rename: that run writes nothing and says so, and the watch puts the blocks
+# into the program as the editor saved it, the edit kept. The editor saves
+# once the run is seen writing the program; a run it saves too late for
+# leaves the edit in place, and the next build is tried.
+"$make_large_elf" 4194304 program1.elf
+"$make_large_elf" 4198400 program2.elf
+save_in_place() { printf '20 END\r\n' >>prog.bas; }
+save_by_rename() {
+    { cat prog.bas && printf '30 END\r\n'; } >saved.bas
+    mv saved.bas prog.bas
+}
+destination=prog.bas
+for save in save_in_place save_by_rename; do
+    printf '10 PRINT\r\n' >prog.bas
+    cp program1.elf in.elf
+    : >err
+    seen=0
+    "$cli" merge -q -n large --watch --into prog.bas in.elf 2>err &
+    watcher=$!
+    expect_run "prog.bas: appended CSUB large; * warnings"
+    caught=no
+    for attempt in $(seq 20); do
+        build=program$((attempt % 2 + 1)).elf
+        cp "$build" new.elf
+        mv new.elf in.elf
+        before=$seen
+        for ((poll = 1; ; ++poll)); do
+            if writing_into "$work"; then
+                "$save"
+                cp prog.bas reference/prog.bas
+                break
+            fi
+            # The run's line is looked for now and then only: the poll must
+            # be quick to see the program written.
+            ((poll % 100)) || { kill -0 "$watcher" 2>/dev/null && (($(run_lines | wc -l) == seen)); } ||
+                break
+        done
+        expect_run "prog.bas: *"
+        if [[ $(run_lines | sed -n "$((before + 1))p") == "prog.bas: not written: the file was changed \
+by another program during the run; nothing was written, convert again" ]]; then
+            caught=yes
+            seen=$((before + 1))
+            break
+        fi
+    done
+    [[ $caught == yes ]] || fail "$save: the editor never saved during a run"
+    (cd reference && "$cli" merge -q -n large --into prog.bas "../$build" 2>/dev/null)
+    expect_run "prog.bas: replaced CSUB large (lines 2–*); * warnings" prog.bas
+    stop INT
+done
 echo "cli watch: ok"
