@@ -4,6 +4,7 @@
 
 #include <richedit.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace dz::shell {
@@ -88,7 +89,64 @@ void insertInPieces(HWND control, const Text& text, std::chrono::milliseconds pa
     InvalidateRect(control, nullptr, TRUE);
 }
 
+// The caret stays at the end for typing, but the view shows the lines from
+// their start: a long last line would scroll every other out of sight.
+void putCaretAtTheEnd(HWND control) {
+    LRESULT end = endOfText(control);
+    CHARRANGE caret{static_cast<LONG>(end), static_cast<LONG>(end)};
+    SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+}
+
+void showLinesFromTheirStart(HWND control) {
+    POINT scroll{};
+    SendMessageW(control, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    scroll.x = 0;
+    SendMessageW(control, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+}
+
+// The retired control takes back the place, id, tab stop and focus that
+// replaceLogControl gave the fresh one, which goes.
+void restoreLogControl(HWND retired, HWND fresh) {
+    SetWindowLongPtrW(retired, GWLP_ID, GetDlgCtrlID(fresh));
+    SetWindowLongPtrW(retired, GWL_STYLE, GetWindowLongPtrW(retired, GWL_STYLE) | WS_TABSTOP);
+    SetWindowPos(retired, fresh, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (GetFocus() == fresh) {
+        SetFocus(retired);
+    }
+    DestroyWindow(fresh);
+}
+
+// Each line break rewritten in the middle of a long log costs time in
+// proportion to all its lines, as a piece does at its end: a few dozen keep
+// the rewriting far below a filling.
+constexpr std::size_t mostRewrittenBreaks = 64;
+
+std::size_t lineBreaks(TextView text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n'));
+}
+
 } // namespace
+
+std::optional<ChangedLines> changedLines(TextView old, TextView now, std::size_t mostBreaks) {
+    std::size_t shorter = std::min(old.size(), now.size());
+    std::size_t common = static_cast<std::size_t>(
+        std::mismatch(old.begin(), old.begin() + shorter, now.begin()).first - old.begin());
+    std::size_t lastBreak = common == 0 ? TextView::npos : old.rfind(u'\n', common - 1);
+    std::size_t start = lastBreak == TextView::npos ? 0 : lastBreak + 1;
+    std::size_t tail = static_cast<std::size_t>(
+        std::mismatch(old.rbegin(), old.rbegin() + (shorter - start), now.rbegin()).first -
+        old.rbegin());
+    // The common end begins with a line break, so that whole lines change.
+    std::size_t tailBreak = old.find(u'\n', old.size() - tail);
+    tail = tailBreak == TextView::npos ? 0 : old.size() - tailBreak;
+    ChangedLines changed{start, old.size() - tail, now.size() - tail};
+    if (lineBreaks(old.substr(start, changed.oldEnd - start)) > mostBreaks ||
+        lineBreaks(now.substr(start, changed.newEnd - start)) > mostBreaks) {
+        return std::nullopt;
+    }
+    return changed;
+}
 
 HWND createLogControl(HWND parent, int id, ControlPlace place) {
     // The scroll bars stay, disabled while the text fits: under Wine one
@@ -149,17 +207,20 @@ void RichEditLog::clear() {
     pending_.clear();
     emptyFirstLine_ = EmptyFirstLine::none;
     HWND old = control_;
+    bool shown = holdsShownText();
     control_ = replaceLogControl(old);
-    if (control_ == old) {
-        return;
-    }
-    if (retired_ != nullptr) {
+    if (control_ != old && retired_ != nullptr) {
         // Emptied twice in one operation: the control between holds at most
         // a few lines.
         DestroyWindow(old);
-    } else {
+    } else if (control_ != old) {
         retired_ = old;
+        retiredText_.reset();
+        if (shown) {
+            retiredText_ = std::move(shown_);
+        }
     }
+    shown_.clear();
 }
 
 // Destroying a log of megabytes takes seconds; the windows are painted after.
@@ -189,30 +250,74 @@ void RichEditLog::appendLine(TextView line) {
 }
 
 void RichEditLog::flush() {
+    if (rewriteRetired()) {
+        return;
+    }
     if (!pending_.empty()) {
         insertPending();
     }
     destroyRetired();
 }
 
-void RichEditLog::insertPending() {
+// A rerun whose log differs from the one before in a few lines (the date
+// line of the document) rewrites them in the old control, which then takes
+// its place again: a fresh control would take the whole text anew, and
+// destroying the old one costs seconds of its own at some megabytes.
+bool RichEditLog::rewriteRetired() {
+    if (retired_ == nullptr || !retiredText_ || !holdsShownText()) {
+        return false;
+    }
+    std::optional<ChangedLines> changed =
+        changedLines(*retiredText_, pending_, mostRewrittenBreaks);
+    if (!changed) {
+        return false;
+    }
+    HWND fresh = control_;
+    control_ = retired_;
+    retired_ = nullptr;
+    retiredText_.reset();
+    SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(control_, EM_HIDESELECTION, TRUE, 0);
-    LRESULT end = endOfText(control_);
-    CHARRANGE caret{static_cast<LONG>(end), static_cast<LONG>(end)};
-    SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-    insertInPieces(control_, pending_, paintInterval_, [this] { destroyRetired(); });
-    // The caret stays at the end for typing, but the view shows the lines
-    // from their start: a long last line would scroll every other out of sight.
-    POINT scroll{};
-    SendMessageW(control_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
-    scroll.x = 0;
-    SendMessageW(control_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    CHARRANGE lines{static_cast<LONG>(changed->start), static_cast<LONG>(changed->oldEnd)};
+    SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&lines));
+    Text text = pending_.substr(changed->start, changed->newEnd - changed->start);
+    SendMessageW(control_, EM_REPLACESEL, FALSE,
+                 reinterpret_cast<LPARAM>(platform::wideChars(text)));
+    restoreLogControl(control_, fresh);
+    putCaretAtTheEnd(control_);
+    SendMessageW(control_, EM_SCROLLCARET, 0, 0);
+    showLinesFromTheirStart(control_);
     SendMessageW(control_, EM_HIDESELECTION, FALSE, 0);
+    SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(control_, nullptr, TRUE);
+    SendMessageW(control_, EM_SETMODIFY, FALSE, 0);
+    shown_ = std::move(pending_);
+    pending_.clear();
+    return true;
+}
+
+void RichEditLog::insertPending() {
+    bool shown = holdsShownText();
+    SendMessageW(control_, EM_HIDESELECTION, TRUE, 0);
+    putCaretAtTheEnd(control_);
+    insertInPieces(control_, pending_, paintInterval_, [this] { destroyRetired(); });
+    showLinesFromTheirStart(control_);
+    SendMessageW(control_, EM_HIDESELECTION, FALSE, 0);
+    if (shown) {
+        SendMessageW(control_, EM_SETMODIFY, FALSE, 0);
+        shown_ += pending_;
+    }
     pending_.clear();
 }
 
 bool RichEditLog::holdsText() const {
     return !pending_.empty() || GetWindowTextLengthW(control_) > 0;
+}
+
+// Whoever types into the log, or changes it otherwise, leaves it modified.
+bool RichEditLog::holdsShownText() const {
+    return SendMessageW(control_, EM_GETMODIFY, 0, 0) == 0 &&
+           static_cast<std::size_t>(endOfText(control_)) == shown_.size();
 }
 
 } // namespace dz::shell

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 
 namespace dz::shell {
 
@@ -25,6 +26,20 @@ HFONT createLogFont(int dpi);
 
 enum class EmptyFirstLine { none, pending, written };
 
+// Where a log's text and the text that follows it differ, in whole lines: the
+// lines from `start` to `oldEnd` of the old text give way to those from
+// `start` to `newEnd` of the new one.
+struct ChangedLines {
+    std::size_t start;
+    std::size_t oldEnd;
+    std::size_t newEnd;
+};
+
+// The one stretch of lines in which the two texts differ, found from their
+// common beginning and end; none when either side of it holds more than
+// `mostBreaks` line breaks.
+std::optional<ChangedLines> changedLines(TextView old, TextView now, std::size_t mostBreaks);
+
 // The log in its rich-edit control. A conversion logs thousands of lines,
 // so the lines of one operation are gathered and inserted together by
 // flush(); the control ends with the same text and line breaks as when each
@@ -35,22 +50,28 @@ class RichEditLog final : public LogView {
     explicit RichEditLog(HWND control = nullptr,
                          std::chrono::milliseconds paintInterval = std::chrono::milliseconds(500))
         : control_(control), paintInterval_(paintInterval) {}
-    // The control is replaced by a fresh one (replaceLogControl); the old
-    // one is destroyed while the next flush fills the fresh one.
+    // The control is replaced by a fresh one (replaceLogControl). At the
+    // next flush the old one is either given back its place, its few
+    // changed lines rewritten, or destroyed while the fresh one fills.
     void clear() override;
     void appendLine(TextView line) override;
     void flush();
 
   private:
+    bool rewriteRetired();
     void insertPending();
     void destroyRetired();
     bool holdsText() const;
+    bool holdsShownText() const;
 
     HWND control_;
     HWND retired_ = nullptr;
     std::chrono::milliseconds paintInterval_;
     EmptyFirstLine emptyFirstLine_ = EmptyFirstLine::none;
     Text pending_;
+    // The text the log put into the control, while no one else changed it.
+    Text shown_;
+    std::optional<Text> retiredText_;
 };
 
 } // namespace dz::shell

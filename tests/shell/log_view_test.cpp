@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <richedit.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,91 @@ TEST_F(LogViewTest, LinesStandWhereAppendingOneByOnePutsThem) {
             EXPECT_EQ(controlText(window.log()), example.shown)
                 << "case " << toUtf8(example.shown) << (flushEachLine ? ", line by line" : "");
         }
+    }
+}
+
+struct ChangeCase {
+    Text old, now;
+    std::optional<ChangedLines> changed;
+};
+
+// Whole lines change, between the texts' common beginning and end; more
+// than two line breaks on either side are too many here.
+TEST(ChangedLinesTest, TheOneStretchOfWholeLinesThatDiffers) {
+    const std::vector<ChangeCase> cases = {
+        {u"a\nb\nc", u"a\nB\nc", ChangedLines{2, 3, 3}},
+        {u"a\nb\nc", u"a\nb\nc", ChangedLines{4, 5, 5}},
+        {u"date 1\nx", u"date 2\nx", ChangedLines{0, 6, 6}},
+        {u"a\nb", u"a\nbc", ChangedLines{2, 3, 4}},
+        {u"a\nb", u"a\nb\nc", ChangedLines{2, 3, 5}},
+        {u"a\nb\nc", u"a\nc", ChangedLines{2, 5, 3}},
+        {u"ab", u"b", ChangedLines{0, 2, 1}},
+        {u"", u"a\nb", ChangedLines{0, 0, 3}},
+        {u"a\nb\nc", u"", ChangedLines{0, 5, 0}},
+        {u"a\nb\nc\nd", u"", std::nullopt},
+        {u"x\n1\n2\n3\ny", u"x\ny", std::nullopt},
+    };
+    for (const ChangeCase& example : cases) {
+        std::optional<ChangedLines> changed = changedLines(example.old, example.now, 2);
+        ASSERT_EQ(changed.has_value(), example.changed.has_value()) << toUtf8(example.now);
+        if (changed) {
+            EXPECT_EQ(changed->start, example.changed->start) << toUtf8(example.now);
+            EXPECT_EQ(changed->oldEnd, example.changed->oldEnd) << toUtf8(example.now);
+            EXPECT_EQ(changed->newEnd, example.changed->newEnd) << toUtf8(example.now);
+        }
+    }
+}
+
+Text numberedLines(int count, TextView changedLine = u"", int changedAt = -1) {
+    Text text;
+    for (int k = 0; k < count; ++k) {
+        text += (k == 0 ? u"" : u"\n") +
+                (k == changedAt ? Text(changedLine) : u"line " + fromUtf8(std::to_string(k)));
+    }
+    return text;
+}
+
+// A rerun whose lines differ from the log's in a few takes the control that
+// held them back into its place, focus and Tab order; one that differs more,
+// or a log that was typed into, goes into a fresh control. The text is the
+// rerun's and the view shows the last lines in every case.
+TEST_F(LogViewTest, ARerunTakesTheOldControlBackOnlyWhenFewLinesChanged) {
+    struct Rerun {
+        const char* name;
+        Text text;
+        bool typedBefore;
+        bool sameControl;
+    };
+    const Text before = numberedLines(3000);
+    const std::vector<Rerun> reruns = {
+        {"one line changed", numberedLines(3000, u"the date", 1500), false, true},
+        {"the same lines", before, false, true},
+        {"one line changed, typed into", numberedLines(3000, u"the date", 1500), true, false},
+        {"every line changed", numberedLines(3000, u"", 0) + u"x", false, false},
+    };
+    HWND merge = GetDlgItem(window.hwnd(), mergeId);
+    for (const Rerun& rerun : reruns) {
+        log.clear();
+        log.appendLine(before);
+        log.flush();
+        auto firstShownLine = SendMessageW(window.log(), EM_GETFIRSTVISIBLELINE, 0, 0);
+        if (rerun.typedBefore) {
+            SendMessageW(window.log(), EM_SETSEL, 0, 1); // the same length, another text
+            typeIntoLog(L"L");
+        }
+        HWND old = window.log();
+        SetFocus(old);
+        log.clear();
+        log.appendLine(rerun.text);
+        log.flush();
+        EXPECT_TRUE(controlText(window.log()) == rerun.text) << rerun.name;
+        EXPECT_EQ(window.log() == old, rerun.sameControl) << rerun.name;
+        EXPECT_EQ(GetFocus(), window.log()) << rerun.name;
+        EXPECT_EQ(GetNextDlgTabItem(window.hwnd(), window.log(), FALSE), merge) << rerun.name;
+        EXPECT_EQ(GetNextDlgTabItem(window.hwnd(), merge, TRUE), window.log()) << rerun.name;
+        EXPECT_TRUE(IsWindowVisible(window.log())) << rerun.name;
+        EXPECT_EQ(SendMessageW(window.log(), EM_GETFIRSTVISIBLELINE, 0, 0), firstShownLine)
+            << rerun.name;
     }
 }
 
