@@ -1,6 +1,7 @@
 // Times reruns in the real program: starts DeriraZazevu.exe with an ELF file
 // and a destination on its command line, presses "Merge" RUNS times, "Join"
-// once and then "New", from another process as a click would, and prints for
+// once, "Merge" again (a log that differs from the one before throughout) and
+// then "New", from another process as a click would, and prints for
 // each run the time from the press to the filled log, file and clipboard (the
 // press returns when the window has done its work) with the program's working
 // set then and at its peak, and for New the time to its open dialog. Asserts
@@ -97,8 +98,8 @@ int wmain(int argc, wchar_t** argv) {
     if (HWND main = waitForWindow(program.dwProcessId, L"DeriraZazevu")) {
         WaitForInputIdle(program.hProcess, waitMilliseconds);
         status = 0;
-        for (int run = 1; run <= runs + 1 && status == 0; ++run) {
-            bool join = run > runs; // and a Join after the Merges
+        for (int run = 1; run <= runs + 2 && status == 0; ++run) {
+            bool join = run == runs + 1;
             DeleteFileW(bas.c_str());
             LARGE_INTEGER start = now();
             bool done = press(GetDlgItem(main, join ? joinId : mergeId));
