@@ -83,29 +83,44 @@ std::vector<std::uint32_t> functionsByAddress(const std::vector<ElfFunction>& fu
     return order;
 }
 
-// The block starts in address order and main's address. What the walk needs
-// of each function is gathered in table order first: a linker leaves the
-// table far from address order, and each look into it in address order
-// would wait on the memory.
-void findBlockStarts(ElfFile& file) {
+// Whether the function is read before the end of the names' budget, and so
+// in the log and the document.
+bool namedWhole(const ElfFile& file, std::size_t function) {
+    return !file.nameBudgetEnd || function < file.nameBudgetEnd->function;
+}
+
+// The recognised functions at a word of .text among the first end ones,
+// in address order. What the walk needs of each function is gathered in
+// table order first: a linker leaves the table far from address order, and
+// each look into it in address order would wait on the memory.
+FunctionTable blockStartsAmong(const ElfFile& file, std::size_t end) {
     const std::vector<ElfFunction>& functions = file.functions;
     std::vector<bool> opensBlock(functions.size());
     std::size_t opening = 0;
-    for (std::size_t k = 0; k < functions.size(); ++k) {
-        const ElfFunction& function = functions[k];
-        opensBlock[k] = function.recognised && file.startsWord(function.address);
+    for (std::size_t k = 0; k < end; ++k) {
+        opensBlock[k] = functions[k].recognised && file.startsWord(functions[k].address);
         opening += opensBlock[k];
-        bool named = !file.nameBudgetEnd || k < file.nameBudgetEnd->function;
-        if (named && function.recognised && isEntryFunction(function.name)) {
-            file.entryAddress = function.address;
-        }
     }
-    file.blockStarts.reserve(opening);
+    FunctionTable starts;
+    starts.reserve(opening);
     for (std::uint32_t k : file.byAddress) {
         if (opensBlock[k]) {
-            file.blockStarts.push_back({functions[k].address, functions[k].name, k});
+            starts.push_back({functions[k].address, functions[k].name});
         }
     }
+    return starts;
+}
+
+// main's address, of the last recognised function of that name in the log.
+std::optional<std::uint32_t> entryAddressOf(const ElfFile& file) {
+    std::optional<std::uint32_t> address;
+    for (std::size_t k = 0; k < file.functions.size() && namedWhole(file, k); ++k) {
+        const ElfFunction& function = file.functions[k];
+        if (function.recognised && isEntryFunction(function.name)) {
+            address = function.address;
+        }
+    }
+    return address;
 }
 
 } // namespace
@@ -143,7 +158,8 @@ void readFunctions(ElfFile& file) {
     ByteReader reader(file.bytes);
     readSymbols(reader, file);
     file.byAddress = functionsByAddress(file.functions);
-    findBlockStarts(file);
+    file.blockStarts = blockStartsAmong(file, file.functions.size());
+    file.entryAddress = entryAddressOf(file);
 }
 
 ElfFile readElfFile(std::span<const std::uint8_t> bytes) {
@@ -157,13 +173,8 @@ ElfFile readElfFile(std::span<const std::uint8_t> bytes) {
 }
 
 FunctionTable documentedBlockStarts(const ElfFile& file) {
-    FunctionTable starts;
-    for (const FunctionEntry& start : file.blockStarts) {
-        if (file.inDocument(start)) {
-            starts.push_back(start);
-        }
-    }
-    return starts;
+    return blockStartsAmong(file, file.nameBudgetEnd ? file.nameBudgetEnd->function
+                                                     : file.functions.size());
 }
 
 std::span<const std::uint8_t> ElfFile::codeBytes() const {

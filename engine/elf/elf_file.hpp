@@ -39,7 +39,6 @@ struct FunctionEntry {
     // The name's 8-bit characters where they stand in the input, which the
     // table must not outlive: a hundred thousand names are not copied.
     std::string_view name;
-    std::uint32_t function = 0; // into ElfFile::functions
 };
 
 // Function entries by address, those at one address in symbol-table order.
@@ -95,10 +94,6 @@ struct ElfFile {
     // The contents of the first section of that name, or none when the file
     // has none or it does not lie wholly inside the file.
     std::span<const std::uint8_t> wholeSection(std::string_view name) const;
-
-    bool inDocument(const FunctionEntry& start) const {
-        return !nameBudgetEnd || start.function < nameBudgetEnd->function;
-    }
 
     // The function the address lies in, if any: the nearest one at or below it.
     const ElfFunction* functionCovering(std::uint32_t address) const;
