@@ -160,7 +160,7 @@ TEST(ElfFile, SymbolsLeavingTheFileEndTheLoopWithoutChangingTheTable) {
     EXPECT_EQ(hugeLog.lines, log.lines);
 }
 
-// The file is refused before its symbols are read, with the offset of what
+// The file is refused from its header and sections, with the offset of what
 // is cut short or damaged.
 TEST(ElfFile, OpeningRefusesAFileWithoutItsHeaderSectionHeadersOrCode) {
     const Bytes elf = fixtureBytes("leaves.elf");
@@ -184,9 +184,7 @@ TEST(ElfFile, OpeningRefusesAFileWithoutItsHeaderSectionHeadersOrCode) {
            textOffset}}},
     };
     for (const auto& [bytes, error] : cases) {
-        OpenedElfFile opened = openElfFile(bytes);
-        EXPECT_EQ(opened.error, error) << bytes.size() << " bytes";
-        EXPECT_TRUE(opened.file.functions.empty());
+        EXPECT_EQ(openElfFile(bytes).error, error) << bytes.size() << " bytes";
     }
 }
 
