@@ -1,4 +1,5 @@
 #include "platform/files.hpp"
+#include "platform/win32/win32_device_names.hpp"
 #include "platform/win32/win32_text.hpp"
 
 #include <windows.h>
@@ -8,6 +9,9 @@ namespace dz::platform {
 std::optional<Text> notAFile(const SystemPath& path) {
     if (path.ends_with(u'\\') || path.ends_with(u'/')) {
         return u"is a folder";
+    }
+    if (namesADevice(path)) {
+        return u"not a regular file";
     }
     DWORD attributes = GetFileAttributesW(wideChars(path));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

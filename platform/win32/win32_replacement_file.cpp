@@ -1,6 +1,7 @@
 #include "platform/file_watch.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/win32/win32_device_names.hpp"
 #include "platform/win32/win32_file_handle.hpp"
 #include "platform/win32/win32_text.hpp"
 #include "platform/write_buffer.hpp"
@@ -193,6 +194,11 @@ ReplacementFile::~ReplacementFile() = default;
 Outcome ReplacementFile::open(const SystemPath& destination) {
     state_ = std::make_unique<State>();
     State& state = *state_;
+    // Refused before the links are followed, which opens the path: no device
+    // is opened.
+    if (namesADevice(destination)) {
+        return Outcome::failure(u"not a regular file");
+    }
     state.target = followLinks(destination);
     if (std::optional<Text> problem = destinationProblem(state.target)) {
         return Outcome::failure(*problem);

@@ -39,6 +39,15 @@ run_case "standard input as the destination" 1 \
 mkdir folder
 run_case "a folder's name" 1 "derirazazevu-cli: folder\\: not written: is a folder" \
     folder/.bas absent converter join -o 'folder\' leaves.elf
+# A name that Windows gives to a device, in any case and with any extension,
+# and a path in the device namespace keep their names and are refused before
+# anything is opened: --into the console would wait for its input for ever.
+for device in NUL nul.bas Com1.txt 'LPT1' '\\.\pipe\dz'; do
+    run_case "-o $device" 1 "derirazazevu-cli: $device: not written: not a regular file" \
+        old.bas kept converter join -o "$device" leaves.elf
+done
+run_case "--into CON" 1 "derirazazevu-cli: CON: not a regular file" old.bas kept \
+    timeout 20 "$wine" "$cli" join --into CON leaves.elf
 dash_output() { converter join -o - leaves.elf >dash.bas; }
 run_case "-o -" 0 "" dash.bas document dash_output
 full_stdout() { converter join leaves.elf >/dev/full; }

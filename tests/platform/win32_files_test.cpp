@@ -1,6 +1,7 @@
 // Windows only: a destination that another program holds open cannot be
 // replaced, so the final rename fails after the temporary file was written;
-// a process ended while it writes leaves nothing behind.
+// a process ended while it writes leaves nothing behind; a name that Windows
+// gives to a device is refused as a destination.
 
 #include "platform/files.hpp"
 #include "tests/support/scratch_folder.hpp"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace dz::platform {
 namespace {
@@ -61,6 +63,44 @@ TEST(ReplacementFileOnWindowsDeathTest, AnEndedProcessLeavesNoTemporaryFile) {
     _putenv_s("DZ_ENDED_WRITER_FOLDER", "");
     EXPECT_EQ(test::readBytes(folder / "out.bas"), "old");
     EXPECT_EQ(own->names(), std::set<std::string>{"out.bas"});
+}
+
+// The names Windows takes to a device, in any folder, case and extension,
+// and the device namespace, are refused before anything is opened; names
+// that only resemble them are files.
+TEST(ReplaceFileOnWindows, RefusesTheNamesOfDevices) {
+    test::ScratchFolder folder;
+    const Text inFolder[] = {u"NUL",         u"nul.bas",  u"Con.txt", u"aux",           u"PRN.x.y",
+                             u"COM1",        u"com9.bas", u"LPT0",    u"lpt\u00B9.bas", u"CONIN$",
+                             u"conout$.bas", u"NUL .bas", u"nul:"};
+    std::vector<Text> devices(std::begin(inFolder), std::end(inFolder));
+    for (const Text& name : inFolder) {
+        devices.push_back(folder.text(name));
+    }
+    devices.insert(devices.end(), {u"C:nul.bas", u"\\\\.\\COM1", u"//./pipe/dz",
+                                   u"\\\\?\\GLOBALROOT\\Device\\Null"});
+    for (const Text& path : devices) {
+        SCOPED_TRACE(toUtf8(path));
+        EXPECT_EQ(notAFile(path), Text(u"not a regular file"));
+        Outcome outcome = replaceFile(path, u"new\r\n");
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.reason(), u"not a regular file");
+    }
+    EXPECT_TRUE(folder.names().empty());
+
+    const Text files[] = {u"NULL.bas", u"COM10.bas", u"console.bas", u"nul1",
+                          u"lpt.bas",  u"a.nul",     u"aux_.bas",    u"x NUL.bas"};
+    std::vector<Text> paths;
+    for (const Text& name : files) {
+        paths.push_back(folder.text(name));
+    }
+    paths.push_back(u"\\\\?\\" + folder.text(u"long form.bas"));
+    for (const Text& path : paths) {
+        SCOPED_TRACE(toUtf8(path));
+        EXPECT_EQ(notAFile(path), std::nullopt);
+        EXPECT_TRUE(replaceFile(path, u"new\r\n").ok());
+    }
+    EXPECT_EQ(folder.names().size(), paths.size());
 }
 
 } // namespace

@@ -232,6 +232,20 @@ TEST_F(ShellTest, UnwritableDestinationIsLoggedAndTheClipboardStillGetsTheDocume
     EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
+// A destination that Windows takes to a device is refused as the command line
+// refuses it, before anything is opened; the clipboard gets the document.
+TEST_F(ShellTest, ADeviceAsTheDestinationIsNotWritten) {
+    for (const Text& destination : {Text(u"NUL.bas"), folder.text(u"Con.bas")}) {
+        SCOPED_TRACE(toUtf8(destination));
+        select(chain, destination);
+        press(mergeId);
+        EXPECT_EQ(log().back(),
+                  u"'  The file " + destination + u" was not written: not a regular file");
+        expectLogShowsDocument(clipboardText());
+    }
+    EXPECT_TRUE(folder.names().empty());
+}
+
 // Files the command line refuses: the window logs one line and leaves the old
 // document in the file and on the clipboard.
 TEST_F(ShellTest, ARefusedInputLeavesTheFileAndTheClipboardAlone) {
