@@ -22,6 +22,18 @@ constexpr std::uint32_t rdOf(std::uint32_t word) {
 constexpr std::uint32_t functionOf(std::uint32_t word) {
     return word & 0x3F;
 }
+// The 16-bit immediate of an I-type word, as it stands and sign-extended.
+constexpr std::uint32_t immediateOf(std::uint32_t word) {
+    return word & 0xFFFF;
+}
+constexpr std::uint32_t signedImmediateOf(std::uint32_t word) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));
+}
+// The 26-bit target field of a j, jal or jalx: the word index within the
+// 256 MiB region.
+constexpr std::uint32_t targetOf(std::uint32_t word) {
+    return word & 0x03FFFFFF;
+}
 
 // Major opcodes.
 inline constexpr std::uint32_t specialOpcode = 0x00; // the function field tells

@@ -44,6 +44,15 @@ inline constexpr std::uint32_t executableFlag = 0x4; // SHF_EXECINSTR
 inline constexpr std::uint8_t functionType = 2;      // STT_FUNC
 inline constexpr std::uint8_t globalFunction = 0x12; // STB_GLOBAL << 4 | STT_FUNC
 
+// The st_other byte: the visibility in its low bits, and MIPS's marks of
+// compressed code (STO_MIPS16, STO_MICROMIPS) in its high ones.
+inline constexpr std::uint8_t visibilityMask = 0x03;
+inline constexpr std::uint8_t hiddenVisibility = 0x02; // STV_HIDDEN
+inline constexpr std::uint8_t mips16Mask = 0xF0;
+inline constexpr std::uint8_t mips16Mark = 0xF0;
+inline constexpr std::uint8_t microMipsMask = 0xC0;
+inline constexpr std::uint8_t microMipsMark = 0x80;
+
 // How many of the first bytes (e_ident) decide whether a file is ELF32
 // little-endian: the magic number, the class and the data encoding.
 inline constexpr std::size_t identLength = 6;

@@ -9,10 +9,6 @@ namespace {
 // How far after a lui the compiler puts what completes or uses the address.
 constexpr std::uint32_t wordsLookedAt = 8;
 
-std::uint32_t signedLow(std::uint32_t word) {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));
-}
-
 const char* loadStoreName(std::uint32_t opcode) {
     static const char* const names[] = {"lb",    "lh",    "lwl",   "lw",   "lbu",  "lhu",   "lwr",
                                         nullptr, "sb",    "sh",    "swl",  "sw",   nullptr, nullptr,
@@ -43,13 +39,13 @@ std::optional<CompletedAddress> completedAddress(const ExaminedProgram& program,
         std::uint32_t opcode = opcodeOf(word);
         bool fromReg = rsOf(word) == reg;
         if (fromReg && opcode == addiuOpcode) {
-            return CompletedAddress{upper + signedLow(word), at, "addiu", rtOf(word)};
+            return CompletedAddress{upper + signedImmediateOf(word), at, "addiu", rtOf(word)};
         }
         if (fromReg && opcode == oriOpcode) {
-            return CompletedAddress{upper | (word & 0xFFFF), at, "ori", rtOf(word)};
+            return CompletedAddress{upper | immediateOf(word), at, "ori", rtOf(word)};
         }
         if (const char* name = loadStoreName(opcode); fromReg && name) {
-            return CompletedAddress{upper + signedLow(word), at, name, rtOf(word)};
+            return CompletedAddress{upper + signedImmediateOf(word), at, name, rtOf(word)};
         }
         // An index added to the upper half: the low half comes with the load.
         if (isAdduOf(word, reg)) {

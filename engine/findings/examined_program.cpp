@@ -7,13 +7,14 @@
 namespace dz {
 
 bool isCompressed(const ElfFunction& function) {
-    bool mips16 = (function.other & 0xF0) == 0xF0;
-    bool microMips = (function.other & 0xC0) == 0x80;
+    bool mips16 = (function.other & elf32::mips16Mask) == elf32::mips16Mark;
+    bool microMips = (function.other & elf32::microMipsMask) == elf32::microMipsMark;
     return (function.address & 1) != 0 || mips16 || microMips;
 }
 
 bool isLibgcc(const ElfFunction& function) {
-    return (function.name.starts_with("__") && (function.other & 3) == 2) ||
+    return (function.name.starts_with("__") &&
+            (function.other & elf32::visibilityMask) == elf32::hiddenVisibility) ||
            function.name.starts_with(".pic.__");
 }
 

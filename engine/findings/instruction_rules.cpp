@@ -15,7 +15,7 @@ constexpr std::int64_t balReach = 32767; // words, either way
 // The address a j, jal or jalx at the address goes to: its 256 MiB region is
 // that of the delay slot.
 std::uint32_t jumpTarget(std::uint32_t address, std::uint32_t word) {
-    return ((address + 4) & 0xF0000000) | ((word & 0x03FFFFFF) << 2);
+    return ((address + 4) & 0xF0000000) | targetOf(word) << 2;
 }
 
 std::string callText(const ExaminedProgram& program, std::uint32_t address, std::uint32_t word) {
@@ -159,7 +159,7 @@ std::string compressedCallMessage(const ExaminedProgram& program, std::uint32_t 
 }
 
 bool mayLoadSectionAddress(const ExaminedProgram& program, std::uint32_t word) {
-    return program.upperHalves().mayReachSection(word & 0xFFFF);
+    return program.upperHalves().mayReachSection(immediateOf(word));
 }
 
 // The lui with what completes its address, in the section it falls in; the
@@ -186,7 +186,7 @@ LoadedAddress loadedAddress(const ExaminedProgram& program, std::uint32_t addres
 std::string completedText(const ExaminedProgram& program, std::uint32_t word,
                           const LoadedAddress& loaded) {
     const CompletedAddress& completed = *loaded.completed;
-    return "lui " + hex8(word & 0xFFFF).substr(4) + " and the " + completed.how + " at " +
+    return "lui " + hex8(immediateOf(word)).substr(4) + " and the " + completed.how + " at " +
            hex8(completed.at) + " load the address " + hex8(completed.address) +
            program.startingInParentheses(completed.address);
 }
@@ -197,7 +197,7 @@ bool loadsSectionAddress(const ExaminedProgram& program, std::uint32_t address,
     if (loaded.completed) {
         return loaded.section && !loaded.jump; // outside the program: a fixed address
     }
-    return !program.upperHalves().sectionsReached(word & 0xFFFF).names.empty();
+    return !program.upperHalves().sectionsReached(immediateOf(word)).names.empty();
 }
 
 std::string sectionAddressMessage(const ExaminedProgram& program, std::uint32_t address,
@@ -218,8 +218,8 @@ std::string sectionAddressMessage(const ExaminedProgram& program, std::uint32_t 
                 : loaded.section->name.starts_with(".rodata") ? setInCode
                                                               : keepData);
     }
-    const SectionsReached& reached = program.upperHalves().sectionsReached(word & 0xFFFF);
-    return "lui " + hex8(word & 0xFFFF).substr(4) + " loads the upper half of an address in " +
+    const SectionsReached& reached = program.upperHalves().sectionsReached(immediateOf(word));
+    return "lui " + hex8(immediateOf(word)).substr(4) + " loads the upper half of an address in " +
            reached.names + moved + (reached.data ? keepData : "") +
            (reached.code ? callDirectly : "");
 }
