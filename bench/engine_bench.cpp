@@ -1,7 +1,8 @@
 // Throughput of the engine on synthetic code sections from 64 KiB to 16 MiB:
-// the scan alone, the emission of each mode alone, a whole run as the window
-// makes it (the document held whole) and one as the command line makes it
-// (the document encoded as it is made, the bytes discarded).
+// the ELF file read and its functions listed, the emission of each mode
+// alone, a whole run as the window makes it (the document held whole) and
+// one as the command line makes it (the document encoded as it is made, the
+// bytes discarded).
 
 #include "bench/synthetic_elf.hpp"
 #include "cli/encoded_document.hpp"
@@ -68,7 +69,7 @@ void countBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void scan(benchmark::State& state) {
+void readAndList(benchmark::State& state) {
     const Bytes& elf = elfWithCode(state.range(0));
     CountingLog log;
     for (auto _ : state) {
@@ -121,7 +122,7 @@ void streamedRun(benchmark::State& state, dz::ConversionMode mode) {
                 benchmark::DoNotOptimize(piece.data());
                 bytes += piece.size();
             },
-            [] { return dz::Outcome::success(); }, {}, u"out.bas", nullptr);
+            [] { return dz::Outcome::success(); }, {}, {}, u"out.bas", nullptr);
         benchmark::DoNotOptimize(dz::convertElf(
             input.readInput(u"in.elf"),
             {mode, dz::BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}}, {clock, log}, output));
@@ -134,7 +135,7 @@ void codeSizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(scan)->Apply(codeSizes);
+BENCHMARK(readAndList)->Apply(codeSizes);
 BENCHMARK_CAPTURE(emission, join, dz::ConversionMode::Join)->Apply(codeSizes);
 BENCHMARK_CAPTURE(emission, merge, dz::ConversionMode::Merge)->Apply(codeSizes);
 BENCHMARK_CAPTURE(wholeRun, join, dz::ConversionMode::Join)->Apply(codeSizes);
