@@ -129,24 +129,12 @@ mkdir "$work/signal"
 set -m # without job control a background command ignores SIGINT
 # interrupt SIGNAL DESTINATION CONVERTER-ARGUMENTS...: the destination is
 # caught while its temporary file (unnamed "#…" or ".derirazazevu-…") is open.
+writing_into_signal() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q "$work/signal/[#.]"; }
+small_destination() { printf 'CSUB large\r\nEND CSUB\r\n' >"$destination"; }
 interrupt() {
-    local signal=$1 destination=$2 caught=no
+    local signal=$1 destination=$2
     shift 2
-    for attempt in $(seq 20); do
-        printf 'CSUB large\r\nEND CSUB\r\n' >"$destination"
-        "$cli" "$@" 2>/dev/null &
-        pid=$!
-        while kill -0 "$pid" 2>/dev/null; do
-            if ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$work/signal/[#.]"; then
-                kill -s "$signal" "$pid" && caught=yes
-                break
-            fi
-        done
-        status=0
-        wait "$pid" || status=$?
-        [[ $caught == yes ]] && break
-    done
-    [[ $caught == yes ]] || fail "SIG$signal: the run never was caught writing"
+    signal_while_writing "$signal" writing_into_signal small_destination "$cli" "$@"
     [[ $status -eq $((128 + $(kill -l "$signal"))) ]] || fail "SIG$signal: exit status $status"
     [[ $(cat "$destination") == $'CSUB large\r\nEND CSUB\r' ]] ||
         fail "SIG$signal: the destination changed"

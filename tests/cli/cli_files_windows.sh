@@ -58,22 +58,9 @@ run_case "full standard output" 1 "derirazazevu-cli: standard output: No space l
 # written leaves it as it was, with no temporary file beside it.
 "$wine" "$make_large_elf" 16777216 large.elf
 set -m # without job control a background command ignores SIGINT
-caught=no
-for attempt in 1 2 3 4 5; do
-    echo old >old.bas
-    "$wine" "$cli" merge -o old.bas large.elf 2>/dev/null &
-    pid=$!
-    while kill -0 "$pid" 2>/dev/null; do
-        if [[ -n $(leftovers) ]]; then
-            kill -s INT "$pid" && caught=yes
-            break
-        fi
-    done
-    status=0
-    wait "$pid" || status=$?
-    [[ $caught == yes ]] && break
-done
-[[ $caught == yes ]] || fail "Ctrl+C: the run never was caught writing"
+old_destination() { echo old >old.bas; }
+temporary_named() { [[ -n $(leftovers) ]]; }
+signal_while_writing INT temporary_named old_destination "$wine" "$cli" merge -o old.bas large.elf
 [[ $status -eq $((0xC000013A & 0xFF)) ]] || fail "Ctrl+C: exit status $status"
 [[ $(cat old.bas) == old ]] || fail "Ctrl+C: the destination changed"
 [[ -z $(leftovers) ]] || fail "Ctrl+C: $(leftovers) was left behind"

@@ -47,9 +47,18 @@ expect_run() {
     fail "no run said: $line; standard error: $(cat err)"
 }
 
-# writing_into FOLDER: whether the watch holds a new file in FOLDER open, the
-# destination's replacement on its way.
-writing_into() { ls -l "/proc/$watcher/fd" 2>/dev/null | grep -q "$1/[#.]"; }
+# catch_writing FOLDER: waits until the watch holds a new file in FOLDER open,
+# the destination's replacement on its way, or fails (status 1) once the run
+# has ended unseen or the watch has.
+catch_writing() {
+    for ((poll = 1; ; ++poll)); do
+        ls -l "/proc/$watcher/fd" 2>/dev/null | grep -q "$1/[#.]" && return 0
+        # The run's line is looked for now and then only: the poll must be
+        # quick to see the file written.
+        ((poll % 100)) || { kill -0 "$watcher" 2>/dev/null && (($(run_lines | wc -l) == seen)); } ||
+            return 1
+    done
+}
 
 # stop SIGNAL: the watch ends with status 0.
 stop() {
@@ -143,15 +152,14 @@ mkdir signal
 caught=no
 for attempt in 1 2 3 4 5 6 7 8 9 10; do
     echo old >signal/out.bas
-    "$cli" merge --watch -o signal/out.bas large.elf 2>/dev/null &
+    : >err
+    seen=0
+    "$cli" merge --watch -o signal/out.bas large.elf 2>err &
     watcher=$!
-    while kill -0 "$watcher" 2>/dev/null; do
-        if writing_into "$work/signal"; then
-            caught=yes
-            break
-        fi
-    done
-    [[ $caught == yes ]] && break
+    if catch_writing "$work/signal"; then
+        caught=yes
+        break
+    fi
     stop INT
 done
 [[ $caught == yes ]] || fail "Ctrl-C: the watch never was caught writing"
@@ -167,9 +175,7 @@ seen=0
 destination=signal/out.bas
 "$cli" merge --watch -o signal/out.bas big.elf 2>err &
 watcher=$!
-while kill -0 "$watcher" 2>/dev/null; do
-    writing_into "$work/signal" && break
-done
+catch_writing "$work/signal" || fail "cut short: the run was never seen writing"
 : >big.elf
 expect_run "big.elf: not an ELF file"
 stop INT
@@ -201,17 +207,10 @@ for save in save_in_place save_by_rename; do
         cp "$build" new.elf
         mv new.elf in.elf
         before=$seen
-        for ((poll = 1; ; ++poll)); do
-            if writing_into "$work"; then
-                "$save"
-                cp prog.bas reference/prog.bas
-                break
-            fi
-            # The run's line is looked for now and then only: the poll must
-            # be quick to see the program written.
-            ((poll % 100)) || { kill -0 "$watcher" 2>/dev/null && (($(run_lines | wc -l) == seen)); } ||
-                break
-        done
+        if catch_writing "$work"; then
+            "$save"
+            cp prog.bas reference/prog.bas
+        fi
         expect_run "prog.bas: *"
         if [[ $(run_lines | sed -n "$((before + 1))p") == "prog.bas: not written: the file was changed \
 by another program during the run; nothing was written, convert again" ]]; then

@@ -48,3 +48,26 @@ run_case() {
     esac
     [[ -z $(leftovers) ]] || fail "$name: $(leftovers) was left behind"
 }
+
+# signal_while_writing SIGNAL WRITING RESET COMMAND...: runs COMMAND in the
+# background, each time after RESET, until WRITING (a command given the run's
+# process id) holds while it runs, then sends that run SIGNAL and sets status
+# to its exit status. Fails when 20 runs all ended before they were caught.
+signal_while_writing() {
+    local signal=$1 writing=$2 reset=$3 pid
+    shift 3
+    for _ in $(seq 20); do
+        "$reset"
+        "$@" 2>/dev/null &
+        pid=$!
+        while kill -0 "$pid" 2>/dev/null; do
+            if "$writing" "$pid" && kill -s "$signal" "$pid" 2>/dev/null; then
+                status=0
+                wait "$pid" || status=$?
+                return
+            fi
+        done
+        wait "$pid" || true
+    done
+    fail "SIG$signal: the run never was caught writing"
+}
