@@ -117,7 +117,7 @@ void restoreLogControl(HWND retired, HWND fresh) {
     DestroyWindow(fresh);
 }
 
-// Each line break rewritten in the middle of a long log costs time in
+// Each line break or line rewritten in the middle of a long log costs time in
 // proportion to all its lines, as a piece does at its end: a few dozen keep
 // the rewriting far below a filling.
 constexpr std::size_t mostRewrittenBreaks = 64;
@@ -126,9 +126,34 @@ std::size_t lineBreaks(TextView text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n'));
 }
 
+// Line by line, where both stretches hold as many lines: a changed line is
+// rewritten within its paragraph, which none joins or splits.
+std::optional<std::vector<ChangedLines>>
+changedLinesInTurn(TextView old, TextView now, ChangedLines stretch, std::size_t mostLines) {
+    std::vector<ChangedLines> changed;
+    std::size_t oldLine = stretch.oldStart;
+    std::size_t newLine = stretch.newStart;
+    while (true) {
+        std::size_t oldBreak = std::min(old.find(u'\n', oldLine), stretch.oldEnd);
+        std::size_t newBreak = std::min(now.find(u'\n', newLine), stretch.newEnd);
+        if (old.substr(oldLine, oldBreak - oldLine) != now.substr(newLine, newBreak - newLine)) {
+            if (changed.size() == mostLines) {
+                return std::nullopt;
+            }
+            changed.push_back({oldLine, oldBreak, newLine, newBreak});
+        }
+        if (oldBreak == stretch.oldEnd) {
+            return changed;
+        }
+        oldLine = oldBreak + 1;
+        newLine = newBreak + 1;
+    }
+}
+
 } // namespace
 
-std::optional<ChangedLines> changedLines(TextView old, TextView now, std::size_t mostBreaks) {
+std::optional<std::vector<ChangedLines>> changedLines(TextView old, TextView now,
+                                                      std::size_t mostBreaks) {
     std::size_t shorter = std::min(old.size(), now.size());
     std::size_t common = static_cast<std::size_t>(
         std::mismatch(old.begin(), old.begin() + shorter, now.begin()).first - old.begin());
@@ -140,12 +165,16 @@ std::optional<ChangedLines> changedLines(TextView old, TextView now, std::size_t
     // The common end begins with a line break, so that whole lines change.
     std::size_t tailBreak = old.find(u'\n', old.size() - tail);
     tail = tailBreak == TextView::npos ? 0 : old.size() - tailBreak;
-    ChangedLines changed{start, old.size() - tail, now.size() - tail};
-    if (lineBreaks(old.substr(start, changed.oldEnd - start)) > mostBreaks ||
-        lineBreaks(now.substr(start, changed.newEnd - start)) > mostBreaks) {
-        return std::nullopt;
+    ChangedLines stretch{start, old.size() - tail, start, now.size() - tail};
+    std::size_t oldBreaks = lineBreaks(old.substr(start, stretch.oldEnd - start));
+    std::size_t newBreaks = lineBreaks(now.substr(start, stretch.newEnd - start));
+    if (oldBreaks <= mostBreaks && newBreaks <= mostBreaks) {
+        return std::vector<ChangedLines>{stretch};
     }
-    return changed;
+    if (oldBreaks == newBreaks) {
+        return changedLinesInTurn(old, now, stretch, mostBreaks);
+    }
+    return std::nullopt;
 }
 
 HWND createLogControl(HWND parent, int id, ControlPlace place) {
@@ -267,7 +296,7 @@ bool RichEditLog::rewriteRetired() {
     if (retired_ == nullptr || !retiredText_ || !holdsShownText()) {
         return false;
     }
-    std::optional<ChangedLines> changed =
+    std::optional<std::vector<ChangedLines>> changed =
         changedLines(*retiredText_, pending_, mostRewrittenBreaks);
     if (!changed) {
         return false;
@@ -278,11 +307,14 @@ bool RichEditLog::rewriteRetired() {
     retiredText_.reset();
     SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(control_, EM_HIDESELECTION, TRUE, 0);
-    CHARRANGE lines{static_cast<LONG>(changed->start), static_cast<LONG>(changed->oldEnd)};
-    SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&lines));
-    Text text = pending_.substr(changed->start, changed->newEnd - changed->start);
-    SendMessageW(control_, EM_REPLACESEL, FALSE,
-                 reinterpret_cast<LPARAM>(platform::wideChars(text)));
+    // From the end, so that the old text's places before stay where they were.
+    for (auto lines = changed->rbegin(); lines != changed->rend(); ++lines) {
+        CHARRANGE old{static_cast<LONG>(lines->oldStart), static_cast<LONG>(lines->oldEnd)};
+        SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&old));
+        Text text = pending_.substr(lines->newStart, lines->newEnd - lines->newStart);
+        SendMessageW(control_, EM_REPLACESEL, FALSE,
+                     reinterpret_cast<LPARAM>(platform::wideChars(text)));
+    }
     restoreLogControl(control_, fresh);
     putCaretAtTheEnd(control_);
     SendMessageW(control_, EM_SCROLLCARET, 0, 0);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 namespace dz::shell {
 
@@ -27,18 +28,23 @@ HFONT createLogFont(int dpi);
 enum class EmptyFirstLine { none, pending, written };
 
 // Where a log's text and the text that follows it differ, in whole lines: the
-// lines from `start` to `oldEnd` of the old text give way to those from
-// `start` to `newEnd` of the new one.
+// old text's lines from oldStart to oldEnd give way to the new one's from
+// newStart to newEnd.
 struct ChangedLines {
-    std::size_t start;
+    std::size_t oldStart;
     std::size_t oldEnd;
+    std::size_t newStart;
     std::size_t newEnd;
+
+    bool operator==(const ChangedLines&) const = default;
 };
 
-// The one stretch of lines in which the two texts differ, found from their
-// common beginning and end; none when either side of it holds more than
-// `mostBreaks` line breaks.
-std::optional<ChangedLines> changedLines(TextView old, TextView now, std::size_t mostBreaks);
+// The stretches of lines in which the two texts differ, in order: the one
+// between their common beginning and end when it holds at most `mostBreaks`
+// line breaks on either side, else, when it holds as many lines on both,
+// each line of it that differs, if at most `mostBreaks` do; none otherwise.
+std::optional<std::vector<ChangedLines>> changedLines(TextView old, TextView now,
+                                                      std::size_t mostBreaks);
 
 // The log in its rich-edit control. A conversion logs thousands of lines,
 // so the lines of one operation are gathered and inserted together by

@@ -63,42 +63,45 @@ TEST_F(LogViewTest, LinesStandWhereAppendingOneByOnePutsThem) {
 
 struct ChangeCase {
     Text old, now;
-    std::optional<ChangedLines> changed;
+    std::optional<std::vector<ChangedLines>> changed;
 };
 
-// Whole lines change, between the texts' common beginning and end; more
-// than two line breaks on either side are too many here.
-TEST(ChangedLinesTest, TheOneStretchOfWholeLinesThatDiffers) {
+// Whole lines change: the stretch between the texts' common beginning and
+// end, or each line of it that differs where it holds as many lines on both
+// sides. Two line breaks or lines are the most here.
+TEST(ChangedLinesTest, TheStretchesOfWholeLinesThatDiffer) {
+    using Lines = std::vector<ChangedLines>;
     const std::vector<ChangeCase> cases = {
-        {u"a\nb\nc", u"a\nB\nc", ChangedLines{2, 3, 3}},
-        {u"a\nb\nc", u"a\nb\nc", ChangedLines{4, 5, 5}},
-        {u"date 1\nx", u"date 2\nx", ChangedLines{0, 6, 6}},
-        {u"a\nb", u"a\nbc", ChangedLines{2, 3, 4}},
-        {u"a\nb", u"a\nb\nc", ChangedLines{2, 3, 5}},
-        {u"a\nb\nc", u"a\nc", ChangedLines{2, 5, 3}},
-        {u"ab", u"b", ChangedLines{0, 2, 1}},
-        {u"", u"a\nb", ChangedLines{0, 0, 3}},
-        {u"a\nb\nc", u"", ChangedLines{0, 5, 0}},
+        {u"a\nb\nc", u"a\nB\nc", Lines{{2, 3, 2, 3}}},
+        {u"a\nb\nc", u"a\nb\nc", Lines{{4, 5, 4, 5}}},
+        {u"date 1\nx", u"date 2\nx", Lines{{0, 6, 0, 6}}},
+        {u"a\nb", u"a\nbc", Lines{{2, 3, 2, 4}}},
+        {u"a\nb", u"a\nb\nc", Lines{{2, 3, 2, 5}}},
+        {u"a\nb\nc", u"a\nc", Lines{{2, 5, 2, 3}}},
+        {u"ab", u"b", Lines{{0, 2, 0, 1}}},
+        {u"", u"a\nb", Lines{{0, 0, 0, 3}}},
+        {u"a\nb\nc", u"", Lines{{0, 5, 0, 0}}},
         {u"a\nb\nc\nd", u"", std::nullopt},
         {u"x\n1\n2\n3\ny", u"x\ny", std::nullopt},
+        {u"a\nb\nc\nd", u"A\nb\nc\nDD", Lines{{0, 1, 0, 1}, {6, 7, 6, 8}}},
+        {u"a\nb\nc\nd", u"A\nB\nc\nD", std::nullopt},
     };
     for (const ChangeCase& example : cases) {
-        std::optional<ChangedLines> changed = changedLines(example.old, example.now, 2);
-        ASSERT_EQ(changed.has_value(), example.changed.has_value()) << toUtf8(example.now);
-        if (changed) {
-            EXPECT_EQ(changed->start, example.changed->start) << toUtf8(example.now);
-            EXPECT_EQ(changed->oldEnd, example.changed->oldEnd) << toUtf8(example.now);
-            EXPECT_EQ(changed->newEnd, example.changed->newEnd) << toUtf8(example.now);
-        }
+        EXPECT_EQ(changedLines(example.old, example.now, 2), example.changed)
+            << toUtf8(example.old) << " -> " << toUtf8(example.now);
     }
 }
 
-Text numberedLines(int count, TextView changedLine = u"", int changedAt = -1) {
+Text numberedLines(TextView word, int count) {
     Text text;
     for (int k = 0; k < count; ++k) {
-        text += (k == 0 ? u"" : u"\n") +
-                (k == changedAt ? Text(changedLine) : u"line " + fromUtf8(std::to_string(k)));
+        text += (k == 0 ? u"" : u"\n") + Text(word) + fromUtf8(std::to_string(k));
     }
+    return text;
+}
+
+Text withLine(Text text, TextView line, TextView replacement) {
+    text.replace(text.find(line), line.size(), replacement);
     return text;
 }
 
@@ -113,12 +116,16 @@ TEST_F(LogViewTest, ARerunTakesTheOldControlBackOnlyWhenFewLinesChanged) {
         bool typedBefore;
         bool sameControl;
     };
-    const Text before = numberedLines(3000);
+    const Text before = numberedLines(u"line ", 3000);
+    const Text dated = withLine(before, u"line 1500", u"the date");
     const std::vector<Rerun> reruns = {
-        {"one line changed", numberedLines(3000, u"the date", 1500), false, true},
+        {"one line changed", dated, false, true},
         {"the same lines", before, false, true},
-        {"one line changed, typed into", numberedLines(3000, u"the date", 1500), true, false},
-        {"every line changed", numberedLines(3000, u"", 0) + u"x", false, false},
+        {"one line changed, typed into", dated, true, false},
+        {"two lines far apart changed",
+         withLine(withLine(before, u"line 10", u"CFUNCTION x"), u"line 2990", u"END CFUNCTION"),
+         false, true},
+        {"every line changed", numberedLines(u"other ", 3000), false, false},
     };
     HWND merge = GetDlgItem(window.hwnd(), mergeId);
     for (const Rerun& rerun : reruns) {
