@@ -61,7 +61,7 @@ class FixedClock final : public dz::Clock {
 };
 
 dz::BlockSettings settingsFor(dz::ConversionMode mode, const dz::ElfFile& file) {
-    return {mode, dz::blockKeywords(dz::BlockKeyword::Csub), u"bench",
+    return {mode, dz::BlockKeyword::Csub, u"bench",
             dz::entryOffset(file.entryAddress, file.text().address)};
 }
 

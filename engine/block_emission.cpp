@@ -2,19 +2,16 @@
 
 #include "engine/byte_reader.hpp"
 #include "engine/code_addresses.hpp"
+#include "engine/document/block_text.hpp"
 #include "engine/elf/entry_function.hpp"
 #include "engine/hex_text.hpp"
 #include "engine/key_sort.hpp"
 
 #include <algorithm>
-#include <array>
-#include <initializer_list>
 
 namespace dz {
 
 namespace {
-
-constexpr TextView indent = rowIndent;
 
 // A row of the function table whose address is that of a word of the walk,
 // as one key: the word's index above the row, so that sorting the keys puts
@@ -68,13 +65,13 @@ struct Lead {
 
 class Walk {
   public:
-    Walk(const BlockSettings& settings, const FunctionTable& functions, LineSink& lines,
+    Walk(const BlockSettings& settings, const FunctionTable& functions, BlockPiece& piece,
          const Stretch& stretch, const Lead& lead)
-        : settings_(settings), lines_(lines), lead_(lead),
+        : settings_(settings), piece_(piece), lead_(lead),
           dropsWords_(stretch.firstStart == 0
                           ? dropsLead()
                           : dropsWordsOf(settings, nameOf(functions, stretch.row))),
-          headerWritten_(stretch.headerWritten) {}
+          inBlock_(stretch.inBlock) {}
 
     // Before the code's first word: Merge's one block opens here, its entry
     // offset counting the words ahead of main; in Join the first function's
@@ -82,66 +79,54 @@ class Walk {
     // the function's place.
     void openFirstBlock() {
         if (settings_.mode == ConversionMode::Merge) {
-            write({settings_.keywords.open, settings_.baseName});
-            write({indent, wordText(settings_.entryOffset)});
+            open({settings_.baseName, {}}, settings_.entryOffset);
         } else if (opensAhead()) {
-            write({settings_.keywords.open}, lead_.firstName);
-            write({indent, wordText(static_cast<std::uint32_t>(lead_.firstWord))});
-            headerWritten_ = true;
+            open({{}, lead_.firstName}, static_cast<std::uint32_t>(lead_.firstWord));
+            inBlock_ = true;
         }
     }
 
     // first: the function is the first in walk order.
     void startFunction(std::string_view name, bool first) {
-        flush();
         dropsWords_ = dropsWordsOf(settings_, name);
         if (settings_.mode == ConversionMode::Merge) {
-            write({indent, u"'"}, name);
+            piece_.items.push_back({BlockPart::Function, settings_.keyword, 0, {{}, name}});
         } else if (!isEntryFunction(name) && !(first && opensAhead())) {
-            if (headerWritten_) {
-                write({settings_.keywords.close});
-                write({u"'"});
+            if (inBlock_) {
+                piece_.items.push_back({BlockPart::End, settings_.keyword, 0, {}});
             }
-            write({settings_.keywords.open}, name);
-            write({indent, u"00000000"});
-            headerWritten_ = true;
+            open({{}, name}, 0);
+            inBlock_ = true;
         }
     }
 
     // The next count words of the code, which the reader is at; current is
-    // the address of the first.
+    // the address of the first. They make a part of their own, so that a row
+    // never runs on past a function's start.
     void addWords(ByteReader& reader, std::uint64_t count, std::uint32_t current,
                   std::uint32_t textStart) {
         if (dropsWords_) {
             reader.skip(count * 4);
             return;
         }
-        reader.readU32s(count, [&](std::uint32_t word) {
-            row_[pending_] = relocatedWord(word, current, textStart);
-            current += 4;
-            if (++pending_ == wordsPerRow) {
-                flush();
-            }
-        });
-    }
-
-    void flush() {
-        if (pending_ > 0) {
-            lines_.writeRow(std::span(row_.data(), pending_));
-            pending_ = 0;
+        if (count == 0) {
+            return;
         }
+        std::vector<std::uint32_t>& words = piece_.words;
+        std::size_t at = words.size();
+        words.resize(at + count);
+        std::uint32_t* out = words.data() + at;
+        reader.readU32s(count, [&](std::uint32_t word) {
+            *out++ = relocatedWord(word, current, textStart);
+            current += 4;
+        });
+        piece_.items.push_back(
+            {BlockPart::Words, settings_.keyword, static_cast<std::uint32_t>(count), {}});
     }
 
   private:
-    // A line of these pieces and a function's name after them, made in one
-    // buffer: a program may have a hundred thousand functions.
-    void write(std::initializer_list<TextView> pieces, std::string_view name = {}) {
-        line_.clear();
-        for (TextView piece : pieces) {
-            line_ += piece;
-        }
-        appendLatin1(line_, name);
-        lines_.writeLine(line_);
+    void open(BlockName name, std::uint32_t offset) {
+        piece_.items.push_back({BlockPart::Opening, settings_.keyword, offset, name});
     }
 
     bool opensAhead() const {
@@ -156,13 +141,10 @@ class Walk {
     }
 
     const BlockSettings& settings_;
-    LineSink& lines_;
+    BlockPiece& piece_;
     Lead lead_;
-    Text line_;
-    std::array<std::uint32_t, wordsPerRow> row_{};
-    std::size_t pending_ = 0;
-    bool dropsWords_ = false; // for the words of the row being walked
-    bool headerWritten_ = false;
+    bool dropsWords_ = false; // for the words being walked
+    bool inBlock_ = false;
 };
 
 // Where the stretch that should end near target ends: at the start of a row,
@@ -186,24 +168,16 @@ std::uint64_t cutNear(const std::vector<FunctionStart>& starts, std::size_t& nex
 
 DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& functions,
                           const CodeWords& code) {
-    // Every word in rows of at most eight, each with its indent and line
-    // break: all of Merge's rows; Join leaves out main's words, which are
-    // counted only as the blocks are walked.
-    std::size_t words = (code.bytes.size() + 3) / 4;
-    std::size_t rows = words * 9 + (words + wordsPerRow - 1) / wordsPerRow * (indent.size() + 2);
-    DocumentSize size;
-    size.atLeast = settings.mode == ConversionMode::Merge ? rows : 0;
-    // Rows cut short by the functions' starts, and the functions' lines.
-    size.about = rows + 128 + 2 * (settings.keywords.open.size() + settings.baseName.size());
+    BlocksExtent extent{(code.bytes.size() + 3) / 4,
+                        settings.mode == ConversionMode::Merge,
+                        functions.size(),
+                        0,
+                        settings.keyword,
+                        settings.baseName};
     for (const FunctionEntry& function : functions) {
-        size.about += 2 * function.name.size() + 48;
+        extent.nameBytes += function.name.size();
     }
-    return size;
-}
-
-BlockKeywords blockKeywords(BlockKeyword keyword) {
-    Text text = widenLatin1(keywordText(keyword));
-    return {text + u" ", u"END " + text};
+    return blocksSize(extent);
 }
 
 CodeWords codeWords(const ElfFile& file) {
@@ -231,8 +205,7 @@ BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
         // How the walk stands after the stretch, for the next one.
         for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
             stretch.row = rowOf(starts[s]);
-            stretch.headerWritten =
-                stretch.headerWritten || !isEntryFunction(functions[stretch.row].name);
+            stretch.inBlock = stretch.inBlock || !isEntryFunction(functions[stretch.row].name);
         }
         stretch.firstWord = stretch.endWord;
         stretch.firstStart = stretch.endStart;
@@ -242,7 +215,7 @@ BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
 
 void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
                  const CodeWords& code, const BlockPlan& plan, const Stretch& stretch,
-                 LineSink& lines) {
+                 BlockPiece& piece) {
     // The names in walk order, gathered first: the table is in symbol order,
     // which a linker leaves far from address order, and a look into it for
     // each start in the walk would wait on the memory every time.
@@ -255,7 +228,7 @@ void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
     if (!plan.starts.empty()) {
         lead = {functions[rowOf(plan.starts[0])].name, wordIndexOf(plan.starts[0]), true};
     }
-    Walk walk(settings, functions, lines, stretch, lead);
+    Walk walk(settings, functions, piece, stretch, lead);
     if (stretch.firstWord == 0) {
         walk.openFirstBlock();
     }
@@ -273,20 +246,26 @@ void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
         }
         walk.startFunction(names[s - stretch.firstStart], s == 0);
     }
-    walk.flush();
 }
 
-void closeBlocks(const BlockSettings& settings, LineSink& lines) {
-    lines.writeLine(settings.keywords.close);
+void closeBlocks(const BlockSettings& settings, BlockPiece& piece) {
+    piece.items.push_back({BlockPart::End, settings.keyword, 0, {}});
 }
 
 void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
                 const CodeWords& code, LineSink& lines) {
-    BlockPlan plan = planBlocks(functions, code, allWords);
+    // Stretch by stretch, so that the words made into values are never more
+    // than a stretch's.
+    BlockPlan plan = planBlocks(functions, code, blockStretchWords);
+    BlockPiece piece;
     for (const Stretch& stretch : plan.stretches) {
-        emitStretch(settings, functions, code, plan, stretch, lines);
+        piece.clear();
+        emitStretch(settings, functions, code, plan, stretch, piece);
+        writeBlockLines(piece, lines);
     }
-    closeBlocks(settings, lines);
+    piece.clear();
+    closeBlocks(settings, piece);
+    writeBlockLines(piece, lines);
 }
 
 } // namespace dz

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/document/block_keyword.hpp"
+#include "engine/document/block_piece.hpp"
 #include "engine/elf/elf_file.hpp"
 #include "engine/ports.hpp"
 
@@ -12,16 +13,9 @@ namespace dz {
 
 enum class ConversionMode { Join = 0, Merge = 1 };
 
-struct BlockKeywords {
-    Text open;  // with its trailing blank: "CSUB "
-    Text close; // "END CSUB"
-};
-
-BlockKeywords blockKeywords(BlockKeyword keyword);
-
 struct BlockSettings {
     ConversionMode mode = ConversionMode::Merge;
-    BlockKeywords keywords;
+    BlockKeyword keyword = BlockKeyword::Csub;
     Text baseName;
     std::uint32_t entryOffset = 0; // the Merge block's offset word
 };
@@ -40,7 +34,7 @@ CodeWords codeWords(const ElfFile& file);
 DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& functions,
                           const CodeWords& code);
 
-// Walks the code's words and writes the blocks into the lines.
+// Walks the code's words and writes the blocks' lines, stretch by stretch.
 void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
                 const CodeWords& code, LineSink& lines);
 
@@ -52,11 +46,11 @@ struct Stretch {
     std::uint64_t endWord = 0;
     std::size_t firstStart = 0; // into the plan's starts
     std::size_t endStart = 0;
-    std::size_t row = 0;        // the table row of the function the walk is in
-    bool headerWritten = false; // Join: a block was opened before the stretch
+    std::size_t row = 0;  // the table row of the function the walk is in
+    bool inBlock = false; // Join: a block was opened before the stretch
 };
 
-// The walk cut into stretches, which make the whole document when written in
+// The walk cut into stretches, which make all the blocks when emitted in
 // their order, followed by closeBlocks.
 struct BlockPlan {
     std::vector<std::uint64_t> starts; // the function starts, in walk order
@@ -65,16 +59,23 @@ struct BlockPlan {
 
 inline constexpr std::uint64_t allWords = ~std::uint64_t{0};
 
+// A stretch's words, made into values and then lines at once: small enough
+// that its values stay in the cache, large enough to be one piece of work
+// for a thread. Shorter stretches make more pieces, each handed from thread
+// to thread and written on its own, which costs more than it spreads
+// (docs/performance.md).
+inline constexpr std::uint64_t blockStretchWords = std::uint64_t{1} << 15;
+
 // Stretches of about stretchWords words each (allWords: one stretch).
 BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
                      std::uint64_t stretchWords);
 
-// Writes the lines of one stretch of the plan.
+// Adds the parts of one stretch of the plan to the piece.
 void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
                  const CodeWords& code, const BlockPlan& plan, const Stretch& stretch,
-                 LineSink& lines);
+                 BlockPiece& piece);
 
-// The line that ends the last block.
-void closeBlocks(const BlockSettings& settings, LineSink& lines);
+// Adds the END line of the last block, after the last stretch.
+void closeBlocks(const BlockSettings& settings, BlockPiece& piece);
 
 } // namespace dz

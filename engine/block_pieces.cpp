@@ -1,5 +1,6 @@
 #include "engine/block_pieces.hpp"
 
+#include "engine/document/block_text.hpp"
 #include "engine/threads.hpp"
 
 #include <algorithm>
@@ -122,8 +123,8 @@ class PieceRing {
 void emitBlocksInPieces(const BlockSettings& settings, const FunctionTable& functions,
                         const CodeWords& code, DocumentOutput& output, std::uint64_t stretchWords) {
     std::unique_ptr<LineSink> probe = output.newPiece();
-    BlockPlan plan = planBlocks(functions, code, probe ? stretchWords : allWords);
-    auto threads = static_cast<std::size_t>(workThreads());
+    BlockPlan plan = planBlocks(functions, code, stretchWords);
+    auto threads = probe ? static_cast<std::size_t>(workThreads()) : 1;
     threads = std::min(threads, plan.stretches.size());
     probe.reset();
     bool pieced = false;
@@ -135,20 +136,28 @@ void emitBlocksInPieces(const BlockSettings& settings, const FunctionTable& func
                 ring.addAll(output);
                 return;
             }
+            BlockPiece values;
             ring.make(
                 [&](const Stretch& stretch, LineSink& piece) {
-                    emitStretch(settings, functions, code, plan, stretch, piece);
+                    values.clear();
+                    emitStretch(settings, functions, code, plan, stretch, values);
+                    writeBlockLines(values, piece);
                 },
                 plan.stretches);
         });
         ring.rethrow();
     }
+    BlockPiece values;
     if (!pieced) {
         for (const Stretch& stretch : plan.stretches) {
-            emitStretch(settings, functions, code, plan, stretch, output);
+            values.clear();
+            emitStretch(settings, functions, code, plan, stretch, values);
+            writeBlockLines(values, output);
         }
     }
-    closeBlocks(settings, output);
+    values.clear();
+    closeBlocks(settings, values);
+    writeBlockLines(values, output);
 }
 
 } // namespace dz

@@ -4,17 +4,12 @@
 
 namespace dz {
 
-// A stretch's words make one piece of text. Shorter stretches make more
-// pieces, each handed from thread to thread and written on its own, which
-// costs more than it spreads (docs/performance.md).
-inline constexpr std::uint64_t pieceStretchWords = std::uint64_t{1} << 15;
-
 // Writes the blocks into the output as emitBlocks does, the same lines in the
 // same order; where the output takes pieces and the code is large, its
 // stretches are made on several threads at once and added in their order.
 // At most a few more pieces than threads are held at a time.
 void emitBlocksInPieces(const BlockSettings& settings, const FunctionTable& functions,
                         const CodeWords& code, DocumentOutput& output,
-                        std::uint64_t stretchWords = pieceStretchWords);
+                        std::uint64_t stretchWords = blockStretchWords);
 
 } // namespace dz

@@ -108,7 +108,7 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
                              u"; nothing was written or copied");
         return failed(std::move(refusal->path), std::move(refusal->reason));
     }
-    BlockSettings settings{mode, blockKeywords(request.keyword), selection.baseName, {}};
+    BlockSettings settings{mode, request.keyword, selection.baseName, {}};
     std::optional<ElfFile> file = std::move(opened.file);
     readFunctions(*file);
     RunReport report;

@@ -41,7 +41,7 @@ TEST(BlockEmission, ALastWordCutShortReadsZeros) {
     const std::uint8_t bytes[] = {0x08, 0x00, 0xE0, 0x03, 0xAB, 0xCD};
     test::RecordingLog log;
     DocumentText document(log);
-    BlockSettings settings{ConversionMode::Merge, blockKeywords(BlockKeyword::Csub), u"t", 0};
+    BlockSettings settings{ConversionMode::Merge, BlockKeyword::Csub, u"t", 0};
     emitBlocks(settings, {{0x9D000000, "f"}}, {0x9D000000, bytes}, document);
     EXPECT_EQ(document.text(),
               u"CSUB t\r\n    00000000\r\n    'f\r\n    03E00008 0000CDAB \r\nEND CSUB\r\n");
@@ -75,7 +75,7 @@ TEST(BlockEmission, TheLeastSizeIsNoMoreThanTheBlocksAndTheEstimateNoLess) {
                     {static_cast<std::uint32_t>(0x9D000000 + 4 * start), names.back()});
             }
             CodeWords code{0x9D000000, bytes};
-            BlockSettings settings{mode, blockKeywords(BlockKeyword::Csub), u"t", 0};
+            BlockSettings settings{mode, BlockKeyword::Csub, u"t", 0};
             test::RecordingLog log;
             DocumentText document(log);
             emitBlocks(settings, functions, code, document);

@@ -103,7 +103,7 @@ TEST(BlockPieces, StretchesOfAnySizeMakeTheSameDocumentInBothModes) {
         std::vector<std::uint8_t> bytes = codeOf(c.words);
         CodeWords code{textStart, bytes};
         for (ConversionMode mode : {ConversionMode::Join, ConversionMode::Merge}) {
-            BlockSettings settings{mode, blockKeywords(BlockKeyword::Csub), u"prog", 0x12};
+            BlockSettings settings{mode, BlockKeyword::Csub, u"prog", 0x12};
             Text whole = wholeDocument(settings, c.functions, code);
             for (std::uint64_t stretch : {1, 3, 8, 9, 17, 64, 1000}) {
                 PiecedText pieced;
@@ -125,7 +125,7 @@ TEST(BlockPieces, AFailedPieceStopsTheRunAndReachesTheCaller) {
         names.push_back("f" + std::to_string(word));
         functions.push_back({textStart + 4 * word, names.back()});
     }
-    BlockSettings settings{ConversionMode::Merge, blockKeywords(BlockKeyword::Csub), u"prog", 0};
+    BlockSettings settings{ConversionMode::Merge, BlockKeyword::Csub, u"prog", 0};
     PiecedText pieced;
     pieced.failAt(5);
     EXPECT_THROW(emitBlocksInPieces(settings, functions, {textStart, bytes}, pieced, 16),
