@@ -1,5 +1,6 @@
 #include "cli/encoded_document.hpp"
 
+#include "cli/threads/block_threads.hpp"
 #include "engine/document/line_break.hpp"
 #include "engine/hex_text.hpp"
 #include "engine/output_document.hpp"
@@ -150,19 +151,22 @@ void EncodedDocument::writeRow(std::span<const std::uint32_t> words) {
     filled(static_cast<std::size_t>(putEncodedRow(at, words) - at));
 }
 
-std::unique_ptr<LineSink> EncodedDocument::newPiece() {
-    if (echo_ != nullptr) {
-        return nullptr; // the log takes the lines in their order
+void EncodedDocument::writeBlocks(const DocumentBlocks& blocks) {
+    // The log takes the lines in their order, one by one.
+    if (echo_ != nullptr ||
+        !makeBlocksOnThreads(blocks, [this](EncodedPiece& piece) { addPiece(piece); })) {
+        dz::writeBlocks(blocks, *this);
+        return;
     }
-    return std::make_unique<EncodedPiece>();
+    blocks.writeEnd(*this);
 }
 
-void EncodedDocument::addPiece(LineSink& piece) {
+void EncodedDocument::addPiece(EncodedPiece& piece) {
     flush();
     std::size_t slot = added_++ % outgoing_.size();
     writer_.waitFor(outgoingPiece_[slot]); // the piece that had the slot is out
-    outgoing_[slot].swap(static_cast<EncodedPiece&>(piece));
-    static_cast<EncodedPiece&>(piece).clear();
+    outgoing_[slot].swap(piece);
+    piece.clear();
     outgoingPiece_[slot] = writer_.hand(outgoing_[slot].bytes());
 }
 

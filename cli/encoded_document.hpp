@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/piece_writer.hpp"
+#include "cli/threads/piece_writer.hpp"
 #include "engine/ports.hpp"
 
 #include <array>
@@ -40,8 +40,7 @@ class EncodedPiece final : public LineSink {
 // 8-bit bytes as it comes (code words straight to their digits), gathered in
 // a buffer and handed on in large pieces, so that the document is never held
 // whole. The pieces go out on a thread of its own while the next are made. The
-// lines also go to the echo log when there is one; without one, the blocks
-// may come in pieces made on several threads.
+// lines also go to the echo log when there is one.
 class EncodedDocument final : public DocumentOutput {
   public:
     using Write = std::function<void(std::string_view bytes)>;
@@ -62,10 +61,14 @@ class EncodedDocument final : public DocumentOutput {
     void expect(const DocumentSize& size) override;
     void writeLine(TextView line) override;
     void writeRow(std::span<const std::uint32_t> words) override;
+    // Without the echo log, the stretches of large blocks are made on
+    // several threads.
+    void writeBlocks(const DocumentBlocks& blocks) override;
     Outcome deliver() override;
     void settle() override;
-    std::unique_ptr<LineSink> newPiece() override;
-    void addPiece(LineSink& piece) override;
+    // Adds the piece's bytes after the lines so far, and empties it for the
+    // next.
+    void addPiece(EncodedPiece& piece);
 
   private:
     void filled(std::size_t size);

@@ -221,6 +221,10 @@ void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
     // each start in the walk would wait on the memory every time.
     std::vector<std::string_view> names;
     names.reserve(stretch.endStart - stretch.firstStart);
+    // Room for the stretch at once, not grown step by step, which on a
+    // thread of its own would leave each smaller step behind.
+    piece.words.reserve(piece.words.size() + (stretch.endWord - stretch.firstWord));
+    piece.items.reserve(piece.items.size() + 3 * (stretch.endStart - stretch.firstStart) + 2);
     for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
         names.push_back(functions[rowOf(plan.starts[s])].name);
     }
@@ -252,20 +256,30 @@ void closeBlocks(const BlockSettings& settings, BlockPiece& piece) {
     piece.items.push_back({BlockPart::End, settings.keyword, 0, {}});
 }
 
+void DocumentBlocks::writeStretch(std::size_t stretch, BlockPiece& values, LineSink& lines) const {
+    values.clear();
+    emitStretch(settings_, functions_, code_, plan_, plan_.stretches[stretch], values);
+    writeBlockLines(values, lines);
+}
+
+void DocumentBlocks::writeEnd(LineSink& lines) const {
+    BlockPiece values;
+    closeBlocks(settings_, values);
+    writeBlockLines(values, lines);
+}
+
+void writeBlocks(const DocumentBlocks& blocks, LineSink& lines) {
+    // One stretch's values at a time, made again in the same room.
+    BlockPiece values;
+    for (std::size_t stretch = 0; stretch < blocks.stretchCount(); ++stretch) {
+        blocks.writeStretch(stretch, values, lines);
+    }
+    blocks.writeEnd(lines);
+}
+
 void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
                 const CodeWords& code, LineSink& lines) {
-    // Stretch by stretch, so that the words made into values are never more
-    // than a stretch's.
-    BlockPlan plan = planBlocks(functions, code, blockStretchWords);
-    BlockPiece piece;
-    for (const Stretch& stretch : plan.stretches) {
-        piece.clear();
-        emitStretch(settings, functions, code, plan, stretch, piece);
-        writeBlockLines(piece, lines);
-    }
-    piece.clear();
-    closeBlocks(settings, piece);
-    writeBlockLines(piece, lines);
+    writeBlocks(DocumentBlocks(settings, functions, code), lines);
 }
 
 } // namespace dz

@@ -78,4 +78,32 @@ void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
 // Adds the END line of the last block, after the last stretch.
 void closeBlocks(const BlockSettings& settings, BlockPiece& piece);
 
+// The blocks of one document, planned in stretches that can be made apart
+// from each other, on any thread, each with values and a sink of its own:
+// the stretches' lines in their order, then the last END line, make the
+// blocks. Holds views of the functions and the code, which outlive it.
+class DocumentBlocks {
+  public:
+    DocumentBlocks(const BlockSettings& settings, const FunctionTable& functions,
+                   const CodeWords& code, std::uint64_t stretchWords = blockStretchWords)
+        : settings_(settings), functions_(functions), code_(code),
+          plan_(planBlocks(functions, code, stretchWords)) {}
+
+    std::size_t stretchCount() const { return plan_.stretches.size(); }
+    // Makes the stretch's values in place of those in values, then writes
+    // their lines.
+    void writeStretch(std::size_t stretch, BlockPiece& values, LineSink& lines) const;
+    // The END line of the last block.
+    void writeEnd(LineSink& lines) const;
+
+  private:
+    BlockSettings settings_;
+    const FunctionTable& functions_;
+    CodeWords code_;
+    BlockPlan plan_;
+};
+
+// Writes the stretches' lines one after the other, then the last END line.
+void writeBlocks(const DocumentBlocks& blocks, LineSink& lines);
+
 } // namespace dz

@@ -1,6 +1,5 @@
 #include "engine/conversion_run.hpp"
 
-#include "engine/block_pieces.hpp"
 #include "engine/code_addresses.hpp"
 #include "engine/elf/elf_file.hpp"
 #include "engine/findings/finding_places.hpp"
@@ -43,7 +42,7 @@ void writeDocument(const BlockSettings& base, const ElfFile& file, const RunPort
     CodeWords code = codeWords(file);
     output.expect(documentSize(settings, starts, code));
     startDocument(output, settings.baseName, ports.clock.now());
-    emitBlocksInPieces(settings, starts, code, output);
+    output.writeBlocks(DocumentBlocks(settings, starts, code));
     ports.log.appendLine(u" ");
     ports.log.appendLine(u" ");
 }

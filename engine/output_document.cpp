@@ -1,5 +1,6 @@
 #include "engine/output_document.hpp"
 
+#include "engine/block_emission.hpp"
 #include "engine/document/line_break.hpp"
 #include "engine/hex_text.hpp"
 
@@ -25,6 +26,10 @@ Text monthAbbreviation(int month) {
 }
 
 } // namespace
+
+void DocumentOutput::writeBlocks(const DocumentBlocks& blocks) {
+    dz::writeBlocks(blocks, *this);
+}
 
 void DocumentText::writeLine(TextView line) {
     log_.appendLine(line);

@@ -42,24 +42,23 @@ struct DocumentSize {
     std::size_t atLeast = 0;
 };
 
+class DocumentBlocks;
+
 // Where a run's document goes: its lines as they are made, then, after the
 // last one, the delivery, which logs what failed.
 class DocumentOutput : public LineSink {
   public:
     // Before the first line.
     virtual void expect(const DocumentSize& size) = 0;
+    // Writes the blocks after the lines so far: by default stretch by
+    // stretch, on the calling thread. An output may make the stretches on
+    // threads of its own, as long as their lines come in their order.
+    virtual void writeBlocks(const DocumentBlocks& blocks);
     virtual Outcome deliver() = 0;
     // Takes the lines so far as near to their place as they go without
     // taking it (out of the buffers, onto the disk), while other work goes
     // on; deliver then does what is left. Nothing by default.
     virtual void settle() {}
-
-    // A sink for a piece of the document made apart from the rest, on a
-    // thread of its own; none where the lines must come one by one.
-    virtual std::unique_ptr<LineSink> newPiece() { return nullptr; }
-    // Adds the lines of a piece from newPiece after the lines so far, and
-    // empties it for the next.
-    virtual void addPiece(LineSink&) {}
 };
 
 // The bytes of a file, or why it could not be read: held in memory, or a

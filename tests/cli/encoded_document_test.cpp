@@ -79,15 +79,14 @@ TEST(EncodedDocument, PiecesAddedAmongLinesGiveTheSameBytes) {
     DocumentText whole(wholeLog);
     Written written;
     EncodedDocument encoded = documentInto(written, Outcome::success(), nullptr);
-    std::unique_ptr<LineSink> first = encoded.newPiece();
-    std::unique_ptr<LineSink> second = encoded.newPiece();
-    ASSERT_TRUE(first && second);
+    EncodedPiece first;
+    EncodedPiece second;
     for (LineSink* lines : {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&encoded)}) {
         lines->writeLine(u"CSUB caf\u00E9");
     }
     for (int round = 0; round < 3; ++round) {
-        LineSink& piece = round % 2 == 0 ? *first : *second;
-        for (LineSink* lines : {static_cast<LineSink*>(&whole), &piece}) {
+        EncodedPiece& piece = round % 2 == 0 ? first : second;
+        for (LineSink* lines : {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&piece)}) {
             writeSampleLines(*lines);
         }
         encoded.addPiece(piece);
@@ -113,12 +112,11 @@ TEST(EncodedDocument, ASlowWriterStillGetsEveryByteInOrder) {
         [] { return Outcome::success(); }, {}, {}, u"out.bas", nullptr);
     // One piece, filled again right after it is added, in the buffer it got
     // back for its bytes.
-    std::unique_ptr<LineSink> filled = encoded.newPiece();
+    EncodedPiece piece;
     const std::uint32_t words[] = {0x27BDFFE8, 0xAFBF0014, 0x0C000000, 0x03E00008};
     for (std::uint32_t round = 0; round < 40; ++round) {
         Text number = widenLatin1(std::to_string(round));
-        LineSink& piece = *filled;
-        for (LineSink* lines : {static_cast<LineSink*>(&whole), &piece}) {
+        for (LineSink* lines : {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&piece)}) {
             lines->writeLine(u"    'piece " + number);
             lines->writeRow(std::span(words).first(1 + round % 4));
         }
@@ -132,12 +130,6 @@ TEST(EncodedDocument, ASlowWriterStillGetsEveryByteInOrder) {
     }
     EXPECT_TRUE(encoded.deliver().ok());
     EXPECT_EQ(written.bytes(), narrowLatin1(whole.text()));
-}
-
-TEST(EncodedDocument, EchoingTakesTheLinesOneByOneNotInPieces) {
-    Written written;
-    RecordingLog echo;
-    EXPECT_EQ(documentInto(written, Outcome::success(), &echo).newPiece(), nullptr);
 }
 
 TEST(EncodedDocument, AFailedDestinationIsLoggedOnlyWhenEchoing) {

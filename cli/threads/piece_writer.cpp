@@ -1,4 +1,4 @@
-#include "cli/piece_writer.hpp"
+#include "cli/threads/piece_writer.hpp"
 
 #include <new>
 #include <system_error>

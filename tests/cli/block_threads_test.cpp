@@ -1,6 +1,6 @@
-#include "engine/block_pieces.hpp"
+#include "cli/encoded_document.hpp"
 
-#include "engine/hex_text.hpp"
+#include "engine/block_emission.hpp"
 #include "engine/output_document.hpp"
 #include "tests/support/test_ports.hpp"
 
@@ -15,42 +15,6 @@ namespace dz {
 namespace {
 
 constexpr std::uint32_t textStart = 0x9D000000;
-
-// The document as UTF-16 text, its blocks taken in pieces.
-class PiecedText final : public DocumentOutput {
-  public:
-    class Piece final : public LineSink {
-      public:
-        void writeLine(TextView line) override { (text += line) += u"\r\n"; }
-        void writeRow(std::span<const std::uint32_t> words) override {
-            char16_t row[longestRow];
-            (text += TextView(row, putRow(row, words))) += u"\r\n";
-        }
-        Text text;
-    };
-
-    void expect(const DocumentSize&) override {}
-    void writeLine(TextView line) override { piece_.writeLine(line); }
-    void writeRow(std::span<const std::uint32_t> words) override { piece_.writeRow(words); }
-    Outcome deliver() override { return Outcome::success(); }
-    std::unique_ptr<LineSink> newPiece() override { return std::make_unique<Piece>(); }
-    void addPiece(LineSink& piece) override {
-        if (failAt_ == ++added_) {
-            throw std::runtime_error("the destination broke");
-        }
-        piece_.text += static_cast<Piece&>(piece).text;
-        static_cast<Piece&>(piece).text.clear();
-    }
-
-    void failAt(int piece) { failAt_ = piece; }
-    const Text& text() const { return piece_.text; }
-    int added() const { return added_; }
-
-  private:
-    Piece piece_;
-    int added_ = 0;
-    int failAt_ = 0;
-};
 
 // Words with window calls among them, so that a stretch made apart from the
 // others must still know the address of each of its words.
@@ -69,15 +33,35 @@ std::vector<std::uint8_t> codeOf(std::size_t words) {
     return bytes;
 }
 
-Text wholeDocument(const BlockSettings& settings, const FunctionTable& functions,
-                   const CodeWords& code) {
+// The blocks written as one walk, line by line.
+test::RecordingLog wholeLines(const BlockSettings& settings, const FunctionTable& functions,
+                              const CodeWords& code) {
     test::RecordingLog log;
     DocumentText document(log);
-    emitBlocks(settings, functions, code, document);
-    return document.text();
+    writeBlocks(DocumentBlocks(settings, functions, code, allWords), document);
+    return log;
 }
 
-TEST(BlockPieces, StretchesOfAnySizeMakeTheSameDocumentInBothModes) {
+std::string bytesOf(const test::RecordingLog& log) {
+    std::string bytes;
+    for (const Text& line : log.lines) {
+        bytes += narrowLatin1(line) + "\r\n";
+    }
+    return bytes;
+}
+
+// The command line's document, its stretches made on threads or, with the
+// echo log, one after the other.
+std::string encodedBlocks(const DocumentBlocks& blocks, LogView* echo) {
+    std::string bytes;
+    EncodedDocument encoded([&bytes](std::string_view piece) { bytes += piece; },
+                            [] { return Outcome::success(); }, {}, {}, u"out.bas", echo);
+    encoded.writeBlocks(blocks);
+    EXPECT_TRUE(encoded.deliver().ok());
+    return bytes;
+}
+
+TEST(BlockThreads, StretchesOfAnySizeMakeTheSameDocumentInBothModes) {
     struct Case {
         const char* what;
         FunctionTable functions;
@@ -104,19 +88,22 @@ TEST(BlockPieces, StretchesOfAnySizeMakeTheSameDocumentInBothModes) {
         CodeWords code{textStart, bytes};
         for (ConversionMode mode : {ConversionMode::Join, ConversionMode::Merge}) {
             BlockSettings settings{mode, BlockKeyword::Csub, u"prog", 0x12};
-            Text whole = wholeDocument(settings, c.functions, code);
+            test::RecordingLog whole = wholeLines(settings, c.functions, code);
             for (std::uint64_t stretch : {1, 3, 8, 9, 17, 64, 1000}) {
-                PiecedText pieced;
-                emitBlocksInPieces(settings, c.functions, code, pieced, stretch);
-                EXPECT_EQ(pieced.text(), whole)
-                    << c.what << ", " << (mode == ConversionMode::Join ? "Join" : "Merge")
-                    << ", stretches of " << stretch << " words";
+                DocumentBlocks blocks(settings, c.functions, code, stretch);
+                test::RecordingLog echo;
+                std::string what = std::string(c.what) + ", " +
+                                   (mode == ConversionMode::Join ? "Join" : "Merge") +
+                                   ", stretches of " + std::to_string(stretch) + " words";
+                EXPECT_EQ(encodedBlocks(blocks, nullptr), bytesOf(whole)) << what;
+                EXPECT_EQ(encodedBlocks(blocks, &echo), bytesOf(whole)) << what;
+                EXPECT_EQ(echo.lines, whole.lines) << what;
             }
         }
     }
 }
 
-TEST(BlockPieces, AFailedPieceStopsTheRunAndReachesTheCaller) {
+TEST(BlockThreads, AFailedPieceStopsTheRunAndReachesTheCaller) {
     std::vector<std::uint8_t> bytes = codeOf(4000);
     std::vector<std::string> names; // the table's names stand here
     names.reserve(400);
@@ -126,11 +113,17 @@ TEST(BlockPieces, AFailedPieceStopsTheRunAndReachesTheCaller) {
         functions.push_back({textStart + 4 * word, names.back()});
     }
     BlockSettings settings{ConversionMode::Merge, BlockKeyword::Csub, u"prog", 0};
-    PiecedText pieced;
-    pieced.failAt(5);
-    EXPECT_THROW(emitBlocksInPieces(settings, functions, {textStart, bytes}, pieced, 16),
-                 std::runtime_error);
-    EXPECT_EQ(pieced.added(), 5);
+    DocumentBlocks blocks(settings, functions, {textStart, bytes}, 16);
+    std::size_t written = 0;
+    EncodedDocument encoded(
+        [&written](std::string_view) {
+            if (++written == 5) {
+                throw std::runtime_error("the destination broke");
+            }
+        },
+        [] { return Outcome::success(); }, {}, {}, u"out.bas", nullptr);
+    EXPECT_THROW(encoded.writeBlocks(blocks), std::runtime_error);
+    EXPECT_LT(written, blocks.stretchCount() / 2);
 }
 
 } // namespace
