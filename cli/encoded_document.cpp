@@ -4,6 +4,7 @@
 #include "engine/document/line_break.hpp"
 #include "engine/hex_text.hpp"
 #include "engine/output_document.hpp"
+#include "engine/threads.hpp"
 #include "platform/files.hpp"
 
 #include <algorithm>
@@ -168,6 +169,12 @@ void EncodedDocument::addPiece(EncodedPiece& piece) {
     outgoing_[slot].swap(piece);
     piece.clear();
     outgoingPiece_[slot] = writer_.hand(outgoing_[slot].bytes());
+}
+
+void EncodedDocument::settleWhile(const std::function<void()>& work) {
+    if (!runTogether(2, [&](std::size_t task) { task == 0 ? settle() : work(); })) {
+        work();
+    }
 }
 
 void EncodedDocument::settle() {

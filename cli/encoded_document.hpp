@@ -65,12 +65,14 @@ class EncodedDocument final : public DocumentOutput {
     // several threads.
     void writeBlocks(const DocumentBlocks& blocks) override;
     Outcome deliver() override;
-    void settle() override;
+    // The settling on the calling thread, the work on one of its own.
+    void settleWhile(const std::function<void()>& work) override;
     // Adds the piece's bytes after the lines so far, and empties it for the
     // next.
     void addPiece(EncodedPiece& piece);
 
   private:
+    void settle();
     void filled(std::size_t size);
     void flush();
     char* filling() { return buffers_[current_].get(); } // the buffer being filled

@@ -5,7 +5,6 @@
 #include "engine/findings/finding_places.hpp"
 #include "engine/function_log.hpp"
 #include "engine/output_document.hpp"
-#include "engine/threads.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -14,9 +13,9 @@ namespace dz {
 
 namespace {
 
-// An input at least this large is examined on a thread of its own while the
-// document goes to the disk; a smaller one's examination is short and runs
-// after the document is made, on the run's own thread.
+// An input at least this large is examined while the document goes to the
+// disk; a smaller one's examination is short and runs after the document is
+// made.
 constexpr std::size_t smallestInputExaminedBeside = std::size_t{1} << 20;
 
 void logOpening(ConversionMode mode, const FileSelection& selection, LogView& log) {
@@ -132,15 +131,14 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
         file.reset();
         input = {};
     };
-    // A large input is examined beside the document's way to the disk, which
-    // waits for the last pieces and the disk about as long. The document
-    // takes its place only after the examination: a mapped input cut short
-    // while it is examined ends the run, which must leave the destination
-    // as it was.
-    bool beside =
-        input.bytes().size() >= smallestInputExaminedBeside &&
-        runTogether(2, [&](std::size_t task) { task == 0 ? output.settle() : examination(); });
-    if (!beside) {
+    // A large input is examined while the document goes its way to the
+    // disk, which waits for the last pieces and the disk about as long. The
+    // document takes its place only after the examination: a mapped input
+    // cut short while it is examined ends the run, which must leave the
+    // destination as it was.
+    if (input.bytes().size() >= smallestInputExaminedBeside) {
+        output.settleWhile(examination);
+    } else {
         examination();
     }
     report.outcome = output.deliver();

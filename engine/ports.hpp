@@ -7,6 +7,7 @@
 #include "engine/text.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -55,10 +56,11 @@ class DocumentOutput : public LineSink {
     // threads of its own, as long as their lines come in their order.
     virtual void writeBlocks(const DocumentBlocks& blocks);
     virtual Outcome deliver() = 0;
-    // Takes the lines so far as near to their place as they go without
-    // taking it (out of the buffers, onto the disk), while other work goes
-    // on; deliver then does what is left. Nothing by default.
-    virtual void settle() {}
+    // Does the work while the lines so far are taken as near to their place
+    // as they go without taking it (out of the buffers, onto the disk), on
+    // threads of the output's own; deliver then does what is left. By
+    // default the work alone.
+    virtual void settleWhile(const std::function<void()>& work) { work(); }
 };
 
 // The bytes of a file, or why it could not be read: held in memory, or a
