@@ -6,11 +6,10 @@
 #include "tests/emulation/basic_blocks.hpp"
 #include "tests/emulation/linked_code.hpp"
 #include "tests/emulation/mips_machine.hpp"
-#include "tests/support/captured_stream.hpp"
+#include "tests/support/cli_run.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_ports.hpp"
 
-#include "cli/cli_main.hpp"
 #include "engine/conversion_run.hpp"
 
 #include <gtest/gtest.h>
@@ -43,14 +42,11 @@ std::vector<std::string> sampledFunctions() {
 // The document the command line writes for the program, with a fixed date.
 std::string commandLineDocument(ConversionMode mode) {
     test::ScratchFolder folder;
-    test::CapturedStream out;
-    test::CapturedStream err;
     std::string destination = (folder.path() / "large.bas").string();
-    CliEnvironment environment{"1457168823", out.get(), err.get()}; // 2016-03-05 09:07:03 UTC
-    int status = cliMain({"derirazazevu-cli", mode == ConversionMode::Merge ? "merge" : "join",
-                          "-o", destination, program},
-                         environment);
-    EXPECT_EQ(status, 0) << err.text();
+    test::CliRun run =
+        test::runCli({mode == ConversionMode::Merge ? "merge" : "join", "-o", destination, program},
+                     "1457168823"); // 2016-03-05 09:07:03 UTC
+    EXPECT_EQ(run.status, 0) << run.err;
     return test::readBytes(destination);
 }
 

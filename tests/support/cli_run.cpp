@@ -3,13 +3,15 @@
 #include "cli/cli_main.hpp"
 #include "tests/support/captured_stream.hpp"
 
+#include <utility>
+
 namespace dz::test {
 
-CliRun runCli(std::vector<std::string> arguments) {
+CliRun runCli(std::vector<std::string> arguments, std::string sourceDateEpoch) {
     arguments.insert(arguments.begin(), "derirazazevu-cli");
     CapturedStream out;
     CapturedStream err;
-    CliEnvironment environment{"1700000000", out.get(), err.get()};
+    CliEnvironment environment{std::move(sourceDateEpoch), out.get(), err.get()};
     CliRun run;
     run.status = cliMain(arguments, environment);
     run.out = out.text();

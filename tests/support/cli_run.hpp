@@ -13,7 +13,7 @@ struct CliRun {
 
 // The command line converter run in this process on these arguments (the
 // program's name left out), its standard output and error captured, its
-// date line at SOURCE_DATE_EPOCH 1700000000.
-CliRun runCli(std::vector<std::string> arguments);
+// date line at SOURCE_DATE_EPOCH sourceDateEpoch.
+CliRun runCli(std::vector<std::string> arguments, std::string sourceDateEpoch = "1700000000");
 
 } // namespace dz::test
