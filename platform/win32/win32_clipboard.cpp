@@ -23,6 +23,20 @@ HGLOBAL copyToGlobal(TextView text) {
     return memory;
 }
 
+// Another program holds the clipboard open for moments at a time (a clipboard
+// viewer, a remote desktop, Wine's bridge to the X selection), and opening
+// fails meanwhile: wait a little before taking that as the answer.
+bool openClipboard(HWND owner) {
+    constexpr int attempts = 20;
+    for (int attempt = 1; attempt < attempts; ++attempt) {
+        if (OpenClipboard(owner)) {
+            return true;
+        }
+        Sleep(25);
+    }
+    return OpenClipboard(owner) != FALSE;
+}
+
 } // namespace
 
 bool putClipboardText(HWND owner, TextView text) {
@@ -31,7 +45,7 @@ bool putClipboardText(HWND owner, TextView text) {
     if (memory == nullptr) {
         return false;
     }
-    if (!OpenClipboard(owner)) {
+    if (!openClipboard(owner)) {
         GlobalFree(memory);
         return false;
     }

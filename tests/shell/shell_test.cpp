@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 namespace dz::shell {
 namespace {
@@ -230,6 +231,29 @@ TEST_F(ShellTest, UnwritableDestinationIsLoggedAndTheClipboardStillGetsTheDocume
     EXPECT_TRUE(lines.back().starts_with(u"'  The file " + destination + u" was not written: "));
     expectLogShowsDocument(clipboardText());
     EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+// Another program holding the clipboard open for a moment, as clipboard
+// viewers do, does not cost the run its copy.
+TEST_F(ShellTest, AClipboardHeldOpenForAMomentStillGetsTheDocument) {
+    select(chain, folder.text(u"held.bas"));
+    putClipboardMarker(u"marker");
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool held = false;
+    std::thread holder([opened, &held] {
+        held = OpenClipboard(nullptr) != FALSE;
+        SetEvent(opened);
+        if (held) {
+            Sleep(200);
+            CloseClipboard();
+        }
+    });
+    WaitForSingleObject(opened, INFINITE);
+    press(mergeId);
+    holder.join();
+    CloseHandle(opened);
+    ASSERT_TRUE(held);
+    expectLogShowsDocument(clipboardText());
 }
 
 // A destination that Windows takes to a device is refused as the command line
