@@ -293,7 +293,7 @@ struct ReplacementFile::State {
                                     u"may write to; it is not followed");
         case changedMeanwhile:
             return Outcome::failure(u"the file was changed by another program during the run; "
-                                    u"nothing was written, convert again");
+                                    u"convert again to add the blocks to its new text");
         default:
             return Outcome::failure(systemReason(error));
         }

@@ -254,7 +254,7 @@ Outcome ReplacementFile::commit() {
     }
     if (state.changed) {
         return Outcome::failure(u"the file was changed by another program during the run; "
-                                u"nothing was written, convert again");
+                                u"convert again to add the blocks to its new text");
     }
     if (state.error != 0) {
         return Outcome::failure(systemReason(state.error));

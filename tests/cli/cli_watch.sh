@@ -213,7 +213,7 @@ for save in save_in_place save_by_rename; do
         fi
         expect_run "prog.bas: *"
         if [[ $(run_lines | sed -n "$((before + 1))p") == "prog.bas: not written: the file was changed \
-by another program during the run; nothing was written, convert again" ]]; then
+by another program during the run; convert again to add the blocks to its new text" ]]; then
             caught=yes
             seen=$((before + 1))
             break
