@@ -1,5 +1,8 @@
 #include "cli/document_delivery.hpp"
 
+#include "engine/hex_text.hpp"
+#include "engine/output_document.hpp"
+
 namespace dz {
 
 void DestinationBytes::reserve(std::size_t size) {
@@ -37,40 +40,57 @@ const Outcome& DestinationBytes::open() {
     return *opened_;
 }
 
-Outcome ProgramBytes::finish() {
-    splice_ = spliceBlocks(program_, document_);
-    document_ = {};
+void ProgramDocument::writeLine(TextView line) {
+    if (echo_ != nullptr) {
+        echo_->appendLine(line);
+    }
+    blocks_.writeLine(line);
+}
+
+void ProgramDocument::writeRow(std::span<const std::uint32_t> words) {
+    if (echo_ != nullptr) {
+        char16_t row[longestRow];
+        echo_->appendLine(TextView(row, putRow(row, words)));
+    }
+    blocks_.writeRow(words);
+}
+
+Outcome ProgramDocument::deliver() {
+    splice_ = spliceBlocks(program_, blocks_.take());
+    Outcome outcome = Outcome::success();
     if (splice_.refusal) {
-        return Outcome::failure(*splice_.refusal);
+        outcome = Outcome::failure(*splice_.refusal);
+    } else if (!splice_.blocks.empty() && splice_.program != program_) {
+        // A program that comes out as it was is left alone, so that an
+        // editor holding it open sees no change.
+        file_.write(splice_.program);
+        outcome = file_.finish();
     }
-    // A program that comes out as it was is left alone, so that an editor
-    // holding it open sees no change.
-    if (splice_.blocks.empty() || splice_.program == program_) {
-        return Outcome::success();
+    if (!outcome.ok() && echo_ != nullptr) {
+        echo_->appendLine(notWrittenLine(destination_, outcome.reason()));
     }
-    file_.write(splice_.program);
-    return file_.finish();
+    return outcome;
 }
 
 // The callbacks reach the destination only once the document is written,
 // after it is chosen here.
 DocumentDelivery::DocumentDelivery(const CommandLinePaths& paths,
                                    std::optional<ReadProgram> program, Interrupted interrupted,
-                                   std::FILE* out, LogView* echo)
-    : document_([this](std::string_view bytes) { destination_->write(bytes); },
-                [this] { return destination_->finish(); },
-                [this](std::size_t size) { destination_->reserve(size); },
-                [this] { destination_->settle(); }, paths.selection.outputPath, echo) {
+                                   std::FILE* out, LogView* echo) {
     if (program) {
-        auto bytes = std::make_unique<ProgramBytes>(*paths.output, std::move(*program),
-                                                    std::move(interrupted));
-        program_ = bytes.get();
-        destination_ = std::move(bytes);
-    } else if (paths.output) {
+        program_.emplace(*paths.output, std::move(*program), std::move(interrupted),
+                         paths.selection.outputPath, echo);
+        return;
+    }
+    if (paths.output) {
         destination_ = std::make_unique<DestinationBytes>(*paths.output, std::move(interrupted));
     } else {
         destination_ = std::make_unique<StreamBytes>(out);
     }
+    document_.emplace([this](std::string_view bytes) { destination_->write(bytes); },
+                      [this] { return destination_->finish(); },
+                      [this](std::size_t size) { destination_->reserve(size); },
+                      [this] { destination_->settle(); }, paths.selection.outputPath, echo);
 }
 
 } // namespace dz

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dz {
 
@@ -54,30 +55,40 @@ struct ReadProgram {
     FileStamp stamp;
 };
 
-// The document's way into an existing program (--into): gathered whole, its
-// blocks spliced into the program's bytes, which then replace the program.
-// A refused splice writes nothing; neither does one that changes no byte, nor
-// one whose program another program saved during the run.
-class ProgramBytes final : public ByteDestination {
+// The document's way into an existing program (--into): its blocks taken
+// apart as they are made, each line encoded to the file's bytes, then spliced
+// into the program's bytes, which replace the program. Its other lines only
+// go to the echo log, as every line does when there is one. A refused splice
+// writes nothing; neither does one that changes no byte, nor one whose
+// program another program saved during the run.
+class ProgramDocument final : public DocumentOutput {
   public:
-    ProgramBytes(platform::SystemPath path, ReadProgram program, Interrupted interrupted)
-        : file_(std::move(path), std::move(interrupted)), program_(std::move(program.bytes)) {
+    ProgramDocument(platform::SystemPath path, ReadProgram program, Interrupted interrupted,
+                    Text destination, LogView* echo)
+        : file_(std::move(path), std::move(interrupted)), program_(std::move(program.bytes)),
+          destination_(std::move(destination)), echo_(echo) {
         file_.expect(program.stamp);
     }
 
-    void write(std::string_view bytes) override { document_ += bytes; }
-    Outcome finish() override;
+    void expect(const DocumentSize&) override {}
+    void writeLine(TextView line) override;
+    void writeRow(std::span<const std::uint32_t> words) override;
+    void beginBlock(BlockKeyword keyword) override { blocks_.beginBlock(keyword); }
+    void endBlock() override { blocks_.endBlock(); }
+    Outcome deliver() override;
     const ProgramSplice& splice() const { return splice_; }
 
   private:
     DestinationBytes file_;
     std::string program_;
-    std::string document_;
+    Text destination_;
+    LogView* echo_;
+    NewBlockLines blocks_{[](TextView line) { return platform::fileBytes(line); }};
     ProgramSplice splice_;
 };
 
-// The document as it is made, encoded, on its way to one destination: into
-// the program given to --into, to the destination file, or to standard
+// The document as it is made on its way to one destination: into the
+// program given to --into, or encoded to the destination file or standard
 // output.
 class DocumentDelivery {
   public:
@@ -85,14 +96,16 @@ class DocumentDelivery {
     DocumentDelivery(const CommandLinePaths& paths, std::optional<ReadProgram> program,
                      Interrupted interrupted, std::FILE* out, LogView* echo);
 
-    DocumentOutput& output() { return document_; }
+    DocumentOutput& output() {
+        return program_ ? static_cast<DocumentOutput&>(*program_) : *document_;
+    }
     // After the delivery into a program: what became of its blocks.
     const ProgramSplice* splice() const { return program_ ? &program_->splice() : nullptr; }
 
   private:
+    std::optional<ProgramDocument> program_; // with --into
     std::unique_ptr<ByteDestination> destination_;
-    const ProgramBytes* program_ = nullptr; // the destination, with --into
-    EncodedDocument document_;
+    std::optional<EncodedDocument> document_; // else
 };
 
 } // namespace dz

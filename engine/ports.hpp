@@ -3,6 +3,7 @@
 // What the engine needs from the world. Each platform implements these; tests
 // and the command line drive the engine through them without a window.
 
+#include "engine/document/block_keyword.hpp"
 #include "engine/outcome.hpp"
 #include "engine/text.hpp"
 
@@ -33,6 +34,10 @@ class LineSink {
     virtual void writeLine(TextView line) = 0;
     // One to eight words: the indent, then each word's eight digits and a blank.
     virtual void writeRow(std::span<const std::uint32_t> words) = 0;
+    // For a sink that takes the blocks apart: the next line is a block's
+    // header, or its END line. Nothing by default.
+    virtual void beginBlock(BlockKeyword) {}
+    virtual void endBlock() {}
 };
 
 // How many characters a document takes: about, and at the least. A document

@@ -2,8 +2,10 @@
 
 #include "engine/document/block_keyword.hpp"
 #include "engine/document/line_break.hpp"
+#include "engine/hex_text.hpp"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 namespace dz {
@@ -18,7 +20,7 @@ struct Line {
 };
 
 // How lines break: a program may be saved with CR alone, as old editors do;
-// the document's lines break only at LF, so that a CR a function's name
+// a new block's lines break only at LF, so that a CR a function's name
 // holds stays in its line.
 enum class Breaks { AtCrOrLf, AtLf };
 
@@ -182,7 +184,7 @@ std::string nameKey(std::string_view name) {
     return key;
 }
 
-// Whether a line of the document holds a CR before its end, where a program
+// Whether a line of a new block holds a CR before its end, where a program
 // read with CR line breaks would see one; a CR at its end only joins the
 // line's ending.
 bool brokenByCr(std::string_view text) {
@@ -192,21 +194,17 @@ bool brokenByCr(std::string_view text) {
     return text.find('\r') != std::string_view::npos;
 }
 
-// The blocks of the bytes; one without its END line is a refusal, worded
-// for the program or for the document (whose blocks break only where a
-// function's name holds a line break).
-Blocks blocksOf(std::string_view bytes, bool document) {
+// The program's blocks; one without its END line is a refusal.
+Blocks blocksOf(std::string_view bytes) {
     Blocks blocks;
     std::optional<Block> open;
     auto unended = [&](const Block& block) {
-        Text title = blockTitle(block.header);
-        Text end = u" has no END " + widenLatin1(block.header.keyword) + u" line";
-        blocks.refusal = document ? u"the document's block " + title + end
-                                  : title + u" at line " + decimalText(block.firstLine) + end;
+        blocks.refusal = blockTitle(block.header) + u" at line " + decimalText(block.firstLine) +
+                         u" has no END " + widenLatin1(block.header.keyword) + u" line";
     };
-    // A program's UTF-8 mark stays where it is, ahead of its first line.
-    std::size_t start = !document && bytes.starts_with(utf8Mark) ? utf8Mark.size() : 0;
-    Lines lines(bytes, document ? Breaks::AtLf : Breaks::AtCrOrLf, start);
+    // The UTF-8 mark stays where it is, ahead of the first line.
+    std::size_t start = bytes.starts_with(utf8Mark) ? utf8Mark.size() : 0;
+    Lines lines(bytes, Breaks::AtCrOrLf, start);
     Line line;
     std::size_t number = 0;
     for (std::size_t begin = start; !blocks.refusal && lines.next(line); begin = lines.offset()) {
@@ -237,11 +235,6 @@ Blocks blocksOf(std::string_view bytes, bool document) {
             open->end = lines.offset();
             open->lastEnding = line.ending;
         }
-        if (document && open && brokenByCr(line.text)) {
-            blocks.refusal = u"the document's block " + blockTitle(open->header) +
-                             u" has a line that a CR in a function's name would break in the "
-                             u"program";
-        }
     }
     if (open && !blocks.refusal) {
         unended(*open);
@@ -249,9 +242,58 @@ Blocks blocksOf(std::string_view bytes, bool document) {
     return blocks;
 }
 
-std::optional<Text> twiceNamed(const std::vector<Block>& blocks) {
-    std::unordered_map<std::string, const Block*> named;
-    for (const Block& block : blocks) {
+// A new block as the program's reader will read it.
+struct Incoming {
+    std::string_view headerLine;
+    Header header;         // of headerLine
+    std::string_view body; // its lines, each followed by CR LF
+    BlockKeyword keyword;
+};
+
+struct IncomingBlocks {
+    std::vector<Incoming> found;
+    std::optional<Text> refusal;
+};
+
+// Why a line of the new block would not stay one line in the program.
+std::optional<Text> lineBreakIn(const Header& header, std::string_view line) {
+    if (line.find('\n') != std::string_view::npos) {
+        return u"the document's block " + blockTitle(header) +
+               u" has a line that a line break in a function's name breaks";
+    }
+    if (brokenByCr(line)) {
+        return u"the document's block " + blockTitle(header) +
+               u" has a line that a CR in a function's name would break in the program";
+    }
+    return std::nullopt;
+}
+
+// The new blocks with their names as the interpreter reads them: up to a
+// blank, a control character or a comment. A header without a name is no
+// block to the program's reader, and is left out.
+IncomingBlocks incomingOf(std::span<const NewBlock> blocks) {
+    IncomingBlocks incoming;
+    for (const NewBlock& block : blocks) {
+        std::optional<Header> header = headerOf(block.header);
+        if (!header) {
+            continue;
+        }
+        incoming.refusal = lineBreakIn(*header, block.lineFeedInBody ? "\n" : block.header);
+        Lines lines(block.body, Breaks::AtLf);
+        for (Line line; !incoming.refusal && lines.next(line);) {
+            incoming.refusal = lineBreakIn(*header, line.text);
+        }
+        if (incoming.refusal) {
+            return incoming;
+        }
+        incoming.found.push_back({block.header, *header, block.body, block.keyword});
+    }
+    return incoming;
+}
+
+std::optional<Text> twiceNamed(const std::vector<Incoming>& blocks) {
+    std::unordered_map<std::string, const Incoming*> named;
+    for (const Incoming& block : blocks) {
         auto [first, fresh] = named.try_emplace(nameKey(block.header.name), &block);
         if (!fresh) {
             return u"the document names two blocks alike, " + blockTitle(first->second->header) +
@@ -288,7 +330,7 @@ Match matchOf(const BlocksByName& program, std::string_view name) {
 
 struct Replacement {
     const Block* old;
-    const Block* new_;
+    const Incoming* new_;
 };
 
 // The lines of the bytes' stretch without their endings, for comparing
@@ -320,33 +362,32 @@ void putBody(std::string_view program, const Block& old, std::string_view body, 
     out += program.substr(old.bodyEnd, old.end - old.bodyEnd);
 }
 
-// The new block's lines, each with the ending given, the last with
-// lastEnding.
-void putBlock(std::string_view document, const Block& block, std::string_view rest,
-              std::string_view ending, std::string_view lastEnding, std::string& out) {
-    Lines lines(document.substr(block.begin, block.end - block.begin), Breaks::AtLf);
-    Line line;
-    for (bool first = true; lines.next(line); first = false) {
-        if (first) {
-            out += line.text.substr(
-                0, static_cast<std::size_t>(block.header.rest.data() - line.text.data()));
-            out += rest;
-        } else {
-            out += line.text;
-        }
-        out += lines.offset() == block.end - block.begin ? lastEnding : ending;
-    }
-}
-
-// What follows the name on a header of the document, without the CR a
-// name may end in (the document's line ending is CR LF), which would make
-// the line's ending CR LF in a program of LF lines.
-std::string_view documentRest(const Header& header) {
+// What follows the name on a new block's header, without the CR a name may
+// end in, which would make the line's ending CR LF in a program of LF lines.
+std::string_view incomingRest(const Header& header) {
     std::string_view rest = header.rest;
     while (rest.ends_with('\r')) {
         rest.remove_suffix(1);
     }
     return rest;
+}
+
+// The new block's lines, each with the ending given, the END line with
+// lastEnding.
+void putBlock(const Incoming& block, std::string_view ending, std::string_view lastEnding,
+              std::string& out) {
+    std::string_view line = block.headerLine;
+    out += line.substr(0, static_cast<std::size_t>(block.header.rest.data() - line.data()));
+    out += incomingRest(block.header);
+    out += ending;
+    Lines lines(block.body, Breaks::AtLf);
+    for (Line line; lines.next(line);) {
+        out += line.text;
+        out += ending;
+    }
+    out += "END ";
+    out += keywordText(block.keyword);
+    out += lastEnding;
 }
 
 // The first line ending of the bytes, CR LF when they have none.
@@ -362,17 +403,17 @@ std::string_view programEnding(std::string_view bytes) {
 // else at the end.
 struct Placement {
     std::vector<Replacement> replacements; // in the program's order
-    std::vector<const Block*> appended;
+    std::vector<const Incoming*> appended;
 };
 
-Placement placeBlocks(std::string_view program, std::string_view document, const Blocks& oldBlocks,
-                      const Blocks& newBlocks, ProgramSplice& splice) {
+Placement placeBlocks(std::string_view program, const Blocks& oldBlocks,
+                      const IncomingBlocks& newBlocks, ProgramSplice& splice) {
     BlocksByName byName;
     for (const Block& block : oldBlocks.found) {
         byName[nameKey(block.header.name)].push_back(&block);
     }
     Placement placement;
-    for (const Block& block : newBlocks.found) {
+    for (const Incoming& block : newBlocks.found) {
         Match match = matchOf(byName, block.header.name);
         if ((splice.refusal = match.refusal)) {
             return {};
@@ -385,7 +426,7 @@ Placement placeBlocks(std::string_view program, std::string_view document, const
             spliced.name = widenLatin1(old->header.name);
             spliced.replaced = true;
             spliced.unchanged = lineTexts(bodyOf(program, *old), Breaks::AtCrOrLf) ==
-                                lineTexts(bodyOf(document, block), Breaks::AtLf);
+                                lineTexts(block.body, Breaks::AtLf);
             spliced.firstLine = old->firstLine;
             spliced.lastLine = old->lastLine;
         } else {
@@ -399,15 +440,21 @@ Placement placeBlocks(std::string_view program, std::string_view document, const
     return placement;
 }
 
-std::string splicedProgram(std::string_view program, std::string_view document,
-                           const Placement& placement) {
+std::string splicedProgram(std::string_view program, const Placement& placement) {
     std::string out;
-    out.reserve(program.size() + document.size());
+    std::size_t added = 0;
+    for (const Replacement& replacement : placement.replacements) {
+        added += replacement.new_->body.size();
+    }
+    for (const Incoming* block : placement.appended) {
+        added += block->body.size() + 64;
+    }
+    out.reserve(program.size() + added);
     std::size_t copied = 0;
     for (const Replacement& replacement : placement.replacements) {
         const Block& old = *replacement.old;
         out += program.substr(copied, old.begin - copied);
-        putBody(program, old, bodyOf(document, *replacement.new_), out);
+        putBody(program, old, replacement.new_->body, out);
         copied = old.end;
     }
     out += program.substr(copied);
@@ -418,17 +465,46 @@ std::string splicedProgram(std::string_view program, std::string_view document,
     if (!placement.appended.empty() && !finalBreak) {
         out += ending;
     }
-    for (const Block* block : placement.appended) {
+    for (const Incoming* block : placement.appended) {
         bool last = block == placement.appended.back();
-        putBlock(document, *block, documentRest(block->header), ending,
-                 last && !finalBreak ? std::string_view() : ending, out);
+        putBlock(*block, ending, last && !finalBreak ? std::string_view() : ending, out);
     }
     return out;
 }
 
 } // namespace
 
-ProgramSplice spliceBlocks(std::string_view program, std::string_view document) {
+void NewBlockLines::beginBlock(BlockKeyword keyword) {
+    blocks_.push_back({keyword, {}, {}, false});
+    inBlock_ = true;
+    headerNext_ = true;
+}
+
+void NewBlockLines::writeLine(TextView line) {
+    if (!inBlock_) {
+        return;
+    }
+    NewBlock& block = blocks_.back();
+    if (headerNext_) {
+        block.header = encode_(line);
+        headerNext_ = false;
+        return;
+    }
+    block.lineFeedInBody = block.lineFeedInBody || line.find(u'\n') != TextView::npos;
+    block.body += encode_(line);
+    block.body += documentLineBreak;
+}
+
+void NewBlockLines::writeRow(std::span<const std::uint32_t> words) {
+    if (inBlock_) {
+        char row[longestRow];
+        std::string& body = blocks_.back().body;
+        body.append(row, putRow(row, words));
+        body += documentLineBreak;
+    }
+}
+
+ProgramSplice spliceBlocks(std::string_view program, std::span<const NewBlock> blocks) {
     ProgramSplice splice;
     // 8-bit lines appended to 16-bit text would garble it.
     if (program.starts_with("\xFF\xFE") || program.starts_with("\xFE\xFF") ||
@@ -437,19 +513,19 @@ ProgramSplice spliceBlocks(std::string_view program, std::string_view document) 
                          u"8-bit text";
         return splice;
     }
-    Blocks oldBlocks = blocksOf(program, false);
+    Blocks oldBlocks = blocksOf(program);
     if ((splice.refusal = oldBlocks.refusal)) {
         return splice;
     }
-    Blocks newBlocks = blocksOf(document, true);
+    IncomingBlocks newBlocks = incomingOf(blocks);
     if ((splice.refusal = newBlocks.refusal) || (splice.refusal = twiceNamed(newBlocks.found))) {
         return splice;
     }
-    Placement placement = placeBlocks(program, document, oldBlocks, newBlocks, splice);
+    Placement placement = placeBlocks(program, oldBlocks, newBlocks, splice);
     if (splice.refusal) {
         splice.blocks.clear();
     } else {
-        splice.program = splicedProgram(program, document, placement);
+        splice.program = splicedProgram(program, placement);
     }
     return splice;
 }

@@ -1,14 +1,47 @@
 #pragma once
 
+#include "engine/document/block_keyword.hpp"
+#include "engine/ports.hpp"
 #include "engine/text.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dz {
+
+// A block of the new document as the splice takes it, its lines as the
+// file's bytes.
+struct NewBlock {
+    BlockKeyword keyword = BlockKeyword::Csub;
+    std::string header;          // "CSUB name", without its line break
+    std::string body;            // the lines between the header and the END line, each with CR LF
+    bool lineFeedInBody = false; // a body line holds a LF, which would break it in two
+};
+
+// Gathers a document's blocks as its lines are written, each line encoded to
+// the file's bytes by encode; the lines outside the blocks are left out.
+class NewBlockLines final : public LineSink {
+  public:
+    using Encode = std::function<std::string(TextView)>;
+    explicit NewBlockLines(Encode encode) : encode_(std::move(encode)) {}
+
+    void writeLine(TextView line) override;
+    void writeRow(std::span<const std::uint32_t> words) override;
+    void beginBlock(BlockKeyword keyword) override;
+    void endBlock() override { inBlock_ = false; }
+    std::vector<NewBlock> take() { return std::move(blocks_); }
+
+  private:
+    Encode encode_;
+    std::vector<NewBlock> blocks_;
+    bool inBlock_ = false;
+    bool headerNext_ = false;
+};
 
 // A block of the new document as it went into the program.
 struct SplicedBlock {
@@ -26,23 +59,19 @@ struct ProgramSplice {
     std::vector<SplicedBlock> blocks;
 };
 
-// Puts the blocks of a document (its bytes as written for a file) into a BASIC
-// program (its bytes as found): each replaces the lines between the program's
-// "CSUB name" or "CFUNCTION name" line of its name and its END line, or is
-// appended at the end. Lines break at CR LF, LF or CR alone; a UTF-8 byte
-// order mark stays ahead of the first line. Keywords and names are compared
-// without regard to case, as the interpreter reads them; the program's header
-// and END lines stay as they are (its keyword, its spelling of the name, the
-// parameter types). Every other byte stays: the other lines, their line
-// endings, the final line break or its lack; new lines take the line ending of
-// the header of the block they replace, appended ones the program's first (CR
-// LF when it has none). The document's lines outside its blocks (the date
-// line, the "'" lines) are left out. Refused: a block of the program without
-// its END line, two blocks of the program with the name of a new one, a
-// document naming two blocks alike or with a block broken by a line break in a
-// name, and a program in UTF-16 (with its byte order mark or, as its ASCII
-// characters show, without).
-ProgramSplice spliceBlocks(std::string_view program, std::string_view document);
+// Puts the new blocks into a BASIC program (its bytes as found): each replaces the lines between
+// the program's "CSUB name" or "CFUNCTION name" line of its name and its END line, or is appended
+// at the end. Lines break at CR LF, LF or CR alone; a UTF-8 byte order mark stays ahead of the
+// first line. Keywords and names are compared without regard to case, as the interpreter reads
+// them; the program's header and END lines stay as they are (its keyword, its spelling of the name,
+// the parameter types). Every other byte stays: the other lines, their line endings, the final line
+// break or its lack; new lines take the line ending of the header of the block they replace,
+// appended ones the program's first (CR LF when it has none). A new block's name is read as the
+// interpreter reads it, up to a blank, a control character or a comment; one without a name is left
+// out. Refused: a block of the program without its END line, two blocks of the program with the
+// name of a new one, new blocks named alike or with a line that a line break in a name would break,
+// and a program in UTF-16 (with its byte order mark or, as its ASCII characters show, without).
+ProgramSplice spliceBlocks(std::string_view program, std::span<const NewBlock> blocks);
 
 // What the splice did, in one clause: "replaced CSUB foo (lines 40–58),
 // unchanged CSUB baz (lines 60–72), appended CSUB bar".

@@ -37,6 +37,7 @@ void writeBlockLines(const BlockPiece& piece, LineSink& lines) {
             appendKeyword(line, item.keyword);
             line += u' ';
             appendName(line, item.name);
+            lines.beginBlock(item.keyword);
             lines.writeLine(line);
             line.assign(rowIndent);
             line += wordText(item.value);
@@ -59,6 +60,7 @@ void writeBlockLines(const BlockPiece& piece, LineSink& lines) {
         case BlockPart::End:
             line.assign(u"END ");
             appendKeyword(line, item.keyword);
+            lines.endBlock();
             lines.writeLine(line);
             break;
         }

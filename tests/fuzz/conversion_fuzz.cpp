@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -33,12 +34,12 @@ void require(bool holds, const char* what) {
     }
 }
 
-const std::string smallDocument = "'  File fuzz.bas  written 05-Mar-2016  09:07:03\r\n'\r\n"
-                                  "CSUB foo\r\n    00000000\r\n    03E00008 \r\nEND CSUB\r\n'\r\n"
-                                  "CFUNCTION Bar\r\n    00000000\r\nEND CFUNCTION\r\n";
+const std::vector<dz::NewBlock> smallBlocks = {
+    {dz::BlockKeyword::Csub, "CSUB foo", "    00000000\r\n    03E00008 \r\n"},
+    {dz::BlockKeyword::Cfunction, "CFUNCTION Bar", "    00000000\r\n"}};
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 
-void spliceTwice(std::string_view program, const std::string& document) {
+void spliceTwice(std::string_view program, const std::vector<dz::NewBlock>& document) {
     dz::ProgramSplice first = dz::spliceBlocks(program, document);
     if (first.refusal) {
         return;
@@ -52,7 +53,7 @@ void spliceTwice(std::string_view program, const std::string& document) {
 
 // The start of the program as UTF-16 without its mark, each byte a
 // character: refused whenever those characters are not NUL.
-void spliceWidened(std::string_view program, const std::string& document) {
+void spliceWidened(std::string_view program, const std::vector<dz::NewBlock>& document) {
     program = program.substr(0, 512);
     for (bool littleEnd : {true, false}) {
         std::string wide;
@@ -67,7 +68,7 @@ void spliceWidened(std::string_view program, const std::string& document) {
 }
 
 // The program as it is and as other editors would have saved it.
-void spliceForms(std::string_view program, const std::string& document) {
+void spliceForms(std::string_view program, const std::vector<dz::NewBlock>& document) {
     spliceTwice(program, document);
     spliceTwice(std::string(utf8Mark) + std::string(program), document);
     std::string crBreaks(program);
@@ -77,6 +78,19 @@ void spliceForms(std::string_view program, const std::string& document) {
     spliceTwice(crBreaks, document);
     spliceWidened(program, document);
 }
+
+// The blocks of a conversion as the splice into a program takes them.
+class GatheredBlocks final : public dz::DocumentOutput {
+  public:
+    void expect(const dz::DocumentSize&) override {}
+    void writeLine(dz::TextView line) override { blocks.writeLine(line); }
+    void writeRow(std::span<const std::uint32_t> words) override { blocks.writeRow(words); }
+    void beginBlock(dz::BlockKeyword keyword) override { blocks.beginBlock(keyword); }
+    void endBlock() override { blocks.endBlock(); }
+    dz::Outcome deliver() override { return dz::Outcome::success(); }
+
+    dz::NewBlockLines blocks{[](dz::TextView line) { return dz::narrowLatin1(line); }};
+};
 
 void convert(dz::ConversionMode mode, dz::BlockKeyword keyword, const std::uint8_t* data,
              std::size_t size) {
@@ -100,7 +114,10 @@ void convert(dz::ConversionMode mode, dz::BlockKeyword keyword, const std::uint8
     require(document.size() <= bound, "the document stays within a multiple of the input");
     require(world.files.written[selection.outputPath] == document,
             "the destination holds the document");
-    spliceTwice({reinterpret_cast<const char*>(data), size}, dz::narrowLatin1(document));
+    GatheredBlocks gathered;
+    dz::convertElf(world.files.readInput(u"fuzz.elf"), {mode, keyword, selection},
+                   {world.clock, world.log}, gathered);
+    spliceTwice({reinterpret_cast<const char*>(data), size}, gathered.blocks.take());
 }
 
 } // namespace
@@ -108,6 +125,6 @@ void convert(dz::ConversionMode mode, dz::BlockKeyword keyword, const std::uint8
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     convert(dz::ConversionMode::Join, dz::BlockKeyword::Csub, data, size);
     convert(dz::ConversionMode::Merge, dz::BlockKeyword::Cfunction, data, size);
-    spliceForms({reinterpret_cast<const char*>(data), size}, smallDocument);
+    spliceForms({reinterpret_cast<const char*>(data), size}, smallBlocks);
     return 0;
 }
