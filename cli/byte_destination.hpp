@@ -7,8 +7,9 @@
 
 namespace dz {
 
-// Where the command line's document goes as bytes: a file it replaces, a
-// program it is spliced into, or standard output.
+// Where the command line's document goes as bytes: a file it replaces (the
+// destination, or the program the blocks are spliced into) or standard
+// output.
 class ByteDestination {
   public:
     virtual ~ByteDestination() = default;
