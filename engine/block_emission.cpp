@@ -262,7 +262,21 @@ void DocumentBlocks::writeStretch(std::size_t stretch, BlockPiece& values, LineS
     writeBlockLines(values, lines);
 }
 
+// Merge's one block opens at the first word; Join's blocks at the functions
+// other than main. With neither there is no block for an END line to close.
+bool DocumentBlocks::endsInBlock() const {
+    if (settings_.mode == ConversionMode::Merge) {
+        return !plan_.stretches.empty();
+    }
+    return std::any_of(plan_.starts.begin(), plan_.starts.end(), [&](FunctionStart start) {
+        return !isEntryFunction(functions_[rowOf(start)].name);
+    });
+}
+
 void DocumentBlocks::writeEnd(LineSink& lines) const {
+    if (!endsInBlock()) {
+        return;
+    }
     BlockPiece values;
     closeBlocks(settings_, values);
     writeBlockLines(values, lines);

@@ -93,10 +93,12 @@ class DocumentBlocks {
     // Makes the stretch's values in place of those in values, then writes
     // their lines.
     void writeStretch(std::size_t stretch, BlockPiece& values, LineSink& lines) const;
-    // The END line of the last block.
+    // The END line of the last block, if any block was opened.
     void writeEnd(LineSink& lines) const;
 
   private:
+    bool endsInBlock() const;
+
     BlockSettings settings_;
     const FunctionTable& functions_;
     CodeWords code_;

@@ -117,19 +117,24 @@ TEST(Documents, CodeBeforeTheFirstFunctionBelongsToTheFirstBlock) {
         documentOf({datedLine, u"'", u"CSUB foo", u"    00000000", u"    00000003 ", u"END CSUB"}));
 }
 
-TEST(Documents, WithoutFunctionsJoinWritesNoRowsAndMergeOneBlock) {
+// A document holds no END line that no block opened: the interpreter would
+// stop at it.
+TEST(Documents, WithoutFunctionsJoinWritesNoBlockAndMergeOneBlock) {
     // Neither a data symbol nor an address off a word starts a block.
     for (const ElfImage& image :
          {buildElf(start, {0x0F400010, 0x0C000010}, {{"data", 0x9D000000, 0x11}}),
           buildElf(start, {0x0F400010, 0x0C000010}, {{"thumb", 0x9D000001}})}) {
-        EXPECT_EQ(convertImage(ConversionMode::Join, image),
-                  documentOf({datedLine, u"'", u"END CSUB"}));
+        EXPECT_EQ(convertImage(ConversionMode::Join, image), documentOf({datedLine, u"'"}));
         EXPECT_EQ(convertImage(ConversionMode::Merge, image),
                   documentOf({datedLine, u"'", u"CSUB test", u"    00000000",
                               u"    0411000F 0C000010 ", u"END CSUB"}));
     }
+    // Join leaves main's words out, and with them its only block.
+    EXPECT_EQ(convertImage(ConversionMode::Join,
+                           buildElf(start, {0x03E00008, 0x00000000}, {{"main", 0x9D000000}})),
+              documentOf({datedLine, u"'"}));
     EXPECT_EQ(convertImage(ConversionMode::Merge, buildElf(start, {}, {})),
-              documentOf({datedLine, u"'", u"END CSUB"}));
+              documentOf({datedLine, u"'"}));
 }
 
 TEST(Documents, WindowCallsBecomeRelativeBranchesInBothModes) {
