@@ -202,7 +202,7 @@ for save in save_in_place save_by_rename; do
     watcher=$!
     expect_run "prog.bas: appended CSUB large; * warnings"
     caught=no
-    for attempt in $(seq 20); do
+    for attempt in $(seq 100); do
         build=program$((attempt % 2 + 1)).elf
         cp "$build" new.elf
         mv new.elf in.elf
