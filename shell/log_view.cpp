@@ -103,19 +103,6 @@ void showLinesFromTheirStart(HWND control) {
     SendMessageW(control, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
 }
 
-// The retired control takes back the place, id, tab stop and focus that
-// replaceLogControl gave the fresh one, which goes.
-void restoreLogControl(HWND retired, HWND fresh) {
-    SetWindowLongPtrW(retired, GWLP_ID, GetDlgCtrlID(fresh));
-    SetWindowLongPtrW(retired, GWL_STYLE, GetWindowLongPtrW(retired, GWL_STYLE) | WS_TABSTOP);
-    SetWindowPos(retired, fresh, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    if (GetFocus() == fresh) {
-        SetFocus(retired);
-    }
-    DestroyWindow(fresh);
-}
-
 // Each line break or line rewritten in the middle of a long log costs time in
 // proportion to all its lines, as a piece does at its end: a few dozen keep
 // the rewriting far below a filling.
@@ -181,8 +168,12 @@ HWND replaceLogControl(HWND control) {
 void RichEditLog::clear() {
     pending_.clear();
     emptyFirstLine_ = EmptyFirstLine::none;
+    keptText_.reset();
+    retireControl();
+}
+
+void RichEditLog::retireControl() {
     HWND old = control_;
-    bool shown = holdsShownText();
     control_ = replaceLogControl(old);
     if (control_ != old && retired_ != nullptr) {
         // Emptied twice in one operation: the control between holds at most
@@ -190,12 +181,21 @@ void RichEditLog::clear() {
         DestroyWindow(old);
     } else if (control_ != old) {
         retired_ = old;
-        retiredText_.reset();
-        if (shown) {
-            retiredText_ = std::move(shown_);
-        }
     }
     shown_.clear();
+}
+
+void RichEditLog::clearAtFlush() {
+    if (!keptText_ && (retired_ != nullptr || shown_.empty() || !holdsShownText())) {
+        clear();
+        return;
+    }
+    pending_.clear();
+    emptyFirstLine_ = EmptyFirstLine::none;
+    if (!keptText_) {
+        keptText_ = std::move(shown_);
+        shown_.clear();
+    }
 }
 
 // Destroying a log of megabytes takes seconds; the windows are painted after.
@@ -225,8 +225,12 @@ void RichEditLog::appendLine(TextView line) {
 }
 
 void RichEditLog::flush() {
-    if (rewriteRetired()) {
+    if (keptText_ && rewriteKept()) {
         return;
+    }
+    if (keptText_) {
+        keptText_.reset();
+        retireControl();
     }
     if (!pending_.empty()) {
         insertPending();
@@ -235,22 +239,17 @@ void RichEditLog::flush() {
 }
 
 // A rerun whose log differs from the one before in a few lines (the date
-// line of the document) rewrites them in the old control, which then takes
-// its place again: a fresh control would take the whole text anew, and
-// destroying the old one costs seconds of its own at some megabytes.
-bool RichEditLog::rewriteRetired() {
-    if (retired_ == nullptr || !retiredText_ || !holdsShownText()) {
-        return false;
-    }
+// line of the document) rewrites them in the control: a fresh control would
+// take the whole text anew, destroying the old one costs seconds of its own
+// at some megabytes, and under Wine each control made and destroyed beside a
+// long log leaves the heap in pieces that slow the next filling.
+bool RichEditLog::rewriteKept() {
     std::optional<std::vector<ChangedLines>> changed =
-        changedLines(*retiredText_, pending_, mostRewrittenBreaks);
-    if (!changed) {
+        changedLines(*keptText_, pending_, mostRewrittenBreaks);
+    if (!changed || !showsUnchanged(*keptText_)) {
         return false;
     }
-    HWND fresh = control_;
-    control_ = retired_;
-    retired_ = nullptr;
-    retiredText_.reset();
+    keptText_.reset();
     SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(control_, EM_HIDESELECTION, TRUE, 0);
     // From the end, so that the old text's places before stay where they were.
@@ -261,7 +260,6 @@ bool RichEditLog::rewriteRetired() {
         SendMessageW(control_, EM_REPLACESEL, FALSE,
                      reinterpret_cast<LPARAM>(platform::wideChars(text)));
     }
-    restoreLogControl(control_, fresh);
     putCaretAtTheEnd(control_);
     SendMessageW(control_, EM_SCROLLCARET, 0, 0);
     showLinesFromTheirStart(control_);
@@ -288,14 +286,19 @@ void RichEditLog::insertPending() {
     pending_.clear();
 }
 
+// A control whose emptying waits for the flush counts as empty.
 bool RichEditLog::holdsText() const {
-    return !pending_.empty() || GetWindowTextLengthW(control_) > 0;
+    return !pending_.empty() || (!keptText_ && GetWindowTextLengthW(control_) > 0);
+}
+
+bool RichEditLog::holdsShownText() const {
+    return showsUnchanged(shown_);
 }
 
 // Whoever types into the log, or changes it otherwise, leaves it modified.
-bool RichEditLog::holdsShownText() const {
+bool RichEditLog::showsUnchanged(const Text& text) const {
     return SendMessageW(control_, EM_GETMODIFY, 0, 0) == 0 &&
-           static_cast<std::size_t>(endOfText(control_)) == shown_.size();
+           static_cast<std::size_t>(endOfText(control_)) == text.size();
 }
 
 } // namespace dz::shell

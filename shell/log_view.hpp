@@ -37,19 +37,25 @@ class RichEditLog final : public LogView {
     explicit RichEditLog(HWND control = nullptr,
                          std::chrono::milliseconds paintInterval = std::chrono::milliseconds(500))
         : control_(control), paintInterval_(paintInterval) {}
-    // The control is replaced by a fresh one (replaceLogControl). At the
-    // next flush the old one is either given back its place, its few
-    // changed lines rewritten, or destroyed while the fresh one fills.
+    // The control is replaced by a fresh one (replaceLogControl), and the
+    // old one destroyed while the next flush fills it.
     void clear() override;
+    // Clears as clear() does, but the control keeps showing its text until
+    // the next flush, which rewrites only the lines that changed when few
+    // did and nobody typed into it: for an operation that lets nothing be
+    // painted before its flush.
+    void clearAtFlush();
     void appendLine(TextView line) override;
     void flush();
 
   private:
-    bool rewriteRetired();
+    void retireControl();
+    bool rewriteKept();
     void insertPending();
     void destroyRetired();
     bool holdsText() const;
     bool holdsShownText() const;
+    bool showsUnchanged(const Text& text) const;
 
     HWND control_;
     HWND retired_ = nullptr;
@@ -58,7 +64,8 @@ class RichEditLog final : public LogView {
     Text pending_;
     // The text the log put into the control, while no one else changed it.
     Text shown_;
-    std::optional<Text> retiredText_;
+    // That text, while a clearAtFlush waits for the flush.
+    std::optional<Text> keptText_;
 };
 
 } // namespace dz::shell

@@ -13,11 +13,25 @@ namespace {
 // The Merge block is named after the destination, which New chooses.
 constexpr FindingWording windowWording{u"(the destination's file name, chosen with New)"};
 
+// A conversion lets nothing be painted between the clear that starts it and
+// the flush that ends it: the log's control keeps its text until then, so
+// that a rerun can rewrite only the lines it changes.
+class ConversionLog final : public LogView {
+  public:
+    explicit ConversionLog(RichEditLog& log) : log_(log) {}
+    void clear() override { log_.clearAtFlush(); }
+    void appendLine(TextView line) override { log_.appendLine(line); }
+
+  private:
+    RichEditLog& log_;
+};
+
 // The findings follow the run's lines in the log, never the file or the
 // clipboard.
 void convert(Shell& shell, ConversionMode mode) {
-    Ports ports{shell.input, shell.destination, &shell.clipboard,
-                shell.clock, shell.log,         &shell.identity};
+    ConversionLog log{shell.log};
+    Ports ports{shell.input, shell.destination, &shell.clipboard, shell.clock,
+                log,         &shell.identity};
     RunReport report = runConversion(
         mode, isCsubSelected(shell.window) ? BlockKeyword::Csub : BlockKeyword::Cfunction,
         shell.selection, ports, linesPerKind, windowWording);

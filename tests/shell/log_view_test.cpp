@@ -36,7 +36,8 @@ struct AppendCase {
 };
 
 // Each case is appended once flushing after every line and once flushing at
-// the end: gathering the lines must not change the result.
+// the end, after either clear: gathering the lines, or rewriting those of the
+// case before, must not change the result.
 TEST_F(LogViewTest, LinesStandWhereAppendingOneByOnePutsThem) {
     const std::vector<AppendCase> cases = {
         {{u"a", u"b"}, u"a\nb"},      {{u""}, u""},
@@ -44,18 +45,21 @@ TEST_F(LogViewTest, LinesStandWhereAppendingOneByOnePutsThem) {
         {{u"", u"", u"x"}, u"\n\nx"}, {{u" ", u"a"}, u" \na"},
         {{u"a", u""}, u"a\n"},        {{u"a\nb", u"c"}, u"a\nb\nc"},
     };
-    for (const AppendCase& example : cases) {
-        for (bool flushEachLine : {true, false}) {
-            log.clear();
-            for (const Text& line : example.lines) {
-                log.appendLine(line);
-                if (flushEachLine) {
-                    log.flush();
+    for (bool atFlush : {false, true}) {
+        for (const AppendCase& example : cases) {
+            for (bool flushEachLine : {true, false}) {
+                atFlush ? log.clearAtFlush() : log.clear();
+                for (const Text& line : example.lines) {
+                    log.appendLine(line);
+                    if (flushEachLine) {
+                        log.flush();
+                    }
                 }
+                log.flush();
+                EXPECT_EQ(controlText(window.log()), example.shown)
+                    << "case " << toUtf8(example.shown) << (flushEachLine ? ", line by line" : "")
+                    << (atFlush ? ", cleared at the flush" : "");
             }
-            log.flush();
-            EXPECT_EQ(controlText(window.log()), example.shown)
-                << "case " << toUtf8(example.shown) << (flushEachLine ? ", line by line" : "");
         }
     }
 }
@@ -73,11 +77,12 @@ Text withLine(Text text, TextView line, TextView replacement) {
     return text;
 }
 
-// A rerun whose lines differ from the log's in a few takes the control that
-// held them back into its place, focus and Tab order; one that differs more,
-// or a log that was typed into, goes into a fresh control. The text is the
-// rerun's and the view shows the last lines in every case.
-TEST_F(LogViewTest, ARerunTakesTheOldControlBackOnlyWhenFewLinesChanged) {
+// A rerun cleared at its flush whose lines differ from the log's in a few
+// rewrites them in the control, which shows the old text until then; one
+// that differs more, or a log that was typed into, goes into a fresh control
+// in the old one's place, focus and Tab order. The text is the rerun's and
+// the view shows the last lines in every case.
+TEST_F(LogViewTest, ARerunKeepsTheControlOnlyWhenFewLinesChanged) {
     struct Rerun {
         const char* name;
         Text text;
@@ -107,8 +112,9 @@ TEST_F(LogViewTest, ARerunTakesTheOldControlBackOnlyWhenFewLinesChanged) {
         }
         HWND old = window.log();
         SetFocus(old);
-        log.clear();
+        log.clearAtFlush();
         log.appendLine(rerun.text);
+        EXPECT_EQ(window.log() == old, !rerun.typedBefore) << rerun.name;
         log.flush();
         EXPECT_TRUE(controlText(window.log()) == rerun.text) << rerun.name;
         EXPECT_EQ(window.log() == old, rerun.sameControl) << rerun.name;
