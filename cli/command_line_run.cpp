@@ -1,6 +1,7 @@
 #include "cli/command_line_run.hpp"
 
 #include "cli/send_program.hpp"
+#include "cli/threads/examination_threads.hpp"
 #include "engine/conversion_run.hpp"
 #include "engine/elf/elf32.hpp"
 #include "engine/findings/finding_lines.hpp"
@@ -154,7 +155,9 @@ int convertAndReport(const RunSettings& run, InputBytes input) {
                               destinationIsInput(paths),
                               options.allWarnings ? keepAll : linesPerKind,
                               gate};
-    RunReport report = convertElf(std::move(input), request, {run.clock, log}, delivery.output());
+    ExaminationThreads examiner;
+    RunReport report =
+        convertElf(std::move(input), request, {run.clock, log, &examiner}, delivery.output());
     if (!report.converted) {
         bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
         messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,

@@ -1,10 +1,10 @@
 #include "cli/encoded_document.hpp"
 
 #include "cli/threads/block_threads.hpp"
+#include "cli/threads/work_threads.hpp"
 #include "engine/document/line_break.hpp"
 #include "engine/hex_text.hpp"
 #include "engine/output_document.hpp"
-#include "engine/threads.hpp"
 #include "platform/files.hpp"
 
 #include <algorithm>

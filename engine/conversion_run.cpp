@@ -70,9 +70,12 @@ std::optional<Refusal> refusalOf(const ConversionRequest& request,
 
 // The findings, each at an address that the input's line tables place
 // with its C file and line.
-Findings placedFindings(const ElfFile& file, ConversionMode mode, TextView baseName,
-                        std::size_t findingsPerKind, const FindingWording& wording) {
-    Findings findings = examine(file, mode, baseName, findingsPerKind, wording);
+Findings placedFindings(const ElfFile& file, const ConversionRequest& request,
+                        const RunPorts& ports) {
+    RangeExaminer inTurn;
+    Findings findings =
+        examine(file, request.mode, request.selection.baseName, request.findingsPerKind,
+                request.wording, ports.examiner ? *ports.examiner : inTurn);
     placeFindings(file, findings);
     return findings;
 }
@@ -113,8 +116,7 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
     report.converted = true;
     bool examinedFirst = request.gate != FindingsGate::Write;
     if (examinedFirst) {
-        report.findings = placedFindings(*file, mode, selection.baseName, request.findingsPerKind,
-                                         request.wording);
+        report.findings = placedFindings(*file, request, ports);
         if (request.gate == FindingsGate::Examine || !report.findings.empty()) {
             report.withheld = true;
             return report;
@@ -125,8 +127,7 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
     // freed once it is done, as unmapping a large input takes a while.
     auto examination = [&] {
         if (!examinedFirst) {
-            report.findings = placedFindings(*file, mode, selection.baseName,
-                                             request.findingsPerKind, request.wording);
+            report.findings = placedFindings(*file, request, ports);
         }
         file.reset();
         input = {};

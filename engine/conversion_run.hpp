@@ -14,6 +14,7 @@ namespace dz {
 struct RunPorts {
     Clock& clock;
     LogView& log;
+    const RangeExaminer* examiner = nullptr; // none: the code's ranges in turn
 };
 
 // Whether findings keep a run's document from its output.

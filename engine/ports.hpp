@@ -68,6 +68,18 @@ class DocumentOutput : public LineSink {
     virtual void settleWhile(const std::function<void()>& work) { work(); }
 };
 
+class CodeRanges;
+struct Findings;
+
+// How the ranges of a program's code are examined, each into findings of its
+// own, found[range]: by default one after another on the calling thread. A
+// front end may examine them on threads of its own.
+class RangeExaminer {
+  public:
+    virtual ~RangeExaminer() = default;
+    virtual void examineRanges(const CodeRanges& ranges, std::span<Findings> found) const;
+};
+
 // The bytes of a file, or why it could not be read: held in memory, or a
 // view of the file mapped read-only, released with the last copy of its
 // keeper.

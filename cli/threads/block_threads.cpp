@@ -1,6 +1,6 @@
 #include "cli/threads/block_threads.hpp"
 
-#include "engine/threads.hpp"
+#include "cli/threads/work_threads.hpp"
 
 #include <algorithm>
 #include <condition_variable>

@@ -5,6 +5,7 @@
 #include "engine/findings/block_name_rules.hpp"
 #include "engine/findings/finding.hpp"
 #include "engine/findings/finding_wording.hpp"
+#include "engine/ports.hpp"
 #include "engine/text.hpp"
 
 #include <cstdint>
@@ -16,10 +17,11 @@ namespace dz {
 // conversion does not rewrite or rewrites wrongly, data that is not converted,
 // block names the interpreter rejects and files that are not what the
 // conversion expects. mergeBlockName names the Merge block; the wording is
-// the front end's.
+// the front end's, and so is the way the code's ranges are examined.
 Findings examine(const ElfFile& file, ConversionMode mode, TextView mergeBlockName,
                  std::size_t keepPerKind = keepAll,
-                 const FindingWording& wording = commandLineWording);
+                 const FindingWording& wording = commandLineWording,
+                 const RangeExaminer& examiner = RangeExaminer());
 // The same of a file not read yet.
 Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
                  std::size_t keepPerKind = keepAll,

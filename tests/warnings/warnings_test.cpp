@@ -576,9 +576,9 @@ TEST(Findings, AtMostTheLimitOfAKindKeptThenHowManyMore) {
     EXPECT_EQ(findingLines(examine(image.bytes, merge, u"prog", 13)).size(), 15u);
 }
 
-// A program large enough to be looked through in parts at once: its
+// A program large enough to be examined in several ranges: its
 // findings come in address order and are kept and counted as in one pass,
-// whichever part each lies in.
+// whichever range each lies in.
 TEST(Findings, ALargeProgramsFindingsAreThoseOfOnePassInAddressOrder) {
     constexpr std::uint32_t count = 300000;
     std::vector<std::uint32_t> words(count, 0);

@@ -1,4 +1,4 @@
-#include "engine/threads.hpp"
+#include "cli/threads/work_threads.hpp"
 
 #include <algorithm>
 #include <exception>
