@@ -29,12 +29,15 @@ void findFileKind(const ExaminedProgram& program, FileFindings& found) {
 void findDataSections(const ExaminedProgram& program, FileFindings& found) {
     for (const elf32::Section& section : program.elf().sections.sections) {
         if (section.size > 0 && isDataSection(section.name)) {
-            found.add(FindingKind::DataSection,
-                      hex8(section.address) + ": section " + printable(section.name) + " holds " +
-                          std::to_string(section.size) +
-                          " bytes that are not in the output; avoid global and static variables, "
-                          "string literals and constant tables",
-                      section.address);
+            found.addMade(
+                FindingKind::DataSection,
+                [&] {
+                    return hex8(section.address) + ": section " + printable(section.name) +
+                           " holds " + std::to_string(section.size) +
+                           " bytes that are not in the output; avoid global and static "
+                           "variables, string literals and constant tables";
+                },
+                section.address);
         }
     }
 }
@@ -76,12 +79,15 @@ void findSharedAddresses(const ExaminedProgram& program, FileFindings& found) {
         const FunctionEntry& first = starts[k];
         const FunctionEntry& next = starts[k + 1];
         if (first.address == next.address && !isEntryFunction(first.name)) {
-            found.add(FindingKind::SharedAddress,
-                      hex8(first.address) + " (" + printable(first.name) +
-                          "): " + printable(first.name) + " and " + printable(next.name) +
-                          " begin at one address: Join gives " + printable(first.name) +
-                          " an empty block and the code to the last of them",
-                      first.address, first.name);
+            found.addMade(
+                FindingKind::SharedAddress,
+                [&] {
+                    return hex8(first.address) + " (" + printable(first.name) +
+                           "): " + printable(first.name) + " and " + printable(next.name) +
+                           " begin at one address: Join gives " + printable(first.name) +
+                           " an empty block and the code to the last of them";
+                },
+                first.address, first.name);
         }
     }
 }
@@ -89,15 +95,18 @@ void findSharedAddresses(const ExaminedProgram& program, FileFindings& found) {
 void findCompressedFunctions(const ExaminedProgram& program, FileFindings& found) {
     for (const ElfFunction& function : program.elf().functions) {
         if (function.recognised && isCompressed(function)) {
-            std::string odd = (function.address & 1) != 0
-                                  ? "; its odd address never matches a word of the code"
-                                  : "";
-            found.add(FindingKind::CompressedCode,
-                      hex8(function.address) + " (" + printable(function.name) +
-                          "): MIPS16 or microMIPS code, which the block cannot run as MIPS32 "
-                          "code" +
-                          odd + "; compile without -mips16 and -mmicromips",
-                      function.address, function.name);
+            found.addMade(
+                FindingKind::CompressedCode,
+                [&] {
+                    std::string odd = (function.address & 1) != 0
+                                          ? "; its odd address never matches a word of the code"
+                                          : "";
+                    return hex8(function.address) + " (" + printable(function.name) +
+                           "): MIPS16 or microMIPS code, which the block cannot run as MIPS32 "
+                           "code" +
+                           odd + "; compile without -mips16 and -mmicromips";
+                },
+                function.address, function.name);
         }
     }
 }

@@ -9,15 +9,24 @@
 
 namespace dz {
 
+bool FileFindings::counted(FindingKind kind) {
+    return countFinding(found_, kind, keepPerKind_);
+}
+
+void FileFindings::keep(FindingKind kind, const std::string& text,
+                        std::optional<std::uint32_t> address, std::string_view function) {
+    found_.kept.push_back({kind, address, widenLatin1(shownName(function)), widenLatin1(text)});
+}
+
 void FileFindings::add(FindingKind kind, const std::string& text,
                        std::optional<std::uint32_t> address, std::string_view function) {
-    if (countFinding(found_, kind, keepPerKind_)) {
-        found_.kept.push_back({kind, address, widenLatin1(shownName(function)), widenLatin1(text)});
+    if (counted(kind)) {
+        keep(kind, text, address, function);
     }
 }
 
 void FileFindings::add(FindingKind kind, Text text) {
-    if (countFinding(found_, kind, keepPerKind_)) {
+    if (counted(kind)) {
         found_.kept.push_back({kind, std::nullopt, {}, std::move(text)});
     }
 }

@@ -32,12 +32,26 @@ class FileFindings {
              std::string_view function = {});
     // A text of characters beyond the 8-bit set, with no address.
     void add(FindingKind kind, Text text);
+    // For a rule that may fire for each of thousands of sections or symbols
+    // of a damaged file: the text is made only for a finding that is kept.
+    template <typename MakeText>
+    void addMade(FindingKind kind, MakeText makeText, std::optional<std::uint32_t> address = {},
+                 std::string_view function = {}) {
+        if (counted(kind)) {
+            keep(kind, makeText(), address, function);
+        }
+    }
 
     // The name of the Merge block, which comes from the command, not the file.
     TextView mergeBlockName() const { return mergeBlockName_; }
     const FindingWording& wording() const { return wording_; }
 
   private:
+    // Counts the finding, and says whether its kind has room to keep it.
+    bool counted(FindingKind kind);
+    void keep(FindingKind kind, const std::string& text, std::optional<std::uint32_t> address,
+              std::string_view function);
+
     Findings& found_;
     std::size_t keepPerKind_;
     TextView mergeBlockName_;
