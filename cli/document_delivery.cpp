@@ -14,16 +14,22 @@ void DestinationBytes::reserve(std::size_t size) {
 void DestinationBytes::write(std::string_view bytes) {
     if (!interrupted() && open().ok()) {
         file_.write(bytes);
+        if (platform::ReplacementFile::canStartWriteOut) {
+            writeOut_.written(bytes.size());
+        }
     }
 }
 
+// The file's own flush follows no start still under way.
 void DestinationBytes::settle() {
+    writeOut_.stop();
     if (!interrupted() && open().ok()) {
         file_.settle();
     }
 }
 
 Outcome DestinationBytes::finish() {
+    writeOut_.stop();
     if (interrupted()) {
         return Outcome::failure(u"interrupted");
     }

@@ -4,6 +4,7 @@
 #include "cli/command_line_paths.hpp"
 #include "cli/encoded_document.hpp"
 #include "cli/standard_streams.hpp"
+#include "cli/threads/write_out_thread.hpp"
 #include "engine/program_splice.hpp"
 #include "platform/files.hpp"
 
@@ -22,7 +23,8 @@ using Interrupted = std::function<bool()>;
 
 // The document's way to a file at its system path (the engine's text path
 // only names it), through a replacement opened with the first bytes: a
-// refused or interrupted run leaves no trace.
+// refused or interrupted run leaves no trace. The bytes of a large file start
+// on their way to the disk while the next are written.
 class DestinationBytes final : public ByteDestination {
   public:
     DestinationBytes(platform::SystemPath path, Interrupted interrupted)
@@ -46,6 +48,7 @@ class DestinationBytes final : public ByteDestination {
     platform::ReplacementFile file_;
     std::optional<Outcome> opened_;
     std::optional<FileStamp> expected_;
+    WriteOutThread writeOut_{[this] { file_.startWriteOut(); }}; // after file_: ends first
 };
 
 // The program given to --into, as it was read: its bytes, and its stamp

@@ -104,6 +104,21 @@ class ReplacementFile {
     void reserve(std::uint64_t size);
     // Buffered; the first failure is kept and returned by commit.
     void write(std::string_view bytes);
+    // Asks the system to begin writing to the disk the bytes written so far
+    // (those past the buffer) that no call before asked for, so that the
+    // flush of settle or commit finds little left; on Linux, elsewhere
+    // nothing. It may wait for the disk, so it is meant for a thread of its
+    // own: it may run while another thread writes, as it reads only the end
+    // written so far, but it must have returned before settle, commit or the
+    // destructor begins, and never runs beside another call of its own.
+    void startWriteOut();
+    // Whether startWriteOut does anything here: a thread for it would
+    // otherwise wait for nothing.
+#ifdef __linux__
+    static constexpr bool canStartWriteOut = true;
+#else
+    static constexpr bool canStartWriteOut = false;
+#endif
     // The text as 8-bit bytes (see fileBytes).
     void writeText(TextView text);
     // Flushes the bytes written so far to the disk, ahead of commit, which

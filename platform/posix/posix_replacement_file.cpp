@@ -2,9 +2,9 @@
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/posix/posix_paths.hpp"
 #include "platform/posix/posix_system_error.hpp"
-#include "platform/posix/writeback.hpp"
 #include "platform/write_buffer.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -133,16 +133,16 @@ struct ReplacementFile::State {
     uid_t owner = 0;
     gid_t group = 0;
     WriteBuffer buffer;
-    off_t written = 0;
-    off_t reserved = 0; // the size the file took ahead of the bytes
-    int error = 0;      // the first failure
+    // Read by startWriteOut on another thread while the bytes are written.
+    std::atomic<off_t> written{0};
+    off_t writeOutStarted = 0; // the end of the bytes startWriteOut asked for
+    off_t reserved = 0;        // the size the file took ahead of the bytes
+    int error = 0;             // the first failure
     InterruptCleanup cleanup;
     bool committed = false;
     bool settled = false; // on the disk with its mode, waiting to be placed
-    Writeback writeback;
 
     ~State() {
-        writeback.stop();
         if (fd >= 0) {
             ::close(fd);
         }
@@ -203,8 +203,7 @@ struct ReplacementFile::State {
             error = errno;
             return;
         }
-        written += static_cast<off_t>(bytes.size());
-        writeback.written(fd, written);
+        written.fetch_add(static_cast<off_t>(bytes.size()));
     }
 
     // Links the unnamed file at the destination when there is none, else
@@ -240,7 +239,6 @@ struct ReplacementFile::State {
             // Only root may give a file away; a refusal keeps the new file ours.
             [[maybe_unused]] int given = ::fchown(fd, owner, group);
         }
-        writeback.stop();
         if (reserved > written && ::ftruncate(fd, written) != 0) {
             return errno;
         }
@@ -355,6 +353,22 @@ void ReplacementFile::reserve([[maybe_unused]] std::uint64_t size) {
     // estimate) leaves the file to grow as it is written.
     if (::fallocate(state_->fd, 0, 0, static_cast<off_t>(size)) == 0) {
         state_->reserved = static_cast<off_t>(size);
+    }
+#endif
+}
+
+void ReplacementFile::startWriteOut() {
+#ifdef __linux__
+    if (!state_ || state_->fd < 0) {
+        return;
+    }
+    State& state = *state_;
+    off_t end = state.written.load();
+    if (end > state.writeOutStarted) {
+        // A refusal changes nothing: the flush at the end writes what is left.
+        [[maybe_unused]] int begun = ::sync_file_range(
+            state.fd, state.writeOutStarted, end - state.writeOutStarted, SYNC_FILE_RANGE_WRITE);
+        state.writeOutStarted = end;
     }
 #endif
 }

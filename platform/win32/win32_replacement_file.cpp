@@ -224,6 +224,10 @@ void ReplacementFile::expect(const FileStamp& stamp) {
 // saves elsewhere, so no room is taken ahead.
 void ReplacementFile::reserve(std::uint64_t) {}
 
+// Windows has no call that starts a file's write to the disk without waiting
+// for all of it: the flush at the end does it all.
+void ReplacementFile::startWriteOut() {}
+
 void ReplacementFile::write(std::string_view bytes) {
     if (!state_ || state_->error != 0 || !state_->file.valid()) {
         return;
