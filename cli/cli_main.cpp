@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 namespace dz {
 
@@ -41,13 +42,13 @@ int convert(const CliOptions& options, const CliEnvironment& environment, Messag
         return usageError;
     }
     CommandLinePaths paths = commandLinePaths(options);
-    platform::setInputCutShortLine(
-        Messages::fileLine(options.input, u"the file was cut short while it was read"));
     if (options.watch) {
         return watchInput(options, environment, paths, *clock, messages);
     }
     RunSettings run{options, environment, paths, *clock, messages, {}};
-    return convertAndSend(run, readCheckedInput(paths));
+    std::string cutShort =
+        Messages::fileLine(options.input, u"the file was cut short while it was read");
+    return convertAndSend(run, readCheckedInput(paths, platform::InputHolding::MayMap, cutShort));
 }
 
 int run(const std::vector<std::string>& arguments, const CliEnvironment& environment,

@@ -112,12 +112,11 @@ int withheld(const RunSettings& run, const Findings& findings) {
 
 } // namespace
 
-// The input, refused from its first bytes when they are no ELF32
-// little-endian file's, so that no time goes into reading the rest.
-InputBytes readCheckedInput(const CommandLinePaths& paths, platform::InputHolding holding) {
+InputBytes readCheckedInput(const CommandLinePaths& paths, platform::InputHolding holding,
+                            std::string_view cutShortLine) {
     platform::FirstBytesCheck check{elf32::identLength, elf32::elfIdentProblem};
-    return paths.input ? platform::readInput(*paths.input, check, holding)
-                       : platform::readStandardInput(check);
+    return paths.input ? platform::readInput(*paths.input, check, holding, cutShortLine)
+                       : platform::readStandardInput(check, cutShortLine);
 }
 
 int convertAndReport(const RunSettings& run, InputBytes input) {

@@ -26,9 +26,10 @@ struct RunSettings {
 };
 
 // The input, refused from its first bytes when they are no ELF32
-// little-endian file's, so that no time goes into reading the rest.
-InputBytes readCheckedInput(const CommandLinePaths& paths,
-                            platform::InputHolding holding = platform::InputHolding::MayMap);
+// little-endian file's, so that no time goes into reading the rest. A mapped
+// input cut short while it is read ends the process with cutShortLine.
+InputBytes readCheckedInput(const CommandLinePaths& paths, platform::InputHolding holding,
+                            std::string_view cutShortLine = {});
 
 // One conversion of the input read, and its messages: the program's bytes
 // read for --into, the document delivered, the warnings, the failure or

@@ -59,21 +59,18 @@ enum class InputHolding { MayMap, Copy };
 // Reads a regular file (at the size it reports) or a pipe (to its end);
 // anything else is refused, and so is an input its first bytes condemn. On
 // POSIX a large regular file is mapped instead of read, unless a copy is
-// asked for: no copy of it, and no memory cleared for one (see
-// setInputCutShortLine).
+// asked for: no copy of it, and no memory cleared for one. Another program
+// that cuts a mapped input short while it is read would end the process by
+// SIGBUS at the first page past its new end; instead, cutShortLine (already
+// in the encoding of messages; empty: a plain line) goes to standard error,
+// the temporary files are removed and the process ends with status 1.
+// Inputs are read, not mapped, on Windows, where nothing needs the line.
 InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check,
-                     InputHolding holding = InputHolding::MayMap);
-InputBytes readStandardInput(const FirstBytesCheck& check);
+                     InputHolding holding = InputHolding::MayMap,
+                     std::string_view cutShortLine = {});
+InputBytes readStandardInput(const FirstBytesCheck& check, std::string_view cutShortLine = {});
 
 InputBytes readWholeFile(const Text& path);
-
-// A mapped input that another program cuts short while it is read would end
-// the process by SIGBUS at the first page past its new end. Instead, this
-// line (already in the encoding of messages) goes to standard error, the
-// temporary files are removed and the process ends with status 1. Without a
-// line, a plain one is written. Inputs are read, not mapped, on Windows,
-// where nothing needs it.
-void setInputCutShortLine(const std::string& line);
 
 // Replaces a destination with bytes written as a stream. They go to a
 // temporary file in the destination's folder that takes the destination's

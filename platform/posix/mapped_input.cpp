@@ -1,6 +1,5 @@
 #include "platform/posix/mapped_input.hpp"
 
-#include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,34 +15,36 @@ namespace dz::platform {
 
 namespace {
 
-// The mapped inputs, for the SIGBUS handler: a range is published whole (its
-// length last) and withdrawn before it is unmapped.
+// The mapped inputs, for the SIGBUS handler, each with the line that ends the
+// process when it is cut: a range is published whole (its length last, after
+// its line) and withdrawn before it is unmapped.
 struct GuardedRange {
     std::atomic<std::uintptr_t> start{0};
     std::atomic<std::size_t> length{0};
+    char line[4096];
+    std::size_t lineLength = 0;
 };
 GuardedRange guarded[4];
 
-// The line for a cut input, set before any input is mapped.
-char cutShortLine[4096] = "the input file was cut short while it was read\n";
-std::atomic<std::size_t> cutShortLength{std::strlen(cutShortLine)};
+constexpr std::string_view plainLine = "the input file was cut short while it was read\n";
 std::once_flag handlerInstalled;
-// Set by the first thread to find the input cut: the line is written once.
+// Set by the first thread to find an input cut: one line is written.
 std::atomic_flag cutShortTold = ATOMIC_FLAG_INIT;
 
-bool isGuarded(std::uintptr_t address) {
+const GuardedRange* guardedAt(std::uintptr_t address) {
     for (const GuardedRange& range : guarded) {
         std::size_t length = range.length.load();
         std::uintptr_t start = range.start.load();
         if (length > 0 && address - start < length) {
-            return true;
+            return &range;
         }
     }
-    return false;
+    return nullptr;
 }
 
 void inputCutShort(int signal, siginfo_t* info, void*) {
-    if (!isGuarded(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
+    const GuardedRange* range = guardedAt(reinterpret_cast<std::uintptr_t>(info->si_addr));
+    if (range == nullptr) {
         // Not a mapped input's: the process ends as it would have.
         std::signal(signal, SIG_DFL);
         std::raise(signal);
@@ -53,7 +55,7 @@ void inputCutShort(int signal, siginfo_t* info, void*) {
             ::pause(); // the first thread to find the cut ends the process
         }
     }
-    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, cutShortLine, cutShortLength.load());
+    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, range->line, range->lineLength);
     removeInterruptTemporaries();
     ::_exit(1);
 }
@@ -66,12 +68,17 @@ void installHandler() {
     ::sigaction(SIGBUS, &handler, nullptr);
 }
 
-GuardedRange* guard(const void* start, std::size_t length) {
+GuardedRange* guard(const void* start, std::size_t length, std::string_view line) {
     std::call_once(handlerInstalled, installHandler);
+    if (line.empty()) {
+        line = plainLine;
+    }
     for (GuardedRange& range : guarded) {
         std::uintptr_t expected = 0;
         if (range.start.compare_exchange_strong(expected,
                                                 reinterpret_cast<std::uintptr_t>(start))) {
+            range.lineLength = std::min(line.size(), sizeof range.line);
+            std::memcpy(range.line, line.data(), range.lineLength);
             range.length.store(length);
             return &range;
         }
@@ -86,14 +93,8 @@ void withdraw(GuardedRange* range) {
 
 } // namespace
 
-void setInputCutShortLine(const std::string& line) {
-    std::size_t length = std::min(line.size(), sizeof cutShortLine);
-    cutShortLength.store(0);
-    std::memcpy(cutShortLine, line.data(), length);
-    cutShortLength.store(length);
-}
-
-std::optional<InputBytes> mapRegularFile(int fd, std::uint64_t size) {
+std::optional<InputBytes> mapRegularFile(int fd, std::uint64_t size,
+                                         std::string_view cutShortLine) {
     // Not MAP_POPULATE: mapping every page at once holds up the start, while
     // the pages mapped as they are first read come in groups and on the
     // threads that read them.
@@ -103,8 +104,9 @@ std::optional<InputBytes> mapRegularFile(int fd, std::uint64_t size) {
         return std::nullopt;
     }
     unsigned char beyond = 0;
-    GuardedRange* range =
-        ::pread(fd, &beyond, 1, static_cast<off_t>(size)) == 0 ? guard(start, length) : nullptr;
+    GuardedRange* range = ::pread(fd, &beyond, 1, static_cast<off_t>(size)) == 0
+                              ? guard(start, length, cutShortLine)
+                              : nullptr;
     if (range == nullptr) {
         ::munmap(start, length); // grown since, or no room left to guard it
         return std::nullopt;

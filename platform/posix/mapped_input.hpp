@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace dz::platform {
 
@@ -11,9 +12,9 @@ namespace dz::platform {
 inline constexpr std::uint64_t mappedFrom = std::uint64_t{1} << 20;
 
 // The regular file open as fd, of the size it reported, mapped read-only and
-// guarded against being cut short (see setInputCutShortLine); nothing when
-// the system refuses the mapping or the file has grown since, and it is to be
-// read instead.
-std::optional<InputBytes> mapRegularFile(int fd, std::uint64_t size);
+// guarded against being cut short, with the line told then (see readInput);
+// nothing when the system refuses the mapping or the file has grown since,
+// and it is to be read instead.
+std::optional<InputBytes> mapRegularFile(int fd, std::uint64_t size, std::string_view cutShortLine);
 
 } // namespace dz::platform

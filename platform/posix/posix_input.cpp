@@ -81,7 +81,8 @@ InputBytes failedInput(Text reason) {
 
 // The first bytes, checked; then a regular file at the size it reports (and
 // whatever it grew by since), a pipe in chunks to its end.
-InputBytes readFrom(int fd, const FirstBytesCheck& check, InputHolding holding) {
+InputBytes readFrom(int fd, const FirstBytesCheck& check, InputHolding holding,
+                    std::string_view cutShortLine) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return failedInput(systemReason(errno));
@@ -105,7 +106,7 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check, InputHolding holding) 
         }
         auto reported = static_cast<std::uint64_t>(S_ISREG(info.st_mode) ? info.st_size : 0);
         if (fromStart && reported >= mappedFrom && reported <= SIZE_MAX) {
-            if (std::optional<InputBytes> mapped = mapRegularFile(fd, reported)) {
+            if (std::optional<InputBytes> mapped = mapRegularFile(fd, reported, cutShortLine)) {
                 return std::move(*mapped);
             }
         }
@@ -134,18 +135,19 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check, InputHolding holding) 
 
 } // namespace
 
-InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding holding) {
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding holding,
+                     std::string_view cutShortLine) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return failedInput(systemReason(errno));
     }
-    InputBytes input = readFrom(fd, check, holding);
+    InputBytes input = readFrom(fd, check, holding, cutShortLine);
     ::close(fd);
     return input;
 }
 
-InputBytes readStandardInput(const FirstBytesCheck& check) {
-    return readFrom(STDIN_FILENO, check, InputHolding::MayMap);
+InputBytes readStandardInput(const FirstBytesCheck& check, std::string_view cutShortLine) {
+    return readFrom(STDIN_FILENO, check, InputHolding::MayMap, cutShortLine);
 }
 
 InputBytes readWholeFile(const Text& path) {

@@ -95,8 +95,10 @@ InputBytes readFrom(HANDLE file, const FirstBytesCheck& check) {
 
 } // namespace
 
-// Always read: Windows inputs are never mapped.
-InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding) {
+// Always read: Windows inputs are never mapped, so a file cut short by
+// another program while it is read gives no signal to guard against.
+InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding,
+                     std::string_view) {
     FileHandle file(CreateFileW(wideChars(path), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -113,13 +115,9 @@ InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, Input
     return readFrom(file.get(), check);
 }
 
-InputBytes readStandardInput(const FirstBytesCheck& check) {
+InputBytes readStandardInput(const FirstBytesCheck& check, std::string_view) {
     return readFrom(GetStdHandle(STD_INPUT_HANDLE), check);
 }
-
-// Inputs are read here, never mapped, so a file cut short by another
-// program while it is read gives no signal to guard against.
-void setInputCutShortLine(const std::string&) {}
 
 InputBytes readWholeFile(const Text& path) {
     return readInput(path, {});

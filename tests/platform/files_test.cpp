@@ -92,28 +92,43 @@ TEST(ReadWholeFile, GivesEveryByteOfALargeFile) {
 }
 
 #ifndef _WIN32
-// Another program cutting the mapped file short would end the process by
-// SIGBUS at the next page read; it ends with the line set for it instead.
-TEST(ReadWholeFileDeathTest, AMappedFileCutShortEndsTheProcessWithItsLine) {
+// Another program cutting a mapped file short would end the process by SIGBUS
+// at the next page read; it ends with the line given with that file's read
+// instead (a plain one without), whichever other files are mapped.
+TEST(ReadInputDeathTest, AMappedFileCutShortEndsTheProcessWithItsLine) {
     ScratchFolder folder;
-    writeBytes(folder.path() / "large.elf", std::string(2 << 20, 'x'));
-    auto readAfterTheCut = [&] {
-        setInputCutShortLine("prog: large.elf: cut short\n");
-        InputBytes input = readWholeFile(folder.text("large.elf"));
-        fs::resize_file(folder.path() / "large.elf", 0);
-        volatile std::uint8_t last = input.bytes().back();
-        (void)last;
+    const char* names[] = {"first.elf", "second.elf", "plain.elf"};
+    struct Case {
+        std::size_t cut;
+        const char* told;
     };
-    EXPECT_EXIT(readAfterTheCut(), testing::ExitedWithCode(1), "^prog: large.elf: cut short\n$");
+    for (Case c :
+         {Case{0, "^prog: first.elf: cut short\n$"}, Case{1, "^prog: second.elf: cut short\n$"},
+          Case{2, "^the input file was cut short while it was read\n$"}}) {
+        for (const char* name : names) {
+            writeBytes(folder.path() / name, std::string(2 << 20, 'x'));
+        }
+        auto readAfterTheCut = [&] {
+            InputBytes inputs[] = {readInput(systemPathOf(folder.text("first.elf")), {},
+                                             InputHolding::MayMap, "prog: first.elf: cut short\n"),
+                                   readInput(systemPathOf(folder.text("second.elf")), {},
+                                             InputHolding::MayMap, "prog: second.elf: cut short\n"),
+                                   readWholeFile(folder.text("plain.elf"))};
+            fs::resize_file(folder.path() / names[c.cut], 0);
+            volatile std::uint8_t last = inputs[c.cut].bytes().back();
+            (void)last;
+        };
+        EXPECT_EXIT(readAfterTheCut(), testing::ExitedWithCode(1), c.told) << c.cut;
+    }
 }
 
 // Threads that all read past the cut tell it once between them.
-TEST(ReadWholeFileDeathTest, ACutFoundOnSeveralThreadsIsToldOnce) {
+TEST(ReadInputDeathTest, ACutFoundOnSeveralThreadsIsToldOnce) {
     ScratchFolder folder;
     writeBytes(folder.path() / "large.elf", std::string(8 << 20, 'x'));
     auto readOnThreadsAfterTheCut = [&] {
-        setInputCutShortLine("prog: large.elf: cut short\n");
-        InputBytes input = readWholeFile(folder.text("large.elf"));
+        InputBytes input = readInput(systemPathOf(folder.text("large.elf")), {},
+                                     InputHolding::MayMap, "prog: large.elf: cut short\n");
         fs::resize_file(folder.path() / "large.elf", 0);
         std::atomic<bool> go{false};
         std::vector<std::thread> readers;
