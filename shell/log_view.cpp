@@ -23,11 +23,13 @@ LRESULT endOfText(HWND control) {
     return SendMessageW(control, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
 }
 
-// Wine's rich edit takes a long text faster in pieces of some hundred
-// thousand characters than at once, but far slower in small ones, each of
-// which costs time in proportion to all the text: 128 Ki characters, cut
-// after a line break (a longer line goes whole).
-constexpr std::size_t pieceLength = 131072;
+// Wine's rich edit takes a long text faster in pieces than at once, but far
+// slower in pieces of a few thousand characters, each of which costs time of
+// its own. Pieces of a hundred thousand, once a long log has been destroyed,
+// leave Wine's heap searching its free lists at each of the control's many
+// small allocations, and the refilling takes far longer than a first filling.
+// 16 Ki characters, cut after a line break (a longer line goes whole).
+constexpr std::size_t pieceLength = 16384;
 
 // While the pieces go in the window takes no input, but its windows are
 // painted as they ask, the log with what it holds so far: the system does not
