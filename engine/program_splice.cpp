@@ -255,15 +255,24 @@ struct IncomingBlocks {
     std::optional<Text> refusal;
 };
 
-// Why a line of the new block would not stay one line in the program.
-std::optional<Text> lineBreakIn(const Header& header, std::string_view line) {
-    if (line.find('\n') != std::string_view::npos) {
-        return u"the document's block " + blockTitle(header) +
-               u" has a line that a line break in a function's name breaks";
+// Why a line of the new block would not stay one line in the program: a line
+// feed in a function's name breaks it wherever it goes, a CR where the
+// program breaks its lines at CR alone. The body's lines are told apart at
+// their LF, so a line feed inside one is known only from the block.
+std::optional<Text> lineBreakIn(const NewBlock& block, const Header& header) {
+    auto broken = [&](TextView by) {
+        return u"the document's block " + blockTitle(header) + u" has a line that " + Text(by);
+    };
+    if (block.lineFeedInBody || block.header.find('\n') != std::string::npos) {
+        return broken(u"a line break in a function's name breaks");
     }
-    if (brokenByCr(line)) {
-        return u"the document's block " + blockTitle(header) +
-               u" has a line that a CR in a function's name would break in the program";
+    bool byCr = brokenByCr(block.header);
+    Lines lines(block.body, Breaks::AtLf);
+    for (Line line; !byCr && lines.next(line);) {
+        byCr = brokenByCr(line.text);
+    }
+    if (byCr) {
+        return broken(u"a CR in a function's name would break in the program");
     }
     return std::nullopt;
 }
@@ -278,12 +287,7 @@ IncomingBlocks incomingOf(std::span<const NewBlock> blocks) {
         if (!header) {
             continue;
         }
-        incoming.refusal = lineBreakIn(*header, block.lineFeedInBody ? "\n" : block.header);
-        Lines lines(block.body, Breaks::AtLf);
-        for (Line line; !incoming.refusal && lines.next(line);) {
-            incoming.refusal = lineBreakIn(*header, line.text);
-        }
-        if (incoming.refusal) {
+        if ((incoming.refusal = lineBreakIn(block, *header))) {
             return incoming;
         }
         incoming.found.push_back({block.header, *header, block.body, block.keyword});
