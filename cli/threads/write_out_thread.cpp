@@ -1,7 +1,6 @@
 #include "cli/threads/write_out_thread.hpp"
 
-#include <new>
-#include <system_error>
+#include <exception>
 
 namespace dz {
 
@@ -17,11 +16,8 @@ void WriteOutThread::written(std::uint64_t size) {
     if (!thread_.joinable() && written_ >= startedFrom) {
         try {
             thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            stop(); // the flush does it all
-            return;
-        } catch (const std::bad_alloc&) {
-            stop();
+        } catch (const std::exception&) {
+            stop(); // no thread, or no memory for one: the flush does it all
             return;
         }
     }

@@ -20,9 +20,8 @@ void FileFindings::keep(FindingKind kind, const std::string& text,
 
 void FileFindings::add(FindingKind kind, const std::string& text,
                        std::optional<std::uint32_t> address, std::string_view function) {
-    if (counted(kind)) {
-        keep(kind, text, address, function);
-    }
+    addMade(
+        kind, [&]() -> const std::string& { return text; }, address, function);
 }
 
 void FileFindings::add(FindingKind kind, Text text) {
