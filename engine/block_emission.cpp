@@ -91,7 +91,11 @@ class Walk {
         dropsWords_ = dropsWordsOf(settings_, name);
         if (settings_.mode == ConversionMode::Merge) {
             piece_.items.push_back({BlockPart::Function, settings_.keyword, 0, {{}, name}});
-        } else if (!isEntryFunction(name) && !(first && opensAhead())) {
+        } else if (first && opensAhead()) {
+            // Its block opened ahead of the code before it, perhaps in an
+            // earlier stretch than this one.
+            inBlock_ = true;
+        } else if (!isEntryFunction(name)) {
             if (inBlock_) {
                 piece_.items.push_back({BlockPart::End, settings_.keyword, 0, {}});
             }

@@ -32,7 +32,8 @@ std::optional<Text> elfIdentProblem(std::span<const std::uint8_t> firstBytes) {
 
 Header readHeader(ByteReader& reader) {
     Header header;
-    reader.seek(e_machine);
+    reader.seek(e_type);
+    header.type = reader.readU16();
     header.machine = reader.readU16();
     reader.seek(e_shoff);
     header.sectionHeaderOffset = reader.readU32();
@@ -41,6 +42,20 @@ Header readHeader(ByteReader& reader) {
     header.sectionCount = reader.readU16();
     header.nameTableIndex = reader.readU16();
     return header;
+}
+
+std::optional<ElfFormatError> programError(const Header& header) {
+    if (!isMipsMachine(header.machine)) {
+        return ElfFormatError{u"e_machine is " + decimalText(header.machine) +
+                                  u", not 8: the file is not MIPS code",
+                              e_machine};
+    }
+    if (header.type == relocatableType) {
+        return ElfFormatError{u"a relocatable object (.o), not a linked program: link it first, "
+                              u"with -nostdlib -Wl,-Ttext=0x9D000000 -Wl,-e,main",
+                              e_type};
+    }
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> firstSectionHeaderBeyond(const Header& header,

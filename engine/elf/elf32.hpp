@@ -18,6 +18,7 @@
 namespace dz::elf32 {
 
 // Offsets of the header fields (Elf32_Ehdr).
+inline constexpr std::uint64_t e_type = 16;      // what the file is: relocatable, executable
 inline constexpr std::uint64_t e_machine = 18;   // the processor; 8 is MIPS
 inline constexpr std::uint64_t e_shoff = 32;     // file offset of the section headers
 inline constexpr std::uint64_t e_shentsize = 46; // size of one section header
@@ -40,6 +41,9 @@ inline constexpr std::uint64_t st_other = 13;   // visibility; MIPS keeps the IS
 inline constexpr std::uint64_t symbolSize = 16; // sizeof(Elf32_Sym)
 
 inline constexpr std::uint16_t mipsMachine = 8;
+// EM_MIPS_RS3_LE, which some tools wrote for little-endian MIPS.
+inline constexpr std::uint16_t mipsLittleEndianMachine = 10;
+inline constexpr std::uint16_t relocatableType = 1;  // ET_REL: an object not yet linked
 inline constexpr std::uint32_t executableFlag = 0x4; // SHF_EXECINSTR
 inline constexpr std::uint8_t functionType = 2;      // STT_FUNC
 inline constexpr std::uint8_t globalFunction = 0x12; // STB_GLOBAL << 4 | STT_FUNC
@@ -75,6 +79,7 @@ std::optional<Text> elfIdentProblem(std::span<const std::uint8_t> firstBytes);
 
 // The header fields that locate the section headers.
 struct Header {
+    std::uint16_t type = 0;
     std::uint16_t machine = 0;
     std::uint32_t sectionHeaderOffset = 0;
     std::uint16_t sectionHeaderSize = 0;
@@ -87,6 +92,13 @@ struct Header {
 };
 
 Header readHeader(ByteReader& reader);
+
+constexpr bool isMipsMachine(std::uint16_t machine) {
+    return machine == mipsMachine || machine == mipsLittleEndianMachine;
+}
+
+// Why a whole header is not that of a linked MIPS program, or nothing.
+std::optional<ElfFormatError> programError(const Header& header);
 
 // Where the section headers stop fitting in a file of that length, if they do.
 std::optional<std::uint64_t> firstSectionHeaderBeyond(const Header& header,

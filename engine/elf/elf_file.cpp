@@ -138,6 +138,9 @@ OpenedElfFile openElfFile(std::span<const std::uint8_t> bytes) {
     }
     ByteReader reader(bytes);
     file.header = elf32::readHeader(reader);
+    if ((opened.error = elf32::programError(file.header))) {
+        return opened;
+    }
     if (std::optional<std::uint64_t> beyond =
             elf32::firstSectionHeaderBeyond(file.header, bytes.size())) {
         opened.error = {

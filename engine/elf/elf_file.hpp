@@ -80,7 +80,7 @@ struct ElfFile {
     std::optional<std::uint32_t> entryAddress;
 
     const elf32::Section& text() const { return sections.at(sections.textIndex); }
-    bool isMips() const { return header.machine == elf32::mipsMachine; }
+    bool isMips() const { return elf32::isMipsMachine(header.machine); }
     // Whether the address is that of a word of .text.
     bool startsWord(std::uint32_t address) const {
         std::uint32_t offset = address - text().address;
@@ -103,8 +103,9 @@ struct ElfFile {
 
 // The header and the sections, after the first bytes have been found an
 // ELF32 little-endian file's and the header whole; the error, when the file
-// cannot be converted: not ELF32 little-endian, or cut short (the header,
-// the section headers or the code section beyond its end).
+// cannot be converted: not ELF32 little-endian, not a linked MIPS program,
+// or cut short (the header, the section headers or the code section beyond
+// its end).
 struct OpenedElfFile {
     ElfFile file;
     std::optional<elf32::ElfFormatError> error;

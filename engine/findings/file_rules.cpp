@@ -9,10 +9,6 @@ namespace dz {
 
 void findFileKind(const ExaminedProgram& program, FileFindings& found) {
     const ElfFile& elf = program.elf();
-    if (elf.header.machine != elf32::mipsMachine) {
-        found.add(FindingKind::FileKind, "e_machine is " + std::to_string(elf.header.machine) +
-                                             ", not 8: the file is not MIPS code");
-    }
     if (elf.sections.textIndex == 0) {
         found.add(FindingKind::FileKind, "no .text section: there is no code to convert");
     }

@@ -11,7 +11,7 @@
 namespace dz {
 
 enum class FindingKind {
-    FileKind,              // not MIPS, no .text, .symtab or .strtab
+    FileKind,              // no .text, .symtab or .strtab
     DataSection,           // a data section whose contents are not in the output
     MissingMain,           // Merge without main
     CompressedCode,        // a MIPS16 or microMIPS function

@@ -111,6 +111,9 @@ TEST_F(Cli, AMissingOrForeignInputFailsAndLeavesTheDestinationAlone) {
         {folder.string(), ""},
         {(folder / "notes.txt").string(), "not an ELF file"},
         {(folder / "elf64").string(), "not an ELF32 little-endian file"},
+        {fixtures + "/notmips.elf", "e_machine is 3, not 8: the file is not MIPS code"},
+        {fixtures + "/unlinked.o", "a relocatable object (.o), not a linked program: link it "
+                                   "first, with -nostdlib -Wl,-Ttext=0x9D000000 -Wl,-e,main"},
     };
     for (const auto& [input, reason] : cases) {
         ASSERT_EQ(run({"merge", "-o", destination.string(), input}), 1) << input;

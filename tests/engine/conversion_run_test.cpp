@@ -1,4 +1,5 @@
 #include "tests/engine/conversion_helpers.hpp"
+#include "tests/support/elf_bytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,19 @@ TEST(ConversionRun, RefusesBeforeWritingAnything) {
     std::vector<std::uint8_t> cut = sound;
     setSectionSize(cut, 1, 0xFFFFFFF0); // section 1 is .text
     std::string text = "int main(void) { return 0; }\n";
+    const std::u16string unlinked =
+        u"'  Cannot convert in.elf: a relocatable object (.o), not a linked program: link it "
+        u"first, with -nostdlib -Wl,-Ttext=0x9D000000 -Wl,-e,main; nothing was written or copied";
     const RefusalCase cases[] = {
+        {"an i386 program",
+         fixtureBytes("notmips.elf"),
+         {u"in.elf", u"out.bas", u"out"},
+         u"'  Cannot convert in.elf: e_machine is 3, not 8: the file is not MIPS code; nothing "
+         u"was written or copied"},
+        {"a MIPS object not linked",
+         fixtureBytes("unlinked.o"),
+         {u"in.elf", u"out.bas", u"out"},
+         unlinked},
         {"a text file",
          {text.begin(), text.end()},
          {u"in.elf", u"out.bas", u"out"},

@@ -1,5 +1,7 @@
 #include "tests/engine/conversion_helpers.hpp"
 
+#include "engine/hex_text.hpp"
+
 #include <gtest/gtest.h>
 
 namespace dz {
@@ -115,6 +117,31 @@ TEST(Documents, CodeBeforeTheFirstFunctionBelongsToTheFirstBlock) {
     EXPECT_EQ(
         convertImage(ConversionMode::Join, mainFirst),
         documentOf({datedLine, u"'", u"CSUB foo", u"    00000000", u"    00000003 ", u"END CSUB"}));
+}
+
+// More code ahead of the first function than one stretch of the walk holds,
+// as static helpers before the global functions give: each block is closed
+// before the next one opens, whichever stretch each falls in.
+TEST(Documents, JoinClosesTheFirstBlockWhenLongCodeStandsAheadOfIt) {
+    for (std::uint32_t ahead : {blockStretchWords - 3, blockStretchWords, blockStretchWords + 5,
+                                2 * blockStretchWords + 1}) {
+        std::vector<std::uint32_t> words(ahead + 6, 0x00000001);
+        ElfImage image = buildElf(start, words,
+                                  {{"api1", start + 4 * ahead},
+                                   {"api2", start + 4 * (ahead + 2)},
+                                   {"main", start + 4 * (ahead + 4)}});
+        std::vector<Text> lines = linesOf(convertImage(ConversionMode::Join, image));
+        std::vector<Text> frame; // the lines that are not rows of words
+        for (const Text& line : lines) {
+            if (!line.starts_with(u"    ")) {
+                frame.push_back(line);
+            }
+        }
+        EXPECT_EQ(frame, (std::vector<Text>{Text(datedLine), u"'", u"CSUB api1", u"END CSUB", u"'",
+                                            u"CSUB api2", u"END CSUB"}))
+            << ahead;
+        EXPECT_EQ(lines[3], u"    " + wordText(ahead)) << ahead; // the offset word
+    }
 }
 
 // A document holds no END line that no block opened: the interpreter would

@@ -169,8 +169,20 @@ TEST(ElfFile, OpeningRefusesAFileWithoutItsHeaderSectionHeadersOrCode) {
     const std::uint64_t textSize = sectionField(elf, ".text", shSize);
     putU32(longCode, textSize, static_cast<std::uint32_t>(elf.size()));
     const std::uint32_t textOffset = readElfFile(elf).text().offset;
+    auto withHeaderField = [&](std::uint64_t offset, std::uint8_t value) {
+        Bytes changed = elf;
+        changed.at(offset) = value;
+        return changed;
+    };
     const std::pair<Bytes, std::optional<elf32::ElfFormatError>> cases[] = {
         {elf, std::nullopt},
+        {withHeaderField(elf32::e_machine, 10), std::nullopt}, // the other little-endian MIPS
+        {withHeaderField(elf32::e_machine, 40),
+         {{u"e_machine is 40, not 8: the file is not MIPS code", elf32::e_machine}}},
+        {withHeaderField(elf32::e_type, 1),
+         {{u"a relocatable object (.o), not a linked program: link it first, with -nostdlib "
+           u"-Wl,-Ttext=0x9D000000 -Wl,-e,main",
+           elf32::e_type}}},
         {Bytes(elf.begin(), elf.begin() + 3), {{u"not an ELF file", 0}}},
         {Bytes(elf.begin(), elf.begin() + 51), {{u"the ELF header is cut short", 51}}},
         {Bytes(elf.begin(), elf.begin() + sectionHeaders + 45),

@@ -222,7 +222,6 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
           "9D000050 (via_main): jal 9D00006C (main)" + fromBlock("via_main") +
               " calls main, whose words Join leaves out, so the branch goes astray; Merge keeps "
               "such calls working"}},
-        {"notmips.elf", merge, {"e_machine is 3, not 8: the file is not MIPS code"}},
         {"notext.elf", merge, {"no .text section: there is no code to convert"}},
         {"stripped.elf",
          merge,
@@ -512,7 +511,7 @@ TEST(Findings, EveryKindHasItsRuleAndAFileThatShowsIt) {
         Text blockName = u"prog";
     };
     const Shown shown[] = {
-        {FindingKind::FileKind, fixture("notmips.elf"), merge},
+        {FindingKind::FileKind, fixture("notext.elf"), merge},
         {FindingKind::DataSection, fixture("globals.elf"), merge},
         {FindingKind::MissingMain, fixture("nomain.elf"), merge},
         {FindingKind::CompressedCode, fixture("compressed.elf"), merge},
