@@ -59,6 +59,8 @@ inline constexpr std::uint32_t adduFunction = 0x21;
 // The rt field of the regimm opcode that makes a bgezal; with rs 0, bal.
 inline constexpr std::uint32_t bgezalRt = 0x11;
 
-inline constexpr std::uint32_t returnRegister = 31; // ra
+inline constexpr std::uint32_t callAddressRegister = 25; // t9: a PIC callee's own address
+inline constexpr std::uint32_t globalPointer = 28;       // gp
+inline constexpr std::uint32_t returnRegister = 31;      // ra
 
 } // namespace dz

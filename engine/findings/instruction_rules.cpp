@@ -4,6 +4,7 @@
 #include "engine/elf/entry_function.hpp"
 #include "engine/findings/address_completion.hpp"
 #include "engine/findings/finding_text.hpp"
+#include "engine/findings/linker_stubs.hpp"
 #include "engine/instruction_fields.hpp"
 
 namespace dz {
@@ -195,7 +196,9 @@ bool loadsSectionAddress(const ExaminedProgram& program, std::uint32_t address,
                          std::uint32_t word) {
     LoadedAddress loaded = loadedAddress(program, address, word);
     if (loaded.completed) {
-        return loaded.section && !loaded.jump; // outside the program: a fixed address
+        // Outside the program: a fixed address.
+        return loaded.section && !loaded.jump &&
+               !isHarmlessLinkerStub(program, address, word, *loaded.completed);
     }
     return !program.upperHalves().sectionsReached(immediateOf(word)).names.empty();
 }

@@ -106,6 +106,15 @@ std::vector<Memory> interpreterAndHardware() {
     return {{0x9D001000, flash}, {0xBF886000, std::vector<std::uint32_t>(0x400, 0)}};
 }
 
+std::vector<Call> divide64Calls() {
+    const std::uint32_t trillionLow = 0xD4A51000; // 10^12 = E8 D4A51000
+    return {{"quotient", {trillionLow, 0xE8, 0xFFFFFFF9, 0xFFFFFFFF}, 0xBD0CFDB7}, // / -7
+            {"remainder64", {0x2B5AEFFF, 0xFFFFFF17, 7, 0}, 0xFFFFFFFE},           // -(10^12+1) % 7
+            {"uquotient", {trillionLow, 0xE8, 9, 0}, 0xDEBD01C7},
+            {"uremainder", {trillionLow, 0xE8, 9, 0}, 1},
+            {"shifted", {0x2B5AF000, 0xFFFFFF17, 9}, 0xB5E00000}}; // -10^12 and 9
+}
+
 const std::vector<Program>& programs() {
     static const std::vector<Program> list = {
         {"chain.elf",
@@ -165,6 +174,11 @@ const std::vector<Program>& programs() {
          {{stringAddress, basicString("Hello World")}}},
         // Fixed addresses outside the program stay right wherever it is.
         {"hardware.elf", 101, true, {{"call_routine", {5}, 105}}, interpreterAndHardware()},
+        // 64-bit division, remainder and shifts through libgcc's routines,
+        // each entered through the linker's stub; a 64-bit argument takes
+        // two registers, low word first, and the result's low word is in v0.
+        {"divide64.elf", 0x51A9FF7D, true, divide64Calls()},
+        {"divide64s.elf", 0x51A9FF7D, true, divide64Calls()},
         // f00 and main call more than 32,767 words away: those BALs wrap.
         {"farreach.elf",
          0x48411C12,

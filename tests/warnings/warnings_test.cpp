@@ -203,15 +203,13 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
           "9D000018 (scale): jal 9D000048 (.pic.__addsf3)" + fromBlock("scale") +
               " calls libgcc's .pic.__addsf3, in main's block, whose words Join leaves out, so "
               "the branch goes astray; Merge keeps such calls working",
-          "9D000048 (.pic.__addsf3): lui 9D00 and the addiu at 9D00004C load the address "
-          "9D000050 (__addsf3) in .text" +
-              absolute + callDirectly,
           "9D000054 (__addsf3): " + inLibgcc("add.s", "__addsf3"),
-          "9D000068 (.pic.__mulsf3): lui 9D00 and the addiu at 9D00006C load the address "
-          "9D000070 (__mulsf3) in .text" +
-              absolute + callDirectly,
           "9D000074 (__mulsf3): " + inLibgcc("mul.s", "__mulsf3")}},
         {"strings.elf", merge, {}},
+        // The linker's stubs before libgcc's routines load $t9, which the
+        // routines never read.
+        {"divide64.elf", merge, {}},
+        {"divide64s.elf", merge, {}},
         {"crossjoin.elf", merge, {}},
         {"crossjoin.elf",
          join,
@@ -414,6 +412,20 @@ TEST(Findings, AddressFindingsNameTheSectionTheWholeAddressFallsIn) {
          {{"main", word(0)}},
          {"9D000000 (main): lui 9D00 and the lw at 9D000008 load the address 9D00000C in .text" +
           absolute + callDirectly}},
+        {"a linker's stub into a routine that reads $t9",
+         merge,
+         base,
+         {0x3C199D00, 0x27390008, 0x0399E021, returnWord, 0}, // lui/addiu t9; addu gp,gp,t9
+         {{".pic.r", word(0), 0x02}, {"r", word(2)}, {"main", word(4)}},
+         {"9D000000 (.pic.r): lui 9D00 and the addiu at 9D000004 load the address 9D000008 (r) "
+          "in .text" +
+          absolute + callDirectly}},
+        {"a linker's stub into a routine that reads neither $t9 nor $gp",
+         merge,
+         base,
+         {0x3C199D00, 0x27390008, returnWord, 0x00851021, 0}, // jr ra; addu v0,a0,a1
+         {{".pic.r", word(0), 0x02}, {"r", word(2)}, {"main", word(4)}},
+         {}},
         {"outside every section",
          merge,
          base,
