@@ -11,7 +11,8 @@ fixtures=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
-cp "$examples/Makefile" "$examples/checksum.c" "$examples/checksum.elf" "$work"
+cp "$examples/Makefile" "$examples/checksum.c" "$work"
+cp "$examples/prebuilt/checksum.elf" "$work"
 cp "$fixtures/tailcall.elf" "$work"
 touch "$work"/*.elf # newer than the C: nothing to compile
 cd "$work"
@@ -19,7 +20,7 @@ converter_make() { make -s CONVERTER="$cli" "$@"; }
 
 converter_make >out 2>err || fail "make: $(cat err)"
 mkdir reference
-(cd reference && "$cli" merge -o checksum.bas ../checksum.elf)
+(cd reference && "$cli" merge --cfunction -o checksum.bas ../checksum.elf)
 cmp -s checksum.bas reference/checksum.bas || fail "make: checksum.bas is not the converter's Merge"
 converter_make check >out 2>err || fail "make check: $(cat err)"
 [[ ! -s err ]] || fail "make check: $(cat err)"
