@@ -8,6 +8,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/file_watch.hpp"
 #include "platform/files.hpp"
+#include "platform/replacement_lock.hpp"
 
 #include <string>
 
@@ -136,6 +137,17 @@ int convertAndReport(const RunSettings& run, InputBytes input) {
             return failure;
         }
     }
+    // Taken before the program is read, held until its replacement is in
+    // place (the end of the run): another run's replacement in between would
+    // be lost.
+    platform::ReplacementLock turn;
+    if (paths.output && !options.check) {
+        Outcome taken = turn.take(*paths.output, run.interrupted);
+        if (!taken.ok()) {
+            messages.aboutFile(paths.outputArgument, u"not written: " + taken.reason());
+            return failure;
+        }
+    }
     std::optional<ReadProgram> program;
     if (!readProgram(run, program)) {
         return failure;
@@ -143,8 +155,9 @@ int convertAndReport(const RunSettings& run, InputBytes input) {
     MessageLog verboseLog(messages);
     SilentLog silentLog;
     LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
-    DocumentDelivery delivery(paths, std::move(program), run.interrupted, run.environment.out,
-                              options.verbose ? &log : nullptr);
+    InputUnchanged inputUnchanged = input.unchanged;
+    DocumentDelivery delivery(paths, std::move(program), run.interrupted, inputUnchanged,
+                              run.environment.out, options.verbose ? &log : nullptr);
     FindingsGate gate = options.check    ? FindingsGate::Examine
                         : options.strict ? FindingsGate::Withhold
                                          : FindingsGate::Write;
@@ -177,6 +190,12 @@ int convertAndReport(const RunSettings& run, InputBytes input) {
         } else {
             messages.aboutStandardOutput(report.outcome.reason());
         }
+        return failure;
+    }
+    // A document already on standard output cannot be held back: the
+    // failure says what it is worth.
+    if (!paths.output && inputUnchanged && !inputUnchanged()) {
+        messages.aboutFile(options.input, Text(inputChanged));
         return failure;
     }
     reportDelivery(run, delivery, report.findings);

@@ -28,12 +28,21 @@ void DestinationBytes::settle() {
     }
 }
 
+// The input is looked at once the document is on the disk, as near to its
+// taking the destination's place as the file allows.
 Outcome DestinationBytes::finish() {
     writeOut_.stop();
     if (interrupted()) {
         return Outcome::failure(u"interrupted");
     }
-    return open().ok() ? file_.commit() : *opened_;
+    if (!open().ok()) {
+        return *opened_;
+    }
+    file_.settle();
+    if (inputUnchanged_ && !inputUnchanged_()) {
+        return Outcome::failure(Text(inputChanged));
+    }
+    return file_.commit();
 }
 
 const Outcome& DestinationBytes::open() {
@@ -61,10 +70,14 @@ void ProgramDocument::writeRow(std::span<const std::uint32_t> words) {
     blocks_.writeRow(words);
 }
 
+// An input changed under the run is told even where the program would come
+// out as it was.
 Outcome ProgramDocument::deliver() {
     splice_ = spliceBlocks(program_, blocks_.take());
     Outcome outcome = Outcome::success();
-    if (splice_.refusal) {
+    if (inputUnchanged_ && !inputUnchanged_()) {
+        outcome = Outcome::failure(Text(inputChanged));
+    } else if (splice_.refusal) {
         outcome = Outcome::failure(*splice_.refusal);
     } else if (!splice_.blocks.empty() && splice_.program != program_) {
         // A program that comes out as it was is left alone, so that an
@@ -82,14 +95,15 @@ Outcome ProgramDocument::deliver() {
 // after it is chosen here.
 DocumentDelivery::DocumentDelivery(const CommandLinePaths& paths,
                                    std::optional<ReadProgram> program, Interrupted interrupted,
-                                   std::FILE* out, LogView* echo) {
+                                   InputUnchanged inputUnchanged, std::FILE* out, LogView* echo) {
     if (program) {
         program_.emplace(*paths.output, std::move(*program), std::move(interrupted),
-                         paths.selection.outputPath, echo);
+                         std::move(inputUnchanged), paths.selection.outputPath, echo);
         return;
     }
     if (paths.output) {
-        destination_ = std::make_unique<DestinationBytes>(*paths.output, std::move(interrupted));
+        destination_ = std::make_unique<DestinationBytes>(*paths.output, std::move(interrupted),
+                                                          std::move(inputUnchanged));
     } else {
         destination_ = std::make_unique<StreamBytes>(out);
     }

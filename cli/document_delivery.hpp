@@ -21,14 +21,27 @@ namespace dz {
 // destination as it was.
 using Interrupted = std::function<bool()>;
 
+// Whether the input still holds the bytes the document was made from; none:
+// nothing to ask (a pipe).
+using InputUnchanged = std::function<bool()>;
+
+// Why a document made from an input that changed under the run is not
+// delivered.
+inline constexpr TextView inputChanged =
+    u"the input was changed by another program during the run; convert again once it is "
+    u"complete";
+
 // The document's way to a file at its system path (the engine's text path
 // only names it), through a replacement opened with the first bytes: a
-// refused or interrupted run leaves no trace. The bytes of a large file start
-// on their way to the disk while the next are written.
+// refused or interrupted run leaves no trace, and so does one whose input
+// changed under it. The bytes of a large file start on their way to the disk
+// while the next are written.
 class DestinationBytes final : public ByteDestination {
   public:
-    DestinationBytes(platform::SystemPath path, Interrupted interrupted)
-        : path_(std::move(path)), interrupted_(std::move(interrupted)) {}
+    DestinationBytes(platform::SystemPath path, Interrupted interrupted,
+                     InputUnchanged inputUnchanged)
+        : path_(std::move(path)), interrupted_(std::move(interrupted)),
+          inputUnchanged_(std::move(inputUnchanged)) {}
 
     // Before the first bytes: the destination as it must still be when the
     // document takes its place.
@@ -45,6 +58,7 @@ class DestinationBytes final : public ByteDestination {
 
     platform::SystemPath path_;
     Interrupted interrupted_;
+    InputUnchanged inputUnchanged_;
     platform::ReplacementFile file_;
     std::optional<Outcome> opened_;
     std::optional<FileStamp> expected_;
@@ -67,8 +81,9 @@ struct ReadProgram {
 class ProgramDocument final : public DocumentOutput {
   public:
     ProgramDocument(platform::SystemPath path, ReadProgram program, Interrupted interrupted,
-                    Text destination, LogView* echo)
-        : file_(std::move(path), std::move(interrupted)), program_(std::move(program.bytes)),
+                    InputUnchanged inputUnchanged, Text destination, LogView* echo)
+        : file_(std::move(path), std::move(interrupted), inputUnchanged),
+          program_(std::move(program.bytes)), inputUnchanged_(std::move(inputUnchanged)),
           destination_(std::move(destination)), echo_(echo) {
         file_.expect(program.stamp);
     }
@@ -84,6 +99,7 @@ class ProgramDocument final : public DocumentOutput {
   private:
     DestinationBytes file_;
     std::string program_;
+    InputUnchanged inputUnchanged_;
     Text destination_;
     LogView* echo_;
     NewBlockLines blocks_{[](TextView line) { return platform::fileBytes(line); }};
@@ -97,7 +113,8 @@ class DocumentDelivery {
   public:
     // program: the bytes of the program given to --into, none without it.
     DocumentDelivery(const CommandLinePaths& paths, std::optional<ReadProgram> program,
-                     Interrupted interrupted, std::FILE* out, LogView* echo);
+                     Interrupted interrupted, InputUnchanged inputUnchanged, std::FILE* out,
+                     LogView* echo);
 
     DocumentOutput& output() {
         return program_ ? static_cast<DocumentOutput&>(*program_) : *document_;

@@ -92,6 +92,11 @@ struct InputBytes {
     std::vector<std::uint8_t> held;
     std::shared_ptr<const void> mapping; // none: the bytes are held
     std::span<const std::uint8_t> mapped;
+    // For a regular file: whether it still holds the bytes read, its size
+    // and times as they were when it was opened, so that a document made
+    // while another program wrote to the file (in place, or cutting it) is
+    // not delivered. None for a pipe, which no one changes.
+    std::function<bool()> unchanged;
 
     std::span<const std::uint8_t> bytes() const { return mapping ? mapped : std::span(held); }
 };

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -73,6 +75,21 @@ std::optional<Text> unreadableKind(const struct stat& info) {
     return std::nullopt;
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The check of a regular file against its state when it was opened: a write
+// in place changes its modification time, a cut its size, and either its
+// change time, which no one sets back.
+std::function<bool()> stillAsOpened(std::shared_ptr<const int> fd, const struct stat& opened) {
+    return [fd = std::move(fd), opened] {
+        struct stat now {};
+        return ::fstat(*fd, &now) == 0 && now.st_size == opened.st_size &&
+               sameTime(now.st_mtim, opened.st_mtim) && sameTime(now.st_ctim, opened.st_ctim);
+    };
+}
+
 InputBytes failedInput(Text reason) {
     InputBytes input;
     input.outcome = Outcome::failure(std::move(reason));
@@ -81,8 +98,9 @@ InputBytes failedInput(Text reason) {
 
 // The first bytes, checked; then a regular file at the size it reports (and
 // whatever it grew by since), a pipe in chunks to its end.
-InputBytes readFrom(int fd, const FirstBytesCheck& check, InputHolding holding,
-                    std::string_view cutShortLine) {
+InputBytes readFrom(std::shared_ptr<const int> kept, const FirstBytesCheck& check,
+                    InputHolding holding, std::string_view cutShortLine) {
+    int fd = *kept;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return failedInput(systemReason(errno));
@@ -95,6 +113,10 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check, InputHolding holding,
         S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0 && holding == InputHolding::MayMap;
     InputBytes input;
     std::vector<std::uint8_t>& bytes = input.held;
+    std::function<bool()> unchanged;
+    if (S_ISREG(info.st_mode)) {
+        unchanged = stillAsOpened(std::move(kept), info);
+    }
     try {
         if (!append(fd, bytes, check.length)) {
             return failedInput(systemReason(errno));
@@ -107,6 +129,7 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check, InputHolding holding,
         auto reported = static_cast<std::uint64_t>(S_ISREG(info.st_mode) ? info.st_size : 0);
         if (fromStart && reported >= mappedFrom && reported <= SIZE_MAX) {
             if (std::optional<InputBytes> mapped = mapRegularFile(fd, reported, cutShortLine)) {
+                mapped->unchanged = std::move(unchanged);
                 return std::move(*mapped);
             }
         }
@@ -130,6 +153,7 @@ InputBytes readFrom(int fd, const FirstBytesCheck& check, InputHolding holding,
     } catch (const std::bad_alloc&) {
         return failedInput(u"not enough memory to read the file");
     }
+    input.unchanged = std::move(unchanged);
     return input;
 }
 
@@ -141,13 +165,18 @@ InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, Input
     if (fd < 0) {
         return failedInput(systemReason(errno));
     }
-    InputBytes input = readFrom(fd, check, holding, cutShortLine);
-    ::close(fd);
-    return input;
+    // Kept open while the input's check may be asked.
+    auto kept = std::shared_ptr<const int>(new int(fd), [](const int* open) {
+        ::close(*open);
+        delete open;
+    });
+    return readFrom(std::move(kept), check, holding, cutShortLine);
 }
 
 InputBytes readStandardInput(const FirstBytesCheck& check, std::string_view cutShortLine) {
-    return readFrom(STDIN_FILENO, check, InputHolding::MayMap, cutShortLine);
+    static const int standardInput = STDIN_FILENO;
+    return readFrom(std::shared_ptr<const int>(&standardInput, [](const int*) {}), check,
+                    InputHolding::MayMap, cutShortLine);
 }
 
 InputBytes readWholeFile(const Text& path) {

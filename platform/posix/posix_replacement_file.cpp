@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/posix/destination_place.hpp"
 #include "platform/posix/posix_paths.hpp"
 #include "platform/posix/posix_system_error.hpp"
 #include "platform/write_buffer.hpp"
@@ -19,47 +20,7 @@ namespace dz::platform {
 
 namespace {
 
-constexpr int linkHops = 40;
 constexpr int temporaryNameAttempts = 100;
-// Failures of this file's own, beside the system's errno values.
-constexpr int foreignLink = -1;
-constexpr int changedMeanwhile = -2;
-
-// A link the kernel itself would not follow for this process, where it
-// guards links in folders anyone may write to (a sticky /tmp): another
-// user's link there may point at a file of ours that they want overwritten.
-bool foreignSharedLink(const std::string& path, const struct stat& link) {
-    struct stat folder {};
-    if (::stat(folderOf(path).c_str(), &folder) != 0) {
-        return false;
-    }
-    bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
-}
-
-// The file a chain of symbolic links ends at; it may not exist yet.
-int followLinks(std::string& path) {
-    for (int hop = 0; hop < linkHops; ++hop) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) {
-            return errno == ENOENT ? 0 : errno;
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            return 0;
-        }
-        if (foreignSharedLink(path, info)) {
-            return foreignLink;
-        }
-        std::string link(PATH_MAX, '\0');
-        ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-        if (length < 0) {
-            return errno;
-        }
-        link.resize(static_cast<std::size_t>(length));
-        path = link.starts_with('/') ? link : folderOf(path) + "/" + link;
-    }
-    return ELOOP;
-}
 
 mode_t modeForNewFile() {
     mode_t mask = ::umask(0);
@@ -304,13 +265,11 @@ ReplacementFile::~ReplacementFile() = default;
 Outcome ReplacementFile::open(const SystemPath& destination) {
     state_ = std::make_unique<State>();
     State& state = *state_;
-    state.target = destination;
-    state.error = followLinks(state.target);
-    state.name = namePart(state.target);
-    if (state.error == 0) {
-        state.folder = ::open(folderOf(state.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        state.error = state.folder < 0 ? errno : 0;
-    }
+    DestinationPlace place = placeOfDestination(destination);
+    state.error = place.error;
+    state.folder = std::exchange(place.folder, -1);
+    state.name = place.name;
+    state.target = place.path();
     struct stat existing {};
     if (state.error == 0 && ::fstatat(state.folder, state.name.c_str(), &existing, 0) == 0) {
         state.targetExists = true;

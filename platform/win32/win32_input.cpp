@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <new>
+#include <optional>
 
 namespace dz::platform {
 
@@ -44,6 +47,38 @@ DWORD append(HANDLE file, std::vector<std::uint8_t>& bytes, std::size_t size) {
     }
     bytes.resize(done);
     return error;
+}
+
+struct OpenedState {
+    LARGE_INTEGER size{};
+    LARGE_INTEGER written{};
+    LARGE_INTEGER changed{};
+    bool operator==(const OpenedState& other) const {
+        return size.QuadPart == other.size.QuadPart && written.QuadPart == other.written.QuadPart &&
+               changed.QuadPart == other.changed.QuadPart;
+    }
+};
+
+std::optional<OpenedState> openedState(HANDLE file) {
+    OpenedState state;
+    FILE_BASIC_INFO times{};
+    if (!GetFileSizeEx(file, &state.size) ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)) {
+        return std::nullopt;
+    }
+    state.written = times.LastWriteTime;
+    state.changed = times.ChangeTime;
+    return state;
+}
+
+// The check of a disk file against its state when it was opened: a write in
+// place changes its time of the last write, a cut its size.
+std::function<bool()> stillAsOpened(std::shared_ptr<FileHandle> file) {
+    std::optional<OpenedState> opened = openedState(file->get());
+    if (!opened) {
+        return {};
+    }
+    return [file = std::move(file), opened] { return openedState(file->get()) == opened; };
 }
 
 // The first bytes, checked; then a disk file at the size it reports (and
@@ -99,10 +134,11 @@ InputBytes readFrom(HANDLE file, const FirstBytesCheck& check) {
 // another program while it is read gives no signal to guard against.
 InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding,
                      std::string_view) {
-    FileHandle file(CreateFileW(wideChars(path), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    // Kept open while the input's check may be asked.
+    auto file = std::make_shared<FileHandle>(CreateFileW(
+        wideChars(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file->valid()) {
         DWORD error = GetLastError();
         // Windows refuses to open a folder as a file with "Access denied".
         DWORD attributes = GetFileAttributesW(wideChars(path));
@@ -112,7 +148,11 @@ InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, Input
         }
         return failedInput(systemReason(error));
     }
-    return readFrom(file.get(), check);
+    InputBytes input = readFrom(file->get(), check);
+    if (input.outcome.ok() && GetFileType(file->get()) == FILE_TYPE_DISK) {
+        input.unchanged = stillAsOpened(std::move(file));
+    }
+    return input;
 }
 
 InputBytes readStandardInput(const FirstBytesCheck& check, std::string_view) {

@@ -71,6 +71,17 @@ else
     run_case "another user's link in a shared folder" 1 \
         "derirazazevu-cli: $work/shared/out.bas: not written: a symbolic link of another user in a folder that anyone may write to; it is not followed" \
         "$work/private/file" kept "$cli" join -o "$work/shared/out.bas" "$leaves"
+    # A link to a folder is another user's way in as well, wherever it
+    # stands in the path.
+    mkdir -m 700 "$work/private/folder"
+    echo secret >"$work/private/folder/secret.bas"
+    ln -s "$work/private/folder" "$work/shared/folder"
+    chown -h nobody "$work/shared/folder"
+    for path in shared/folder/secret.bas shared/folder/../folder/secret.bas; do
+        run_case "another user's link to a folder, in $path" 1 \
+            "derirazazevu-cli: $work/$path: not written: a symbolic link of another user in a folder that anyone may write to; it is not followed" \
+            "$work/private/folder/secret.bas" kept "$cli" join -o "$work/$path" "$leaves"
+    done
     chown -h root "$work/shared/out.bas"
     run_case "one's own link in a shared folder" 0 "" "$work/private/file" document \
         "$cli" join -o "$work/shared/out.bas" "$leaves"

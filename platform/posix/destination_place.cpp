@@ -1,0 +1,213 @@
+#include "platform/posix/destination_place.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace dz::platform {
+
+namespace {
+
+constexpr int linkHops = 40;
+
+// A folder that is only passed through; O_PATH needs no right to read it.
+#ifdef O_PATH
+constexpr int passingFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int passingFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// A link the kernel itself would not follow for this process, where it
+// guards links in folders anyone may write to: another user's link there may
+// point at a file or folder of ours that they want overwritten.
+bool foreignSharedLink(int folder, const struct stat& link) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0) {
+        return false;
+    }
+    bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+    return shared && link.st_uid != ::geteuid() && link.st_uid != info.st_uid;
+}
+
+// The parts of a path, the last one on top: an empty part (a doubled or
+// final "/") is left out, but a final "/" names the folder itself.
+void pushParts(const std::string& path, std::vector<std::string>& parts) {
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end > start) {
+            found.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (path.ends_with('/')) {
+        found.emplace_back(".");
+    }
+    parts.insert(parts.end(), found.rbegin(), found.rend());
+}
+
+int openFrom(int folder, const char* path, int flags) {
+    int fd = ::openat(folder, path, flags);
+    return fd >= 0 ? fd : -errno;
+}
+
+class Walk {
+  public:
+    explicit Walk(DestinationPlace& place) : place_(place) {}
+
+    int run(const std::string& path) {
+        if (path.empty()) {
+            return ENOENT;
+        }
+        if (int failed = restart(path.starts_with('/'))) {
+            return failed;
+        }
+        pushParts(path, parts_);
+        while (!parts_.empty()) {
+            std::string part = std::move(parts_.back());
+            parts_.pop_back();
+            if (int failed = step(part, parts_.empty())) {
+                return failed;
+            }
+            if (!place_.name.empty()) {
+                return 0;
+            }
+        }
+        place_.name = "."; // a path of "." parts: the folder itself
+        return 0;
+    }
+
+  private:
+    int restart(bool fromRoot) {
+        int fd = openFrom(AT_FDCWD, fromRoot ? "/" : ".", passingFlags);
+        if (fd < 0) {
+            return -fd;
+        }
+        replaceFolder(fd);
+        place_.folderPath = fromRoot ? "" : ".";
+        return 0;
+    }
+
+    void replaceFolder(int fd) {
+        if (place_.folder >= 0) {
+            ::close(place_.folder);
+        }
+        place_.folder = fd;
+    }
+
+    int step(const std::string& part, bool last) {
+        if (part == "." && !last) {
+            return 0;
+        }
+        struct stat info {};
+        if (::fstatat(place_.folder, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && last) {
+                place_.name = part;
+                return 0;
+            }
+            return errno;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            return follow(part, info);
+        }
+        if (last) {
+            place_.name = part;
+            return 0;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            return ENOTDIR;
+        }
+        int fd = openFrom(place_.folder, part.c_str(), passingFlags | O_NOFOLLOW);
+        if (fd < 0) {
+            return -fd;
+        }
+        replaceFolder(fd);
+        place_.folderPath += "/" + part;
+        return 0;
+    }
+
+    int follow(const std::string& part, const struct stat& link) {
+        if (++hops_ > linkHops) {
+            return ELOOP;
+        }
+        if (foreignSharedLink(place_.folder, link)) {
+            return foreignLink;
+        }
+        std::string target(PATH_MAX, '\0');
+        ssize_t length = ::readlinkat(place_.folder, part.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return errno;
+        }
+        if (length == 0) {
+            return ENOENT;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (target.starts_with('/')) {
+            if (int failed = restart(true)) {
+                return failed;
+            }
+        }
+        pushParts(target, parts_);
+        return 0;
+    }
+
+    DestinationPlace& place_;
+    std::vector<std::string> parts_;
+    int hops_ = 0;
+};
+
+} // namespace
+
+DestinationPlace::DestinationPlace(DestinationPlace&& other) noexcept
+    : folder(std::exchange(other.folder, -1)), folderPath(std::move(other.folderPath)),
+      name(std::move(other.name)), error(other.error) {}
+
+DestinationPlace& DestinationPlace::operator=(DestinationPlace&& other) noexcept {
+    if (this != &other) {
+        if (folder >= 0) {
+            ::close(folder);
+        }
+        folder = std::exchange(other.folder, -1);
+        folderPath = std::move(other.folderPath);
+        name = std::move(other.name);
+        error = other.error;
+    }
+    return *this;
+}
+
+DestinationPlace::~DestinationPlace() {
+    if (folder >= 0) {
+        ::close(folder);
+    }
+}
+
+std::string DestinationPlace::path() const {
+    return folderPath + "/" + name;
+}
+
+// The folder found by passing through is opened again for reading, as the
+// file's own folder is written in and flushed.
+DestinationPlace placeOfDestination(const std::string& path) {
+    DestinationPlace place;
+    place.error = Walk(place).run(path);
+    if (place.error == 0) {
+        int fd = openFrom(place.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            place.error = -fd;
+        } else {
+            ::close(place.folder);
+            place.folder = fd;
+        }
+    }
+    return place;
+}
+
+} // namespace dz::platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace dz::platform {
+
+// Failures of a destination's own, beside the system's errno values.
+inline constexpr int foreignLink = -1;
+inline constexpr int changedMeanwhile = -2;
+
+// Where a destination's file lives once every symbolic link on its path is
+// followed: its folder, opened, and its name there (which may not exist yet).
+// The links are followed here, part by part, rather than by the kernel, so
+// that another user's link in a folder anyone may write to (a sticky /tmp) is
+// refused wherever it stands in the path, the folders above the file too.
+struct DestinationPlace {
+    int folder = -1;        // open for reading, as a folder
+    std::string folderPath; // the folder's path, made of folders only
+    std::string name;
+    int error = 0; // an errno value, foreignLink, or 0
+
+    DestinationPlace() = default;
+    DestinationPlace(const DestinationPlace&) = delete;
+    DestinationPlace& operator=(const DestinationPlace&) = delete;
+    DestinationPlace(DestinationPlace&& other) noexcept;
+    DestinationPlace& operator=(DestinationPlace&& other) noexcept;
+    ~DestinationPlace();
+
+    // The file's whole path, its links followed.
+    std::string path() const;
+};
+
+DestinationPlace placeOfDestination(const std::string& path);
+
+} // namespace dz::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/files.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace dz::platform {
+
+// Runs of this program that replace one file take turns: each holds the
+// file's lock from before it reads the file until after its replacement has
+// taken the file's place, so that a run never replaces a file with a text
+// made from what it was before another run's replacement. The lock is
+// advisory, on the file itself, its links followed: flock on POSIX, on
+// Windows a lock on a byte far past any file's end, which no read or write
+// meets. Programs that do not take it (an editor) are met by the check of
+// the file's stamp before the replacement instead.
+class ReplacementLock {
+  public:
+    ReplacementLock() = default;
+    ReplacementLock(const ReplacementLock&) = delete;
+    ReplacementLock& operator=(const ReplacementLock&) = delete;
+    ~ReplacementLock() { release(); }
+
+    // Waits while another run holds the file, for a bounded time, and stops
+    // waiting when interrupted() says so; the reason when it gives up. A
+    // file that does not exist yet, or cannot be opened to be locked, is
+    // not locked: its replacement tells what is wrong with it.
+    Outcome take(const SystemPath& path, const std::function<bool()>& interrupted);
+    void release();
+
+  private:
+    std::optional<std::intptr_t> held_;
+};
+
+// One try at a file's lock, by posix/ and win32/: Held with its handle, Busy
+// while another holds it, Moved when the file was replaced under the path
+// while it was locked (the lock then is of no use, and it is tried again),
+// Unlockable when there is no file to lock.
+enum class LockTry { Held, Busy, Moved, Unlockable };
+struct LockAttempt {
+    LockTry result = LockTry::Unlockable;
+    std::intptr_t handle = -1;
+};
+LockAttempt tryLockFile(const SystemPath& path);
+void releaseFileLock(std::intptr_t handle);
+
+} // namespace dz::platform
