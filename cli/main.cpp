@@ -3,6 +3,7 @@
 #include "engine/text.hpp"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -72,6 +73,9 @@ void takeBuffersFromTheHeap() {
 }
 
 int main(int argc, char** argv) {
+    // A file grown past the size limit (ulimit -f) fails its write, which is
+    // told as any failed write is, rather than ending the process unheard.
+    std::signal(SIGXFSZ, SIG_IGN);
     takeBuffersFromTheHeap();
     occupyClosedStandardStreams();
     std::setlocale(LC_CTYPE, ""); // messages in the terminal's encoding

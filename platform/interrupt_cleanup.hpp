@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files.hpp"
+#include "platform/interrupt_slots.hpp"
 
 namespace dz::platform {
 
@@ -19,9 +20,14 @@ bool interruptCaught();
 
 class InterruptCleanup {
   public:
+    // Installs the handlers, ahead of the first file, so that they are in
+    // place from the instant a file has a name.
+    static void prepare();
     // Registers the path; false when every slot is taken (the file is then
-    // left to its owner alone).
-    bool add(const SystemPath& path);
+    // left to its owner alone). A path registered before its file is given
+    // the name carries the mark of that file (POSIX: its device and inode),
+    // so that the handler removes no other file that has the name.
+    bool add(const SystemPath& path, SlotMark mark = {});
     void remove();
     ~InterruptCleanup() { remove(); }
 

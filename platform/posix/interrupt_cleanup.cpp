@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dz::platform {
@@ -18,6 +19,9 @@ namespace {
 InterruptSlots<char, PATH_MAX> slots;
 std::once_flag handlersInstalled;
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A closed pipe on standard output or error ends the process as well; its
+// temporary files go with it.
+constexpr int cleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void removeTemporaries(int signal) {
     removeInterruptTemporaries();
@@ -37,11 +41,13 @@ void noteInterrupt(int) {
     errno = saved;
 }
 
-// Installs the handler for the ending signals whose handling is as found:
-// the default, or also another's when replacing is true. Ignored ones
-// (nohup) stay ignored.
-void installHandlers(void (*function)(int), bool replacing, int flags) {
-    for (int signal : endingSignals) {
+// Installs the handler for the signals whose handling is as found: the
+// default, or also another's when replacing is true. Ignored ones (nohup)
+// stay ignored.
+template <std::size_t Count>
+void installHandlers(const int (&signals)[Count], void (*function)(int), bool replacing,
+                     int flags) {
+    for (int signal : signals) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN ||
             (current.sa_handler != SIG_DFL && !replacing)) {
@@ -51,7 +57,7 @@ void installHandlers(void (*function)(int), bool replacing, int flags) {
         handler.sa_handler = function;
         handler.sa_flags = flags;
         sigemptyset(&handler.sa_mask);
-        for (int other : endingSignals) {
+        for (int other : cleanedSignals) {
             sigaddset(&handler.sa_mask, other);
         }
         ::sigaction(signal, &handler, nullptr);
@@ -61,13 +67,19 @@ void installHandlers(void (*function)(int), bool replacing, int flags) {
 } // namespace
 
 void removeInterruptTemporaries() {
-    slots.removeReady([](const char* path) { ::unlink(path); });
+    slots.removeReady([](const char* path, const SlotMark& mark) {
+        struct stat info {};
+        if (mark.file == 0 || (::lstat(path, &info) == 0 && info.st_ino == mark.file &&
+                               static_cast<std::uint64_t>(info.st_dev) == mark.device)) {
+            ::unlink(path);
+        }
+    });
 }
 
 void catchInterrupts() {
     std::call_once(catching, [] {
         if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-            installHandlers(noteInterrupt, true, SA_RESTART);
+            installHandlers(endingSignals, noteInterrupt, true, SA_RESTART);
         }
     });
 }
@@ -80,10 +92,15 @@ int interruptWakeFd() {
     return wakePipe[0];
 }
 
-bool InterruptCleanup::add(const SystemPath& path) {
+void InterruptCleanup::prepare() {
+    std::call_once(handlersInstalled,
+                   [] { installHandlers(cleanedSignals, removeTemporaries, false, 0); });
+}
+
+bool InterruptCleanup::add(const SystemPath& path, SlotMark mark) {
     remove();
-    std::call_once(handlersInstalled, [] { installHandlers(removeTemporaries, false, 0); });
-    slot_ = slots.claim(path);
+    prepare();
+    slot_ = slots.claim(path, mark);
     return slot_ >= 0;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/interrupt_slots.hpp"
 #include "platform/posix/destination_place.hpp"
 #include "platform/posix/posix_paths.hpp"
 #include "platform/posix/posix_system_error.hpp"
@@ -8,11 +9,15 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <random>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 #include <utility>
 
@@ -69,6 +74,50 @@ std::string freshName(std::mt19937& random) {
     return name;
 }
 
+// The destination as it is, without opening its content: a FIFO is not
+// waited on. -1 with errno when there is none.
+int openExisting(int folder, const std::string& name) {
+#ifdef O_PATH
+    return ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+    return ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+#endif
+}
+
+// The old file's extended attributes, its access control list among them,
+// given to the new one. Those the new file may not take (security ones, for
+// one who is not root) are left; only a list of access rights that is not
+// taken fails the replacement, since the mode alone would give its group
+// the rights of the list's mask.
+int copyAttributes([[maybe_unused]] int from, [[maybe_unused]] int to) {
+#ifdef __linux__
+    std::string source = "/proc/self/fd/" + std::to_string(from);
+    ssize_t size = ::listxattr(source.c_str(), nullptr, 0);
+    if (size <= 0) {
+        return 0; // none, or a file system without them
+    }
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::listxattr(source.c_str(), names.data(), names.size());
+    for (std::size_t start = 0; size > 0 && start < static_cast<std::size_t>(size);) {
+        std::string attribute(names.c_str() + start);
+        start += attribute.size() + 1;
+        ssize_t length = ::getxattr(source.c_str(), attribute.c_str(), nullptr, 0);
+        if (length < 0) {
+            continue;
+        }
+        std::string value(static_cast<std::size_t>(length), '\0');
+        length = ::getxattr(source.c_str(), attribute.c_str(), value.data(), value.size());
+        if (length >= 0 &&
+            ::fsetxattr(to, attribute.c_str(), value.data(), static_cast<std::size_t>(length), 0) !=
+                0 &&
+            attribute == "system.posix_acl_access") {
+            return errno;
+        }
+    }
+#endif
+    return 0;
+}
+
 bool sameStamp(const struct stat& info, const FileStamp& stamp) {
     return stamp.exists && static_cast<std::uint64_t>(info.st_dev) == stamp.volume &&
            static_cast<std::uint64_t>(info.st_ino) == stamp.file &&
@@ -88,6 +137,7 @@ struct ReplacementFile::State {
     std::string temporary; // the temporary file's name there; empty while it has none
     int folder = -1;
     int fd = -1;
+    int existing = -1; // the destination's old file, whose attributes the new one takes
     std::optional<FileStamp> expected; // the destination as it must still be
     mode_t mode = 0;
     bool targetExists = false;
@@ -107,6 +157,9 @@ struct ReplacementFile::State {
         if (fd >= 0) {
             ::close(fd);
         }
+        if (existing >= 0) {
+            ::close(existing);
+        }
         if (!committed && !temporary.empty()) {
             ::unlinkat(folder, temporary.c_str(), 0);
         }
@@ -116,13 +169,15 @@ struct ReplacementFile::State {
     }
 
     // The handlers remove the file by its whole path, or through the
-    // folder's descriptor where that path is too long for the system.
-    void named(std::string temporaryName) {
-        temporary = std::move(temporaryName);
-        std::string path = folderOf(target) + "/" + temporary;
+    // folder's descriptor where that path is too long for the system. The
+    // name is registered before the file takes it, so that no instant is
+    // left without a handler that removes it.
+    void registerName(const std::string& temporaryName, SlotMark mark) {
+        std::string path = folderOf(target) + "/" + temporaryName;
         cleanup.add(path.size() < PATH_MAX
                         ? path
-                        : "/proc/self/fd/" + std::to_string(folder) + "/" + temporary);
+                        : "/proc/self/fd/" + std::to_string(folder) + "/" + temporaryName,
+                    mark);
     }
 
     // An unnamed file where the file system takes one and /proc can link it
@@ -140,11 +195,13 @@ struct ReplacementFile::State {
         std::mt19937 random(std::random_device{}());
         for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
             std::string candidate = freshName(random);
+            registerName(candidate, {});
             fd = ::openat(folder, candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
             if (fd >= 0) {
-                named(candidate);
+                temporary = candidate;
                 return 0;
             }
+            cleanup.remove();
             if (errno != EEXIST) {
                 return errno;
             }
@@ -168,7 +225,8 @@ struct ReplacementFile::State {
     }
 
     // Links the unnamed file at the destination when there is none, else
-    // under a fresh name beside it, for the rename.
+    // under a fresh name beside it, for the rename. The handlers know the
+    // fresh name, and the file's inode, from before the link.
     int linkIntoFolder() {
         if (!targetExists) {
             int linked = linkUnnamed(fd, folder, name);
@@ -176,14 +234,22 @@ struct ReplacementFile::State {
                 return linked;
             }
         }
+        struct stat own {};
+        if (::fstat(fd, &own) != 0) {
+            return errno;
+        }
+        SlotMark mark{static_cast<std::uint64_t>(own.st_dev),
+                      static_cast<std::uint64_t>(own.st_ino)};
         std::mt19937 random(std::random_device{}());
         for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
             std::string candidate = freshName(random);
+            registerName(candidate, mark);
             int linked = linkUnnamed(fd, folder, candidate);
             if (linked == 0) {
-                named(candidate);
+                temporary = candidate;
                 return 0;
             }
+            cleanup.remove();
             if (linked != EEXIST) {
                 return linked;
             }
@@ -191,23 +257,54 @@ struct ReplacementFile::State {
         return EEXIST;
     }
 
-    // The file complete on the disk, with its owner and mode.
+    // The file complete on the disk, with the old file's owner, mode and
+    // attributes as far as they can be given.
     int settle() {
         if (settled) {
             return 0;
         }
+        mode_t kept = mode;
         if (targetExists) {
-            // Only root may give a file away; a refusal keeps the new file ours.
-            [[maybe_unused]] int given = ::fchown(fd, owner, group);
+            kept = keepOwner();
         }
         if (reserved > written && ::ftruncate(fd, written) != 0) {
             return errno;
         }
-        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+        if (::fchmod(fd, kept) != 0) {
+            return errno;
+        }
+        if (targetExists) {
+            if (int failed = copyAttributes(existing, fd)) {
+                return failed;
+            }
+        }
+        if (::fsync(fd) != 0) {
             return errno;
         }
         settled = true;
         return 0;
+    }
+
+    // Only root may give a file away, and only a member its group; the mode
+    // of a file that could not keep them gives no one more than before: the
+    // new group has what others had, and set-user and set-group bits go.
+    mode_t keepOwner() const {
+        if (::fchown(fd, owner, group) != 0) {
+            [[maybe_unused]] int regrouped = ::fchown(fd, static_cast<uid_t>(-1), group);
+        }
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) {
+            return mode & 0700;
+        }
+        mode_t kept = mode;
+        if (now.st_uid != owner) {
+            kept &= ~static_cast<mode_t>(S_ISUID);
+        }
+        if (now.st_gid != group) {
+            kept &= ~static_cast<mode_t>(S_ISGID | 070);
+            kept |= mode & (mode & 07) << 3;
+        }
+        return kept;
     }
 
     // Whether the destination is still the file it was when the run began:
@@ -216,6 +313,38 @@ struct ReplacementFile::State {
         struct stat info {};
         return !expected ||
                (::fstatat(folder, name.c_str(), &info, 0) == 0 && sameStamp(info, *expected));
+    }
+
+    // Puts the named file in the destination's place. Where the system can
+    // swap two names at once, a destination that must be as it was is
+    // swapped out and looked at after: a program that saved it in the
+    // instant between the check and the swap gets its text back, so that no
+    // save is lost. The handlers let go of the name first: after the swap it
+    // names the old text.
+    int rename() {
+        cleanup.remove();
+#ifdef RENAME_EXCHANGE
+        if (expected && targetExists) {
+            if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) ==
+                0) {
+                struct stat displaced {};
+                if (::fstatat(folder, temporary.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    sameStamp(displaced, *expected)) {
+                    ::unlinkat(folder, temporary.c_str(), 0);
+                    return 0;
+                }
+                if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) !=
+                    0) {
+                    committed = true; // the other program's text stays under the fresh name
+                }
+                return changedMeanwhile;
+            }
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+                return errno;
+            }
+        }
+#endif
+        return ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
     }
 
     int place() {
@@ -235,9 +364,10 @@ struct ReplacementFile::State {
         if (closing != 0) {
             return errno;
         }
-        if (!temporary.empty() &&
-            ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-            return errno;
+        if (!temporary.empty()) {
+            if (int failed = rename()) {
+                return failed;
+            }
         }
         committed = true;
         cleanup.remove();
@@ -265,13 +395,15 @@ ReplacementFile::~ReplacementFile() = default;
 Outcome ReplacementFile::open(const SystemPath& destination) {
     state_ = std::make_unique<State>();
     State& state = *state_;
+    InterruptCleanup::prepare();
     DestinationPlace place = placeOfDestination(destination);
     state.error = place.error;
     state.folder = std::exchange(place.folder, -1);
     state.name = place.name;
     state.target = place.path();
     struct stat existing {};
-    if (state.error == 0 && ::fstatat(state.folder, state.name.c_str(), &existing, 0) == 0) {
+    if (state.error == 0 && (state.existing = openExisting(state.folder, state.name)) >= 0 &&
+        ::fstat(state.existing, &existing) == 0) {
         state.targetExists = true;
         state.mode = existing.st_mode & 07777;
         state.owner = existing.st_uid;

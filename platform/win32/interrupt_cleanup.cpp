@@ -32,7 +32,7 @@ BOOL WINAPI removeTemporaries(DWORD event) {
     if (catching.load() && isInterrupt(event)) {
         return FALSE;
     }
-    slots.removeReady([](const wchar_t* path) { DeleteFileW(path); });
+    slots.removeReady([](const wchar_t* path, const SlotMark&) { DeleteFileW(path); });
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
@@ -64,9 +64,15 @@ HANDLE interruptEvent() {
     return wakeEvent;
 }
 
-bool InterruptCleanup::add(const SystemPath& path) {
-    remove();
+void InterruptCleanup::prepare() {
     std::call_once(handlerInstalled, [] { SetConsoleCtrlHandler(removeTemporaries, TRUE); });
+}
+
+// The temporary file is created under its name at once here: there is no
+// mark to check.
+bool InterruptCleanup::add(const SystemPath& path, SlotMark) {
+    remove();
+    prepare();
     slot_ = slots.claim(path);
     return slot_ >= 0;
 }

@@ -86,4 +86,19 @@ else
     run_case "one's own link in a shared folder" 0 "" "$work/private/file" document \
         "$cli" join -o "$work/shared/out.bas" "$leaves"
 fi
+# A replaced file keeps its list of access rights and its extended
+# attributes: its group, whose mode bits show the list's mask, gains nothing.
+echo old >"$work/listed.bas"
+if setfacl -m u:daemon:rw-,g::r--,m::rw- "$work/listed.bas" 2>/dev/null &&
+    setfattr -n user.note -v kept "$work/listed.bas" 2>/dev/null; then
+    rights=$(getfacl -cp "$work/listed.bas")
+    run_case "a file with a list of access rights" 0 "" "$work/listed.bas" document \
+        "$cli" join -o "$work/listed.bas" "$leaves"
+    [[ $(getfacl -cp "$work/listed.bas") == "$rights" ]] ||
+        fail "access rights: $(getfacl -cp "$work/listed.bas"), not $rights"
+    [[ $(getfattr --absolute-names --only-values -n user.note "$work/listed.bas") == kept ]] ||
+        fail "the extended attribute was not kept"
+else
+    echo "no access lists or extended attributes here: they are not tried"
+fi
 echo "cli destinations: ok"

@@ -148,6 +148,31 @@ rm "$work/signal/out.bas"
 interrupt INT "$work/signal/prog.bas" merge --into "$work/signal/prog.bas" "$work/large.elf"
 rm "$work/signal/prog.bas"
 
+# The instant after the finished file is linked beside the destination, held
+# by strace: a signal then still removes it.
+small=$fixtures/leaves.elf
+if strace -o /dev/null true 2>/dev/null; then
+    for signal in TERM HUP; do
+        destination=$work/signal/out.bas
+        small_destination
+        strace -o /dev/null -e trace=linkat -e inject=linkat:delay_exit=2000000 \
+            bash -c 'echo $$ >"$0"; exec "$@"' "$work/pid" "$cli" merge -o "$destination" \
+            "$small" 2>/dev/null &
+        traced=$!
+        until [[ -n $(find "$work/signal" -name '.derirazazevu-*') ]]; do
+            kill -0 "$traced" 2>/dev/null || fail "SIG$signal after the link: the run ended first"
+            sleep 0.01
+        done
+        kill -s "$signal" "$(cat "$work/pid")"
+        wait "$traced" || true
+        [[ $(ls -A "$work/signal") == out.bas ]] ||
+            fail "SIG$signal after the link: left $(ls -A "$work/signal")"
+    done
+    rm "$work/signal/out.bas"
+else
+    echo "no strace: the signal after the link is not tried"
+fi
+
 # --into replaces the program a link points to, keeping the link and the mode.
 printf '10 PRINT\nCSUB seven\nEND CSUB\n' >"$work/program.bas"
 chmod 640 "$work/program.bas"
