@@ -53,7 +53,8 @@ struct FirstBytesCheck {
 
 // Whether a large regular file may be mapped rather than copied: a file that
 // another program may rewrite while it is used (a watched input, a program
-// to splice into) is copied.
+// to splice into) is copied, and a FIFO, whose open would wait for a writer,
+// is refused there.
 enum class InputHolding { MayMap, Copy };
 
 // Reads a regular file (at the size it reports) or a pipe (to its end);

@@ -159,11 +159,23 @@ InputBytes readFrom(std::shared_ptr<const int> kept, const FirstBytesCheck& chec
 
 } // namespace
 
+// A copy is read of a file that may be read again (a watched input): the
+// open of a FIFO there would wait for a writer, and signals for the end of
+// the watch would not end it.
 InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding holding,
                      std::string_view cutShortLine) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool again = holding == InputHolding::Copy;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (again ? O_NONBLOCK : 0));
     if (fd < 0) {
         return failedInput(systemReason(errno));
+    }
+    struct stat info {};
+    if (again && ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        ::close(fd);
+        return failedInput(u"a FIFO, which cannot be watched");
+    }
+    if (again) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     // Kept open while the input's check may be asked.
     auto kept = std::shared_ptr<const int>(new int(fd), [](const int* open) {

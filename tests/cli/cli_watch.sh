@@ -224,4 +224,23 @@ by another program during the run; convert again to add the blocks to its new te
     expect_run "prog.bas: replaced CSUB large (lines 2–*); * warnings" prog.bas
     stop INT
 done
+# An input that is a FIFO, or becomes one, is refused each time without
+# waiting for a writer, and SIGTERM ends the watch.
+destination=$work/out.bas
+mkfifo pipe.elf
+"$cli" join --watch -o out.bas pipe.elf 2>err &
+watcher=$!
+seen=0
+expect_run "pipe.elf: a FIFO, which cannot be watched"
+grep -q "^derirazazevu-cli: pipe.elf: watching: " err || fail "FIFO: no watching line in $(cat err)"
+stop TERM
+cp "$fixtures/leaves.elf" in.elf
+"$cli" join --watch -o out.bas in.elf 2>err &
+watcher=$!
+seen=0
+expect_run "out.bas: written; *" leaves.bas
+rm in.elf
+mkfifo in.elf
+expect_run "in.elf: a FIFO, which cannot be watched"
+stop TERM
 echo "cli watch: ok"
