@@ -49,7 +49,7 @@ Findings CodeRanges::examine(std::size_t range) const {
 [[gnu::noinline]] void CodeRanges::codeWord(Findings& found, std::uint32_t address,
                                             std::uint32_t word) const {
     const ElfFunction* function = anyCompressed_ ? program_.functionCovering(address) : nullptr;
-    if (function && isCompressed(*function)) {
+    if ((function && isCompressed(*function)) || program_.leavesOut(address)) {
         return;
     }
     // The text is built only for a finding that is kept: a large program

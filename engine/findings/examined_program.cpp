@@ -1,5 +1,6 @@
 #include "engine/findings/examined_program.hpp"
 
+#include "engine/elf/entry_function.hpp"
 #include "engine/findings/finding_text.hpp"
 
 #include <algorithm>
@@ -46,6 +47,14 @@ const FunctionEntry* ExaminedProgram::blockOf(std::uint32_t address) const {
         std::upper_bound(starts.begin(), starts.end(), address,
                          [](std::uint32_t a, const FunctionEntry& s) { return a < s.address; });
     return after == starts.begin() ? &starts.front() : &*std::prev(after);
+}
+
+bool ExaminedProgram::leavesOut(std::uint32_t address) const {
+    if (mode_ != ConversionMode::Join) {
+        return false;
+    }
+    const FunctionEntry* block = blockOf(address);
+    return !block || isEntryFunction(block->name);
 }
 
 } // namespace dz

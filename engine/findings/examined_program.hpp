@@ -54,6 +54,10 @@ class ExaminedProgram {
     // at or below it, whose block runs to the next one; the first block holds
     // the code ahead of it.
     const FunctionEntry* blockOf(std::uint32_t address) const;
+    // Whether the document leaves out the word at the address: Join drops
+    // main's words, those ahead of main when it comes first, and all of
+    // them when no function names a block.
+    bool leavesOut(std::uint32_t address) const;
 
   private:
     const ElfFile& elf_;

@@ -28,6 +28,11 @@ enum class FindingKind {
     AbsoluteAddress,       // lui of an address in the code or data
     JumpTable,             // a switch's jump through a table of code addresses
     FloatInstruction,      // an instruction of the floating-point unit
+    PositionIndependent,   // $gp set from $t9 and used: compiled as PIC
+    CodeAddressWord,       // a word of .text that is an address of the code
+    StartupCode,           // the C library's start-up code linked in
+    UnnamedBlock,          // Join: a global function named "_..." gets no block
+    CrossBlockBranch,      // Join: a relative branch out of its block
 };
 
 // Every kind, for the checks that each has its rule.
@@ -49,6 +54,11 @@ inline constexpr std::array allFindingKinds = {
     FindingKind::AbsoluteAddress,
     FindingKind::JumpTable,
     FindingKind::FloatInstruction,
+    FindingKind::PositionIndependent,
+    FindingKind::CodeAddressWord,
+    FindingKind::StartupCode,
+    FindingKind::UnnamedBlock,
+    FindingKind::CrossBlockBranch,
 };
 
 // One thing that keeps the converted code from running wherever the block is

@@ -1,6 +1,8 @@
 #include "engine/findings/finding_rules.hpp"
 
 #include "engine/findings/block_name_rules.hpp"
+#include "engine/findings/branch_rules.hpp"
+#include "engine/findings/build_rules.hpp"
 #include "engine/findings/file_rules.hpp"
 #include "engine/findings/finding_text.hpp"
 #include "engine/findings/findings_merge.hpp"
@@ -66,6 +68,8 @@ constexpr FindingRule rules[] = {
     fileRule(FindingKind::SharedAddress, findSharedAddresses, mips),
     fileRule(FindingKind::CompressedCode, findCompressedFunctions, mips),
     fileRule(FindingKind::CodeAhead, findCodeAhead, mips),
+    fileRule(FindingKind::StartupCode, findStartupCode, mips),
+    fileRule(FindingKind::UnnamedBlock, findUnnamedBlocks, mips),
     instructionRule(FindingKind::TailJump, opcodeBit(jumpOpcode), isTailJump, tailJumpMessage),
     instructionRule(FindingKind::CallOutsideWindow, opcodeBit(jumpOpcode) | opcodeBit(callOpcode),
                     isCallOutsideWindow, callOutsideWindowMessage),
@@ -82,6 +86,13 @@ constexpr FindingRule rules[] = {
                     jumpTableMessage, mayLoadSectionAddress),
     instructionRule(FindingKind::FloatInstruction, floatOpcodes, isFloatInstruction,
                     floatInstructionMessage),
+    instructionRule(FindingKind::PositionIndependent, opcodeBit(loadUpperOpcode),
+                    setsGlobalPointerFromCallAddress, positionIndependentMessage,
+                    mayStartGlobalPointer),
+    instructionRule(FindingKind::CodeAddressWord, unusedOpcodes, isCodeAddressWord,
+                    codeAddressWordMessage),
+    instructionRule(FindingKind::CrossBlockBranch, branchOpcodes, isCrossBlockBranch,
+                    crossBlockBranchMessage, mayBranchOutOfBlock),
 };
 
 } // namespace

@@ -30,6 +30,12 @@ bool isWindowCallInText(const ExaminedProgram& program, std::uint32_t address, s
     return isWindowCall(word) && program.inText(jumpTarget(address, word));
 }
 
+// Whether the address lies in the 4 MiB window of its 256 MiB region whose
+// calls are rewritten.
+bool inWindow(std::uint32_t address) {
+    return (address & 0x0FC00000) == windowInRegion;
+}
+
 // The BAL counts words from the one after its delay slot's address.
 bool withinBalReach(std::uint32_t address, std::uint32_t target) {
     std::int64_t offset = (std::int64_t{target} - std::int64_t{address} - 4) / 4;
@@ -65,6 +71,12 @@ std::string callOutsideWindowMessage(const ExaminedProgram& program, std::uint32
     std::string what = call ? "call" : "jump";
     std::uint32_t target = jumpTarget(address, word);
     std::string start = kind + hex8(target) + program.startingInParentheses(target);
+    if (program.inText(target) && !inWindow(program.textStart())) {
+        return start + " is an absolute " + what +
+               " that is not rewritten: the code is linked at " + hex8(program.textStart()) +
+               ", outside the window 9D000000-9D3FFFFF whose calls become branches; link it with "
+               "-Wl,-Ttext=0x9D000000";
+    }
     if (program.inText(target)) {
         std::uint32_t window = ((address + 4) & 0xF0000000) | windowInRegion;
         return start + " is an absolute " + what +

@@ -87,7 +87,7 @@ mv new.elf watched.elf
 wait_for_run 2
 tail -n +2 watched.bas | cmp -s - <(tail -n +2 calls-reference.bas) ||
     fail "--watch: run 2 is not the document"
-grep -qE $'^derirazazevu-cli: [0-9]{2}:[0-9]{2}:[0-9]{2} watched.bas: written; 4 warnings\r$' \
+grep -qE $'^derirazazevu-cli: [0-9]{2}:[0-9]{2}:[0-9]{2} watched.bas: written; 5 warnings\r$' \
     watch-err || fail "--watch: $(cat watch-err)"
 kill -s INT "$pid"
 status=0

@@ -88,7 +88,7 @@ done
 expect_run "in.elf: the section headers lie beyond the end of the file (cut short or damaged)" \
     leaves.bas
 dd if="$calls" bs=256 skip=3 status=none >>in.elf
-expect_run "out.bas: written; 4 warnings" calls.bas
+expect_run "out.bas: written; 5 warnings" calls.bas
 
 cp "$fixtures/leaves.elf" new.elf
 mv new.elf in.elf
@@ -96,7 +96,7 @@ expect_run "out.bas: written; no warnings" leaves.bas
 
 rm in.elf
 cp "$calls" in.elf
-expect_run "out.bas: written; 4 warnings" calls.bas
+expect_run "out.bas: written; 5 warnings" calls.bas
 stop INT
 
 # A folder on the input's path renamed and made again, or a folder link on
@@ -114,7 +114,7 @@ expect_run "out.bas: written; no warnings" leaves.bas
 mv tree tree.before
 mkdir -p tree/build
 cp "$calls" tree/build/in.elf
-expect_run "out.bas: written; 4 warnings" calls.bas
+expect_run "out.bas: written; 5 warnings" calls.bas
 stop INT
 : >err
 seen=0
@@ -123,7 +123,7 @@ watcher=$!
 expect_run "out.bas: written; no warnings" leaves.bas
 cp "$calls" new/in.elf
 ln -sfn new current
-expect_run "out.bas: written; 4 warnings" calls.bas
+expect_run "out.bas: written; 5 warnings" calls.bas
 stop INT
 
 # --into: the program's block is replaced on each run, as a single run would.
@@ -142,7 +142,7 @@ CSUB max_u; no warnings"
 cp "$calls" new.elf
 mv new.elf in.elf
 expect_run "prog.bas: replaced CSUB add (lines 2–3), appended CSUB twice, appended CSUB fact, \
-appended CSUB apply; 4 warnings" prog.bas
+appended CSUB apply; 5 warnings" prog.bas
 stop TERM
 
 # Ctrl-C while the destination is written: exit status 0, the destination as

@@ -351,5 +351,68 @@ TEST(Emulation, JoinBlocksRunWhereTheirCallsStillFindTheirTargets) {
     }
 }
 
+// Where the function's code stands once the document's blocks are loaded at
+// the first load address, Join's blocks apart; nothing when no block or
+// comment line names it.
+std::optional<std::uint32_t> loadFunction(MipsMachine& machine,
+                                          const std::vector<BasicBlock>& blocks,
+                                          const std::string& function) {
+    std::optional<std::uint32_t> found;
+    std::uint32_t load = loadAddresses[0];
+    for (const BasicBlock& block : blocks) {
+        machine.load(load, block.code);
+        if (block.functionStarts.count(function)) {
+            found = load + 4 * static_cast<std::uint32_t>(block.functionStarts.at(function));
+        } else if (block.name == function) {
+            found = load + 4 * block.offsetWord;
+        }
+        load =
+            (load + 4 * static_cast<std::uint32_t>(block.code.size())) / 0x1000 * 0x1000 + 0x2010;
+    }
+    return found;
+}
+
+// A program built with a mistake that a finding names, and the same built
+// with the fix it names: the block goes astray moved, or the function has no
+// block, and the fixed program's block runs moved.
+TEST(Emulation, EachBuildMistakeFailsMovedAndItsNamedFixRunsMoved) {
+    struct Mistake {
+        std::string broken;
+        ConversionMode brokenMode;
+        std::string fixed;
+        ConversionMode fixedMode;
+        Call call;
+    };
+    constexpr ConversionMode join = ConversionMode::Join;
+    constexpr ConversionMode merge = ConversionMode::Merge;
+    const Mistake mistakes[] = {
+        {"pic.elf", merge, "nopic.elf", merge, {"sum_squares", {3}, 14}},
+        {"lowlink.elf", merge, "highlink.elf", merge, {"twice_rotate", {1}, 256}},
+        {"underscore.elf", join, "renamed.elf", join, {"scale", {2}, 6}},
+        // checked_div's branch into checked_div.cold, in another block.
+        {"cold.elf", join, "cold.elf", merge, {"checked_div", {5, 0}, 0xFFFFFFFA}},
+        {"wordtable.elf", merge, "wordoffsets.elf", merge, {"pick", {1}, 20}},
+    };
+    for (const Mistake& m : mistakes) {
+        SCOPED_TRACE(m.broken + " and " + m.fixed);
+        MipsMachine brokenMachine;
+        // _scale is named without its "_" once fixed.
+        bool renamed = m.broken == "underscore.elf";
+        std::optional<std::uint32_t> broken = loadFunction(
+            brokenMachine, convert(m.broken, m.brokenMode), (renamed ? "_" : "") + m.call.function);
+        if (renamed) {
+            EXPECT_FALSE(broken);
+        } else {
+            ASSERT_TRUE(broken);
+            expectRunsOrNot(brokenMachine.call(*broken, m.call.arguments), m.call.result, false);
+        }
+        MipsMachine fixedMachine;
+        std::optional<std::uint32_t> fixed =
+            loadFunction(fixedMachine, convert(m.fixed, m.fixedMode), m.call.function);
+        ASSERT_TRUE(fixed);
+        expectResult(fixedMachine.call(*fixed, m.call.arguments), m.call.result);
+    }
+}
+
 } // namespace
 } // namespace dz::emulation

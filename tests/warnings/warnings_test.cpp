@@ -103,7 +103,9 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
          merge,
          {"9D000000 (main): j 9D000020 (outer)" + tailCall,
           "9D000020 (outer): j 9D000010 (inner)" + tailCall}},
-        {"farcall.elf", join, {"9D000008 (main): jal 9FC00100" + leavesBlock}},
+        {"farcall.elf", merge, {"9D000008 (main): jal 9FC00100" + leavesBlock}},
+        // Join leaves out main's words, and with them what they would draw.
+        {"farcall.elf", join, {}},
         {"globals.elf",
          merge,
          {"A0000000: section .data holds 16" + notInOutput,
@@ -139,7 +141,10 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
         {"calls.elf", merge, {}},
         {"calls.elf",
          join,
-         {"9D000018 (twice): jal 9D000008 (add)" + fromBlock("twice") + intoBlock("add"),
+         {"9D000074 (_helper): a global function whose name begins with \"_\" gets no block of "
+          "its own in Join; its code stays in the block before it; rename it without the leading "
+          "\"_\"",
+          "9D000018 (twice): jal 9D000008 (add)" + fromBlock("twice") + intoBlock("add"),
           "9D00007C (_helper): jal 9D000000 (square)" + fromBlock("fact") +
               intoBlock("add", "square"),
           "9D00009C (apply): jal 9D000008 (add)" + fromBlock("apply") + intoBlock("add"),
@@ -152,9 +157,7 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
         {"farreach.elf",
          join,
          {"9D00087C (f00): jal 9D020C40 (f62)" + beyondReach(33009),
-          "9D001110 (f01): jal 9D00112C (f02)" + fromBlock("f01") + intoBlock("f02"),
-          "9D021D34 (main): jal 9D000000 (f00)" + beyondReach(34637),
-          "9D021D40 (main): jal 9D000898 (f01)" + beyondReach(34090)}},
+          "9D001110 (f01): jal 9D00112C (f02)" + fromBlock("f01") + intoBlock("f02")}},
         {"nearreach.elf", merge, {}},
         {"across1m.elf", merge, {}},
         {"across1m.elf",
@@ -202,7 +205,15 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
               absolute + setInCode,
           "9D000018 (scale): jal 9D000048 (.pic.__addsf3)" + fromBlock("scale") +
               " calls libgcc's .pic.__addsf3, in main's block, whose words Join leaves out, so "
-              "the branch goes astray; Merge keeps such calls working",
+              "the branch goes astray; Merge keeps such calls working"}},
+        // In Merge libgcc's routines are in the block; in Join they follow
+        // main, whose words Join leaves out.
+        {"softfloats.elf",
+         merge,
+         {"9D000080: section .rodata holds 4" + notInOutput,
+          "9D000010 (scale): lui 9D00 and the lw at 9D000014 load the address 9D000080 in "
+          ".rodata" +
+              absolute + setInCode,
           "9D000054 (__addsf3): " + inLibgcc("add.s", "__addsf3"),
           "9D000074 (__mulsf3): " + inLibgcc("mul.s", "__mulsf3")}},
         {"strings.elf", merge, {}},
@@ -229,6 +240,64 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
     for (const Case& test : cases) {
         EXPECT_EQ(warningsFor(fixture(test.fixture), test.mode), test.warnings)
             << test.fixture << (test.mode == merge ? " merge" : " join");
+    }
+}
+
+// A mistake in the build named with the flag or change that mends it: the
+// same program built with that fix draws no finding of the kind. That the
+// fixed blocks run moved is shown by the emulation tests.
+TEST(RelocationWarnings, EachBuildMistakeIsNamedWithAFixThatRemovesIt) {
+    struct Mistake {
+        const char* broken;
+        const char* fixed;
+        ConversionMode mode;
+        FindingKind kind;
+        std::size_t count; // of the kind in the broken file
+        std::string first; // the first finding of the kind
+    };
+    const std::string linkedLow = " is an absolute call that is not rewritten: the code is linked "
+                                  "at 004000F0, outside the window 9D000000-9D3FFFFF whose calls "
+                                  "become branches; link it with -Wl,-Ttext=0x9D000000";
+    const Mistake mistakes[] = {
+        {"pic.elf", "nopic.elf", merge, FindingKind::PositionIndependent, 2,
+         "9D000008 (sum_squares): lui gp and the addu at 9D000010 set $gp from the function's own "
+         "address in $t9, and the code reaches its data and functions through $gp (the GOT): "
+         "position-independent code, wrong once the block is moved; compile with -mno-abicalls "
+         "-fno-pic"},
+        {"lowlink.elf", "highlink.elf", merge, FindingKind::CallOutsideWindow, 3,
+         "00400104 (twice_rotate): jal 004000F0 (rotate)" + linkedLow},
+        {"startup.elf", "highlink.elf", merge, FindingKind::StartupCode, 1,
+         "9D000000 (__start): the C library's start-up code is linked in (__do_global_dtors_aux, "
+         "frame_dummy, __start), which a block cannot run and which fills it; compile and link "
+         "with -ffreestanding -nostdlib"},
+        {"underscore.elf", "renamed.elf", join, FindingKind::UnnamedBlock, 2,
+         "9D000000 (_scale): a global function whose name begins with \"_\" gets no block of its "
+         "own in Join; its code stays in the block before it; rename it without the leading "
+         "\"_\""},
+        {"cold.elf", "warm.elf", join, FindingKind::CrossBlockBranch, 1,
+         "9D00007C (checked_div): a branch to 9D000008 (checked_div.cold) from the block "
+         "checked_div goes into the block error_value, and Join places each block on its own, so "
+         "the branch goes astray; compile with -fno-reorder-blocks-and-partition, or use Merge, "
+         "which keeps such branches working"},
+        {"cold.elf", "cold.elf", merge, FindingKind::CrossBlockBranch, 1, ""},
+        {"wordtable.elf", "wordoffsets.elf", merge, FindingKind::CodeAddressWord, 2,
+         "9D000010 (pick): the word 9D000028 is no instruction but the address of code in .text "
+         "(pick): a table of code addresses, wrong once the block is moved; keep offsets from a "
+         "label in the table (.word 2f - 1b) and add the address the code runs at, or branch"},
+    };
+    for (const Mistake& m : mistakes) {
+        SCOPED_TRACE(std::string(m.broken) + " and " + m.fixed);
+        if (!m.first.empty()) {
+            Findings broken = examine(fixture(m.broken), m.mode, u"prog");
+            EXPECT_EQ(broken.counts[m.kind], m.count);
+            auto first = std::find_if(broken.kept.begin(), broken.kept.end(),
+                                      [&](const Finding& f) { return f.kind == m.kind; });
+            ASSERT_NE(first, broken.kept.end());
+            EXPECT_EQ(narrowLatin1(first->text), m.first);
+        }
+        // The fix named second: Merge in place of Join.
+        ConversionMode fixedMode = m.first.empty() ? merge : m.mode;
+        EXPECT_FALSE(examine(fixture(m.fixed), fixedMode, u"prog").counts.contains(m.kind));
     }
 }
 
@@ -534,7 +603,7 @@ TEST(Findings, EveryKindHasItsRuleAndAFileThatShowsIt) {
          test::buildElf(base, {returnWord, 0}, {{"a", base}, {"b", base}}).bytes, join},
         {FindingKind::BlockName, fixture("leaves.elf"), merge, u"my prog"},
         {FindingKind::TailJump, fixture("tailcall.elf"), merge},
-        {FindingKind::CallOutsideWindow, fixture("farcall.elf"), join},
+        {FindingKind::CallOutsideWindow, fixture("farcall.elf"), merge},
         {FindingKind::WindowCallOutsideText,
          test::buildElf(base, {jal(0x9D3F0000), 0}, {{"main", base}}).bytes, merge},
         {FindingKind::FarCall, fixture("farreach.elf"), merge},
@@ -543,6 +612,11 @@ TEST(Findings, EveryKindHasItsRuleAndAFileThatShowsIt) {
         {FindingKind::AbsoluteAddress, fixture("pointers.elf"), merge},
         {FindingKind::JumpTable, fixture("jumptable.elf"), merge},
         {FindingKind::FloatInstruction, fixture("floats.elf"), merge},
+        {FindingKind::PositionIndependent, fixture("pic.elf"), merge},
+        {FindingKind::CodeAddressWord, fixture("wordtable.elf"), merge},
+        {FindingKind::StartupCode, fixture("startup.elf"), merge},
+        {FindingKind::UnnamedBlock, fixture("underscore.elf"), join},
+        {FindingKind::CrossBlockBranch, fixture("cold.elf"), join},
     };
     std::span<const FindingRule> rules = findingRules();
     for (const FindingRule& rule : rules) {
