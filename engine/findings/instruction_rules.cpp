@@ -171,6 +171,15 @@ std::string compressedCallMessage(const ExaminedProgram& program, std::uint32_t 
            " is an absolute call into MIPS16 or microMIPS code that is not rewritten";
 }
 
+// An address inside the code that no function starts at: a label's, which
+// moves with the block, or a fixed address outside the program (the
+// interpreter's, say) that the code's link range happens to cover.
+constexpr const char* insideCodeMessage =
+    ", inside a function: the address of a label, wrong once the block is moved (branch to it, "
+    "or use a switch in place of a jump through its address), or a fixed address outside the "
+    "program that its link range covers, right wherever the block is (link the code clear of "
+    "it, such as with -Wl,-Ttext=0x9D200000, and this finding goes)";
+
 bool mayLoadSectionAddress(const ExaminedProgram& program, std::uint32_t word) {
     return program.upperHalves().mayReachSection(immediateOf(word));
 }
@@ -227,8 +236,13 @@ std::string sectionAddressMessage(const ExaminedProgram& program, std::uint32_t 
     LoadedAddress loaded = loadedAddress(program, address, word);
     if (loaded.completed) {
         bool code = (loaded.section->flags & elf32::executableFlag) != 0;
-        return completedText(program, word, loaded) + " in " + printable(loaded.section->name) +
-               moved +
+        std::string in =
+            completedText(program, word, loaded) + " in " + printable(loaded.section->name);
+        // An address inside a function, not at its start, is no function's.
+        if (code && !program.elf().functionAt(loaded.completed->address)) {
+            return in + insideCodeMessage;
+        }
+        return in + moved +
                (code                                          ? callDirectly
                 : loaded.section->name.starts_with(".rodata") ? setInCode
                                                               : keepData);

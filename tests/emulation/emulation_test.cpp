@@ -115,6 +115,15 @@ std::vector<Call> divide64Calls() {
             {"shifted", {0x2B5AF000, 0xFFFFFF17, 9}, 0xB5E00000}}; // -10^12 and 9
 }
 
+// The same table at 0x9D000100, its second entry the routine.
+std::vector<Memory> interpreterInside() {
+    std::vector<std::uint32_t> flash(0x10, 0);
+    flash[1] = 0x9D000120;
+    flash[8] = 0x03E00008; // jr ra
+    flash[9] = 0x24820064; // addiu v0,a0,100
+    return {{0x9D000100, flash}};
+}
+
 const std::vector<Program>& programs() {
     static const std::vector<Program> list = {
         {"chain.elf",
@@ -179,6 +188,9 @@ const std::vector<Program>& programs() {
         // two registers, low word first, and the result's low word is in v0.
         {"divide64.elf", 0x51A9FF7D, true, divide64Calls()},
         {"divide64s.elf", 0x51A9FF7D, true, divide64Calls()},
+        // The table at 0x9D000100, linked clear of it: the call through it
+        // stays right wherever the block is.
+        {"insideclear.elf", 0xA6777E92, true, {{"call_routine", {5}, 105}}, interpreterInside()},
         // f00 and main call more than 32,767 words away: those BALs wrap.
         {"farreach.elf",
          0x48411C12,

@@ -54,6 +54,11 @@ const std::string setInCode = "; set the values in code, as assignments or a loo
                               "array, even a local one, is copied from .rodata), or pass them in "
                               "from BASIC";
 const std::string callDirectly = "; call functions directly, not through their addresses";
+const std::string insideCode =
+    ", inside a function: the address of a label, wrong once the block is moved (branch to it, "
+    "or use a switch in place of a jump through its address), or a fixed address outside the "
+    "program that its link range covers, right wherever the block is (link the code clear of "
+    "it, such as with -Wl,-Ttext=0x9D200000, and this finding goes)";
 std::string beyondReach(int words) {
     return " is rewritten as a BAL, but its target is " + std::to_string(words) +
            " words away, beyond the 32767 a BAL reaches; keep the code under 128 KiB, or place "
@@ -186,6 +191,14 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
         {"lookupcode.elf", merge, {}},
         // A fixed address outside the program stays right wherever the block is.
         {"hardware.elf", merge, {}},
+        // The same table inside the link range: a label's address or a fixed
+        // one; linked clear of it, the program draws none.
+        {"inside.elf",
+         merge,
+         {"9D000008 (call_routine): lui 9D00 and the lw at 9D00000C load the address 9D000104 in "
+          ".text" +
+          insideCode}},
+        {"insideclear.elf", merge, {}},
         {"floats.elf",
          merge,
          {"9D000020: section .rodata holds 4" + notInOutput,
@@ -473,14 +486,14 @@ TEST(Findings, AddressFindingsNameTheSectionTheWholeAddressFallsIn) {
          {luiV0, 0x34420008, returnWord, 0},
          {{"main", word(0)}},
          {"9D000000 (main): lui 9D00 and the ori at 9D000004 load the address 9D000008 in .text" +
-          absolute + callDirectly}},
+          insideCode}},
         {"an index added, then the load",
          merge,
          base,
          {luiV0, 0x00441021, 0x8C42000C, returnWord, 0},
          {{"main", word(0)}},
          {"9D000000 (main): lui 9D00 and the lw at 9D000008 load the address 9D00000C in .text" +
-          absolute + callDirectly}},
+          insideCode}},
         {"a linker's stub into a routine that reads $t9",
          merge,
          base,
