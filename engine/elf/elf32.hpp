@@ -45,6 +45,7 @@ inline constexpr std::uint16_t mipsMachine = 8;
 inline constexpr std::uint16_t mipsLittleEndianMachine = 10;
 inline constexpr std::uint16_t relocatableType = 1;  // ET_REL: an object not yet linked
 inline constexpr std::uint32_t executableFlag = 0x4; // SHF_EXECINSTR
+inline constexpr std::uint8_t objectType = 1;        // STT_OBJECT: a variable or table
 inline constexpr std::uint8_t functionType = 2;      // STT_FUNC
 inline constexpr std::uint8_t globalFunction = 0x12; // STB_GLOBAL << 4 | STT_FUNC
 
@@ -131,6 +132,7 @@ SectionTable readSectionTable(ByteReader& reader, const Header& header);
 struct SymbolEntry {
     std::uint64_t nameOffset = 0; // in the file: the string table's offset added
     std::uint32_t value = 0;
+    std::uint32_t size = 0;
     std::uint8_t info = 0;
     std::uint8_t other = 0;
 };
@@ -160,6 +162,7 @@ inline SymbolEntry readSymbol(ByteReader& reader, const SymbolTable& symbols, st
     symbol.nameOffset = symbols.stringsOffset + std::uint64_t{reader.readU32()};
     reader.seek(symbols.entry(index) + st_value);
     symbol.value = reader.readU32();
+    symbol.size = reader.readU32();
     reader.seek(symbols.entry(index) + st_info);
     symbol.info = reader.readU8();
     symbol.other = reader.readU8();

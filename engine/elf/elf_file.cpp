@@ -52,6 +52,11 @@ void readSymbols(ByteReader& reader, ElfFile& file) {
             countDropped(reader, symbols, b, file);
             return;
         }
+        if ((symbol.info & 0x0F) == elf32::objectType) {
+            file.objects.push_back(
+                {elf32::boundedName(reader, symbol.nameOffset), symbol.value, symbol.size});
+            continue;
+        }
         if ((symbol.info & 0x0F) != elf32::functionType) {
             continue;
         }
@@ -161,6 +166,8 @@ void readFunctions(ElfFile& file) {
     ByteReader reader(file.bytes);
     readSymbols(reader, file);
     file.byAddress = functionsByAddress(file.functions);
+    std::stable_sort(file.objects.begin(), file.objects.end(),
+                     [](const ElfObject& a, const ElfObject& b) { return a.address < b.address; });
     file.blockStarts = blockStartsAmong(file, file.functions.size());
     file.entryAddress = entryAddressOf(file);
 }
@@ -226,6 +233,17 @@ const ElfFunction* ElfFile::functionAt(std::uint32_t address) const {
         return nullptr;
     }
     return &functions[*found];
+}
+
+const ElfObject* ElfFile::objectCovering(std::uint32_t address) const {
+    auto after = std::upper_bound(
+        objects.begin(), objects.end(), address,
+        [](std::uint32_t a, const ElfObject& object) { return a < object.address; });
+    if (after == objects.begin()) {
+        return nullptr;
+    }
+    const ElfObject& object = *std::prev(after);
+    return address - object.address < std::max<std::uint32_t>(object.size, 1) ? &object : nullptr;
 }
 
 } // namespace dz

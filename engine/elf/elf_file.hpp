@@ -32,6 +32,14 @@ struct ElfFunction {
     bool recognised = false;
 };
 
+// A data symbol (STT_OBJECT): a variable, a table, or one gcc made, such as
+// a switch's table of values (CSWTCH).
+struct ElfObject {
+    std::string_view name; // cut at elf32::nameLimit
+    std::uint32_t address = 0;
+    std::uint32_t size = 0;
+};
+
 // A recognised function at a word of the code: in Join its block begins
 // there, in Merge its comment line.
 struct FunctionEntry {
@@ -69,6 +77,8 @@ struct ElfFile {
         std::uint64_t entryOffset = 0; // where that entry stands in the file
     };
     std::optional<NameBudgetEnd> nameBudgetEnd;
+    // The data symbols, in address order.
+    std::vector<ElfObject> objects;
     // Indices into functions by address (bit 0 aside), those at one address
     // in table order.
     std::vector<std::uint32_t> byAddress;
@@ -99,6 +109,8 @@ struct ElfFile {
     const ElfFunction* functionCovering(std::uint32_t address) const;
     // The function that begins at the address, if any.
     const ElfFunction* functionAt(std::uint32_t address) const;
+    // The data symbol whose bytes hold the address, if any.
+    const ElfObject* objectCovering(std::uint32_t address) const;
 };
 
 // The header and the sections, after the first bytes have been found an

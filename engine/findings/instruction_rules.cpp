@@ -1,5 +1,6 @@
 #include "engine/findings/instruction_rules.hpp"
 
+#include "engine/byte_reader.hpp"
 #include "engine/code_addresses.hpp"
 #include "engine/elf/entry_function.hpp"
 #include "engine/findings/address_completion.hpp"
@@ -208,9 +209,51 @@ LoadedAddress loadedAddress(const ExaminedProgram& program, std::uint32_t addres
 std::string completedText(const ExaminedProgram& program, std::uint32_t word,
                           const LoadedAddress& loaded) {
     const CompletedAddress& completed = *loaded.completed;
+    std::string named = program.startingInParentheses(completed.address);
+    if (const ElfObject* object = program.elf().objectCovering(completed.address);
+        named.empty() && object && !object->name.empty()) {
+        named = " (" + printable(object->name) + ")";
+    }
     return "lui " + hex8(immediateOf(word)).substr(4) + " and the " + completed.how + " at " +
-           hex8(completed.at) + " load the address " + hex8(completed.address) +
-           program.startingInParentheses(completed.address);
+           hex8(completed.at) + " load the address " + hex8(completed.address) + named;
+}
+
+// The word of the section at the address, if the file holds it.
+std::optional<std::uint32_t> sectionWordAt(const ExaminedProgram& program,
+                                           const elf32::Section& section, std::uint32_t address) {
+    std::span<const std::uint8_t> bytes = program.elf().wholeSection(section.name);
+    std::uint32_t offset = address - section.address;
+    if (offset % 4 != 0 || std::uint64_t{offset} + 4 > bytes.size()) {
+        return std::nullopt;
+    }
+    ByteReader reader(bytes);
+    reader.seek(offset);
+    return reader.readU32();
+}
+
+// What to do instead of the constants gcc keeps in .rodata: a switch's
+// table of values (CSWTCH), a table of function addresses, a float
+// constant, or an initialised array.
+std::string constantsFix(const ExaminedProgram& program, const LoadedAddress& loaded) {
+    const CompletedAddress& completed = *loaded.completed;
+    const ElfObject* object = program.elf().objectCovering(completed.address);
+    if (object && object->name.starts_with("CSWTCH")) {
+        return "; gcc made a table of a switch's values (CSWTCH): compile with "
+               "-fno-tree-switch-conversion -fno-jump-tables";
+    }
+    std::optional<std::uint32_t> value = sectionWordAt(program, *loaded.section, completed.address);
+    if (value && program.elf().functionAt(*value)) {
+        return "; a table of function addresses, wrong once the block is moved however it is "
+               "filled: call the functions directly, from a switch or an if chain on the index";
+    }
+    if (completed.how == "lwc1" || completed.how == "ldc1") {
+        return "; gcc keeps a float constant in .rodata however it is written: build it from its "
+               "bits at run time (an integer copied into a float, past an empty asm), use fixed "
+               "point, or pass it in from BASIC";
+    }
+    // gcc keeps the initial values of an array in .rodata, a local array's too.
+    return "; set the values in code, as assignments or a loop (an initialised array, even a "
+           "local one, is copied from .rodata), or pass them in from BASIC";
 }
 
 bool loadsSectionAddress(const ExaminedProgram& program, std::uint32_t address,
@@ -229,10 +272,6 @@ std::string sectionAddressMessage(const ExaminedProgram& program, std::uint32_t 
     const std::string moved = ": absolute addressing, wrong once the block is moved";
     const std::string keepData = "; keep data in local variables";
     const std::string callDirectly = "; call functions directly, not through their addresses";
-    // gcc keeps the initial values of an array in .rodata, a local array's too.
-    const std::string setInCode = "; set the values in code, as assignments or a loop (an "
-                                  "initialised array, even a local one, is copied from .rodata), "
-                                  "or pass them in from BASIC";
     LoadedAddress loaded = loadedAddress(program, address, word);
     if (loaded.completed) {
         bool code = (loaded.section->flags & elf32::executableFlag) != 0;
@@ -244,7 +283,7 @@ std::string sectionAddressMessage(const ExaminedProgram& program, std::uint32_t 
         }
         return in + moved +
                (code                                          ? callDirectly
-                : loaded.section->name.starts_with(".rodata") ? setInCode
+                : loaded.section->name.starts_with(".rodata") ? constantsFix(program, loaded)
                                                               : keepData);
     }
     const SectionsReached& reached = program.upperHalves().sectionsReached(immediateOf(word));

@@ -404,6 +404,8 @@ TEST(Emulation, EachBuildMistakeFailsMovedAndItsNamedFixRunsMoved) {
         // checked_div's branch into checked_div.cold, in another block.
         {"cold.elf", join, "cold.elf", merge, {"checked_div", {5, 0}, 0xFFFFFFFA}},
         {"wordtable.elf", merge, "wordoffsets.elf", merge, {"pick", {1}, 20}},
+        {"cswtch.elf", merge, "switchcode.elf", merge, {"code_of", {2}, 91}},
+        {"fptable.elf", merge, "fpswitch.elf", merge, {"apply", {2, 20}, 40}},
     };
     for (const Mistake& m : mistakes) {
         SCOPED_TRACE(m.broken + " and " + m.fixed);

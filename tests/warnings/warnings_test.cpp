@@ -53,6 +53,10 @@ const std::string keepData = "; keep data in local variables";
 const std::string setInCode = "; set the values in code, as assignments or a loop (an initialised "
                               "array, even a local one, is copied from .rodata), or pass them in "
                               "from BASIC";
+const std::string floatConstant =
+    "; gcc keeps a float constant in .rodata however it is written: build it from its bits at run "
+    "time (an integer copied into a float, past an empty asm), use fixed point, or pass it in "
+    "from BASIC";
 const std::string callDirectly = "; call functions directly, not through their addresses";
 const std::string insideCode =
     ", inside a function: the address of a label, wrong once the block is moved (branch to it, "
@@ -116,12 +120,15 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
          {"A0000000: section .data holds 16" + notInOutput,
           "9D000060: section .rodata holds 16" + notInOutput,
           "A0000010: section .bss holds 16" + notInOutput,
-          "9D000008 (bump): lui 9D00 and the addiu at 9D00000C load the address 9D000060 in "
+          "9D000008 (bump): lui 9D00 and the addiu at 9D00000C load the address 9D000060 (table) "
+          "in "
           ".rodata" +
               absolute + setInCode,
-          "9D000018 (bump): lui A000 and the addiu at 9D00001C load the address A0000010 in .bss" +
+          "9D000018 (bump): lui A000 and the addiu at 9D00001C load the address A0000010 (scratch) "
+          "in .bss" +
               absolute + keepData,
-          "9D000028 (bump): lui A000 and the lw at 9D00002C load the address A0000000 in .data" +
+          "9D000028 (bump): lui A000 and the lw at 9D00002C load the address A0000000 (counter) in "
+          ".data" +
               absolute + keepData}},
         {"smalldata.elf",
          join,
@@ -186,7 +193,7 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
          join,
          {"9D000030: section .rodata holds 16" + notInOutput,
           "9D00000C (square_digit): lui 9D00 and the addiu at 9D000010 load the address 9D000030 "
-          "in .rodata" +
+          "(squares) in .rodata" +
               absolute + setInCode}},
         {"lookupcode.elf", merge, {}},
         // A fixed address outside the program stays right wherever the block is.
@@ -205,7 +212,7 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
           "9D000000 (scale): " + needsUnit("mul.s"),
           "9D000004 (scale): lui 9D00 and the lwc1 at 9D000008 load the address 9D000020 in "
           ".rodata" +
-              absolute + setInCode,
+              absolute + floatConstant,
           "9D000008 (scale): " + needsUnit("lwc1"), "9D000010 (scale): " + needsUnit("add.s")}},
         {"softfloats.elf",
          join,
@@ -293,6 +300,22 @@ TEST(RelocationWarnings, EachBuildMistakeIsNamedWithAFixThatRemovesIt) {
          "the branch goes astray; compile with -fno-reorder-blocks-and-partition, or use Merge, "
          "which keeps such branches working"},
         {"cold.elf", "cold.elf", merge, FindingKind::CrossBlockBranch, 1, ""},
+        {"cswtch.elf", "switchcode.elf", merge, FindingKind::AbsoluteAddress, 1,
+         "9D00001C (code_of): lui 9D00 and the addiu at 9D000020 load the address 9D000040 "
+         "(CSWTCH.1) in .rodata: absolute addressing, wrong once the block is moved; gcc made a "
+         "table of a switch's values (CSWTCH): compile with -fno-tree-switch-conversion "
+         "-fno-jump-tables"},
+        {"fptable.elf", "fpswitch.elf", merge, FindingKind::AbsoluteAddress, 1,
+         "9D000028 (apply): lui 9D00 and the addiu at 9D00002C load the address 9D000090 "
+         "(table.0) in .rodata: absolute addressing, wrong once the block is moved; a table of "
+         "function addresses, wrong once the block is moved however it is filled: call the "
+         "functions directly, from a switch or an if chain on the index"},
+        {"floatconst.elf", "floatbits.elf", merge, FindingKind::AbsoluteAddress, 1,
+         "9D000000 (scale): lui 9D00 and the lwc1 at 9D000004 load the address 9D000020 in "
+         ".rodata: absolute addressing, wrong once the block is moved" +
+             floatConstant},
+        {"floatconst.elf", "floatbits.elf", merge, FindingKind::DataSection, 1,
+         "9D000020: section .rodata holds 4" + notInOutput},
         {"wordtable.elf", "wordoffsets.elf", merge, FindingKind::CodeAddressWord, 2,
          "9D000010 (pick): the word 9D000028 is no instruction but the address of code in .text "
          "(pick): a table of code addresses, wrong once the block is moved; keep offsets from a "
