@@ -55,11 +55,30 @@ Findings CodeRanges::examine(std::size_t range) const {
     // The text is built only for a finding that is kept: a large program
     // may hold hundreds of thousands of one kind.
     dispatch_.dispatch(program_, address, word, [&](const FindingRule& rule) {
+        FunctionRun* run = nullptr;
+        if (rule.groupsByFunction && keepPerKind_ != keepAll) {
+            const ElfFunction* covering = program_.functionCovering(address);
+            std::optional<std::uint32_t> in;
+            if (covering) {
+                in = covering->address;
+            }
+            run = &found.runs[rule.kind];
+            if (run->function && run->function == in) {
+                if (run->kept) {
+                    ++found.kept[*run->kept].repeats;
+                }
+                return;
+            }
+            *run = {in ? in : std::optional<std::uint32_t>(address), std::nullopt};
+        }
         if (countFinding(found, rule.kind, keepPerKind_)) {
             found.kept.push_back(
                 {rule.kind, address, widenLatin1(program_.coveringName(address)),
                  widenLatin1(hex8(address) + program_.coveringInParentheses(address) + ": " +
                              rule.message(program_, address, word))});
+            if (run) {
+                run->kept = found.kept.size() - 1;
+            }
         }
     });
 }

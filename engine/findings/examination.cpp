@@ -27,6 +27,12 @@ Findings examine(const ElfFile& file, ConversionMode mode, TextView mergeBlockNa
         examiner.examineRanges(ranges, found);
         joinRangeFindings(findings, found, keepPerKind);
     }
+    for (Finding& finding : findings.kept) {
+        if (finding.repeats > 1) {
+            finding.text += u"; " + decimalText(finding.repeats) + u" such instructions in " +
+                            finding.function + u", the first shown";
+        }
+    }
     return findings;
 }
 

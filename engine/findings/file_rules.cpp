@@ -130,12 +130,20 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
     if (first.address == textStart || !isEntryFunction(first.name)) {
         return;
     }
+    // With main the only global function, no order of the code gives the
+    // code ahead of it a block.
+    bool mainAlone = std::all_of(starts.begin(), starts.end(),
+                                 [](const FunctionEntry& s) { return isEntryFunction(s.name); });
+    std::string fix = mainAlone ? "main, the only global function, and Join leaves them out with "
+                                  "main's words; Merge keeps them, or make global (not static) "
+                                  "the functions the BASIC program calls"
+                                : "main, the first function, and Join leaves them out with main's "
+                                  "words; Merge keeps them, or define main last and compile with "
+                                  "-fno-toplevel-reorder";
     found.add(FindingKind::CodeAhead,
               hex8(textStart) + program.coveringInParentheses(textStart) + ": " +
-                  std::to_string((first.address - textStart) / 4) +
-                  " words of code stand before main, the first function, and Join leaves them "
-                  "out with main's words; Merge keeps them, or define main last and compile with "
-                  "-fno-toplevel-reorder",
+                  std::to_string((first.address - textStart) / 4) + " words of code stand before " +
+                  fix,
               textStart, program.coveringName(textStart));
 }
 

@@ -72,6 +72,16 @@ struct Finding {
     // (-g); sourceLine 0 when unknown.
     Text sourceFile{};
     std::uint32_t sourceLine = 0;
+    // The words of one function whose findings of a kind with one fix this
+    // finding stands for, itself the first of them.
+    std::size_t repeats = 1;
+};
+
+// The function whose words the last finding of a kind with one fix was
+// found in, while later words of it join that finding.
+struct FunctionRun {
+    std::optional<std::uint32_t> function; // its address
+    std::optional<std::size_t> kept;       // the finding, if it was kept
 };
 
 // The findings of one examination: every kind counted, at most keepPerKind of
@@ -79,6 +89,7 @@ struct Finding {
 struct Findings {
     std::vector<Finding> kept;
     std::map<FindingKind, std::size_t> counts;
+    std::map<FindingKind, FunctionRun> runs;
 
     bool empty() const { return kept.empty(); }
 };

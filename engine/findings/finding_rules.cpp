@@ -57,6 +57,11 @@ instructionRule(FindingKind kind, std::uint64_t opcodes,
     return rule;
 }
 
+constexpr FindingRule grouped(FindingRule rule) {
+    rule.groupsByFunction = true;
+    return rule;
+}
+
 constexpr bool mips = true;
 
 constexpr FindingRule rules[] = {
@@ -84,8 +89,8 @@ constexpr FindingRule rules[] = {
                     sectionAddressMessage, mayLoadSectionAddress),
     instructionRule(FindingKind::JumpTable, opcodeBit(loadUpperOpcode), loadsJumpTable,
                     jumpTableMessage, mayLoadSectionAddress),
-    instructionRule(FindingKind::FloatInstruction, floatOpcodes, isFloatInstruction,
-                    floatInstructionMessage),
+    grouped(instructionRule(FindingKind::FloatInstruction, floatOpcodes, isFloatInstruction,
+                            floatInstructionMessage)),
     instructionRule(FindingKind::PositionIndependent, opcodeBit(loadUpperOpcode),
                     setsGlobalPointerFromCallAddress, positionIndependentMessage,
                     mayStartGlobalPointer),

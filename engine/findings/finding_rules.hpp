@@ -79,6 +79,9 @@ struct FindingRule {
     // for a finding that is kept.
     std::string (*message)(const ExaminedProgram&, std::uint32_t address,
                            std::uint32_t word) = nullptr;
+    // The findings in one function's words make one, with their number,
+    // unless every finding is asked for: they name one fix.
+    bool groupsByFunction = false;
 };
 
 // Every rule; file rules run in this order, before the words.

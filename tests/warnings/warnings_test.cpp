@@ -465,6 +465,14 @@ TEST(Findings, RewrittenCallsMustLandInsideTextWithinReachAndInTheirBlock) {
           "9D000010 (f): jal 9D000000 (helper) from the block f calls code before main, which "
           "Join leaves out with main's words, so the branch goes astray; Merge keeps such calls "
           "working"}},
+        {"main the only global function, Join",
+         join,
+         base,
+         {returnWord, 0, returnWord, 0},
+         {{"helper", word(0), 0x02}, {"main", word(2)}},
+         {"9D000000 (helper): 2 words of code stand before main, the only global function, and "
+          "Join leaves them out with main's words; Merge keeps them, or make global (not static) "
+          "the functions the BASIC program calls"}},
         {"no function to name a block, Join",
          join,
          base,
@@ -695,6 +703,30 @@ TEST(Findings, AtMostTheLimitOfAKindKeptThenHowManyMore) {
     EXPECT_EQ(lines[12].text, u"\u2026 and 3 more like this");
     EXPECT_EQ(findingLines(examine(image.bytes, merge, u"prog")).size(), 15u);
     EXPECT_EQ(findingLines(examine(image.bytes, merge, u"prog", 13)).size(), 15u);
+}
+
+// A fix that would repeat at every instruction of a function is said once,
+// with their number; asked for all, each instruction has its line.
+TEST(Findings, OneFunctionsFloatInstructionsMakeOneFindingUnlessAllAreAsked) {
+    auto floatLines = [](std::size_t keepPerKind) {
+        std::vector<std::string> lines;
+        for (const Finding& finding :
+             examine(fixture("floats.elf"), merge, u"prog", keepPerKind).kept) {
+            if (finding.kind == FindingKind::FloatInstruction) {
+                lines.push_back(narrowLatin1(finding.text));
+            }
+        }
+        return lines;
+    };
+    EXPECT_EQ(floatLines(linesPerKind),
+              (std::vector<std::string>{"9D000000 (scale): " + needsUnit("mul.s") +
+                                        "; 3 such instructions in scale, the first shown"}));
+    EXPECT_EQ(floatLines(keepAll),
+              (std::vector<std::string>{"9D000000 (scale): " + needsUnit("mul.s"),
+                                        "9D000008 (scale): " + needsUnit("lwc1"),
+                                        "9D000010 (scale): " + needsUnit("add.s")}));
+    Findings grouped = examine(fixture("softfloats.elf"), merge, u"prog", 1);
+    EXPECT_EQ(grouped.counts.at(FindingKind::FloatInstruction), 2u); // __addsf3, __mulsf3
 }
 
 // A program large enough to be examined in several ranges: its
