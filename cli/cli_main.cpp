@@ -8,6 +8,7 @@
 #include "engine/conversion_run.hpp"
 #include "platform/files.hpp"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -42,6 +43,13 @@ int convert(const CliOptions& options, const CliEnvironment& environment, Messag
         return usageError;
     }
     CommandLinePaths paths = commandLinePaths(options);
+    // -o naming standard output under another name (/dev/stdout) leaves no
+    // file to watch or send.
+    if (!paths.output && (options.watch || options.send)) {
+        messages.usage(options.watch ? u"--watch needs -o FILE or --into PROGRAM"
+                                     : u"--send needs -o FILE or --into PROGRAM");
+        return usageError;
+    }
     if (options.watch) {
         return watchInput(options, environment, paths, *clock, messages);
     }
@@ -79,7 +87,11 @@ int cliMain(const std::vector<std::string>& arguments, const CliEnvironment& env
         messages.general(u"not enough memory");
         status = failure;
     }
-    std::fflush(environment.err);
+    // Warnings or a failure that could not be told (standard error closed
+    // or full) are not a success.
+    if (std::fflush(environment.err) != 0 || std::ferror(environment.err)) {
+        status = status == 0 ? failure : status;
+    }
     return status;
 }
 

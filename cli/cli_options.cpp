@@ -139,6 +139,9 @@ std::string destinationProblem(const CliOptions& options) {
     if (options.into && (options.into->empty() || *options.into == "-")) {
         return "--into: PROGRAM must be a file";
     }
+    if (options.output && options.output->empty()) {
+        return "-o: FILE must be a file, or \"-\" for standard output";
+    }
     if (options.watch && !options.into && options.output.value_or("-") == "-") {
         return "--watch needs -o FILE or --into PROGRAM";
     }

@@ -1,5 +1,7 @@
 #include "cli/command_line_paths.hpp"
 
+#include "platform/file_identity.hpp"
+
 namespace dz {
 
 namespace {
@@ -19,6 +21,12 @@ std::string withExtension(const std::string& argument) {
     if (platform::notAFile(platform::argumentPath(argument))) {
         return argument;
     }
+#ifndef _WIN32
+    // The system's own names, never a place for a new file.
+    if (argument.starts_with("/dev/") || argument.starts_with("/proc/")) {
+        return argument;
+    }
+#endif
     std::size_t separator = argument.find_last_of(pathSeparatorBytes);
     std::size_t partStart = separator == std::string::npos ? 0 : separator + 1;
     return argument.find('.', partStart) == std::string::npos ? argument + ".bas" : argument;
@@ -50,8 +58,11 @@ CommandLinePaths commandLinePaths(const CliOptions& options) {
     if (options.into) {
         return programPaths(options, std::move(paths));
     }
+    // Standard output under another name (/dev/stdout) is written as
+    // standard output, not replaced as a file.
     std::string output = options.output.value_or("");
-    if (output == standardStream) {
+    if (output == standardStream ||
+        (!output.empty() && platform::namesStandardOutput(platform::argumentPath(output)))) {
         output.clear();
     }
     DestinationName destination = nameDestination(fromUtf8(output), platform::pathSeparators);

@@ -136,6 +136,11 @@ int convertAndReport(const RunSettings& run, InputBytes input) {
                                options.into ? *problem : u"not written: " + *problem);
             return failure;
         }
+        if (platform::namesStandardInput(*paths.output)) {
+            messages.aboutFile(paths.outputArgument, Text(options.into ? u"" : u"not written: ") +
+                                                         u"standard input, not a destination");
+            return failure;
+        }
     }
     // Taken before the program is read, held until its replacement is in
     // place (the end of the run): another run's replacement in between would

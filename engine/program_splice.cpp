@@ -58,20 +58,38 @@ class Lines {
     std::size_t at_;
 };
 
-// UTF-16 without its byte order mark: a zero byte on the same side of nearly
-// every pair of the first ones, as ASCII characters give.
-bool unmarkedUtf16(std::string_view bytes) {
-    constexpr std::size_t pairsLooked = 512;
-    std::size_t pairs = std::min(bytes.size() / 2, pairsLooked);
-    std::size_t zeroSecond = 0;
-    std::size_t zeroFirst = 0;
-    for (std::size_t pair = 0; pair < pairs; ++pair) {
-        bool first = bytes[2 * pair] == '\0';
-        bool second = bytes[2 * pair + 1] == '\0';
-        zeroSecond += !first && second;
-        zeroFirst += first && !second;
+// The wide encoding of a program saved as UTF-16 or UTF-32 text, with its
+// byte order mark or without, or nothing for 8-bit text. 8-bit text (any
+// code page, UTF-8) holds no zero byte, while in wide text of any script
+// the characters below U+0100 (blanks, line breaks, digits) give zero bytes
+// on one side of their pairs, and nearly every character of UTF-32 two.
+std::optional<TextView> wideEncoding(std::string_view bytes) {
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
+        bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+        return u"UTF-32";
     }
-    return pairs > 0 && 10 * std::max(zeroFirst, zeroSecond) >= 9 * pairs;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        return u"UTF-16";
+    }
+    constexpr std::size_t bytesLooked = 4096;
+    std::size_t looked = std::min(bytes.size(), bytesLooked) / 4 * 4;
+    std::size_t zeros[4] = {};
+    for (std::size_t at = 0; at < looked; ++at) {
+        zeros[at % 4] += bytes[at] == '\0';
+    }
+    std::size_t groups = looked / 4;
+    auto nearlyAll = [](std::size_t part, std::size_t whole) { return 10 * part >= 9 * whole; };
+    auto most = [](std::size_t part, std::size_t whole) { return 2 * part > whole; };
+    if (groups > 0 && ((nearlyAll(zeros[3], groups) && most(zeros[2], groups)) ||
+                       (nearlyAll(zeros[0], groups) && most(zeros[1], groups)))) {
+        return u"UTF-32";
+    }
+    std::size_t odd = zeros[1] + zeros[3];
+    std::size_t even = zeros[0] + zeros[2];
+    if (odd + even >= 2 && nearlyAll(std::max(odd, even), odd + even)) {
+        return u"UTF-16";
+    }
+    return std::nullopt;
 }
 
 bool isBlank(char c) {
@@ -511,10 +529,9 @@ void NewBlockLines::writeRow(std::span<const std::uint32_t> words) {
 ProgramSplice spliceBlocks(std::string_view program, std::span<const NewBlock> blocks) {
     ProgramSplice splice;
     // 8-bit lines appended to 16-bit text would garble it.
-    if (program.starts_with("\xFF\xFE") || program.starts_with("\xFE\xFF") ||
-        unmarkedUtf16(program)) {
-        splice.refusal = u"the program is UTF-16 text, which the blocks cannot join; save it as "
-                         u"8-bit text";
+    if (std::optional<TextView> wide = wideEncoding(program)) {
+        splice.refusal = u"the program is " + Text(*wide) +
+                         u" text, which the blocks cannot join; save it as 8-bit text";
         return splice;
     }
     Blocks oldBlocks = blocksOf(program);
@@ -538,8 +555,12 @@ Text spliceSummary(const std::vector<SplicedBlock>& blocks) {
     if (blocks.empty()) {
         return u"the document holds no block; nothing was changed";
     }
+    // A line a reader can take in: the first blocks by name, the rest
+    // counted.
+    constexpr std::size_t namedBlocks = 20;
     Text summary;
-    for (const SplicedBlock& block : blocks) {
+    for (const SplicedBlock& block :
+         std::span(blocks).first(std::min(blocks.size(), namedBlocks))) {
         summary += summary.empty() ? u"" : u", ";
         summary += block.unchanged ? u"unchanged " : block.replaced ? u"replaced " : u"appended ";
         summary += block.keyword + u" " + block.name;
@@ -547,6 +568,21 @@ Text spliceSummary(const std::vector<SplicedBlock>& blocks) {
             summary += u" (lines " + decimalText(block.firstLine) + u"\u2013" +
                        decimalText(block.lastLine) + u")";
         }
+    }
+    if (blocks.size() > namedBlocks) {
+        std::size_t counts[3] = {};
+        for (const SplicedBlock& block : std::span(blocks).subspan(namedBlocks)) {
+            ++counts[block.unchanged ? 0 : block.replaced ? 1 : 2];
+        }
+        summary += u", and " + decimalText(blocks.size() - namedBlocks) + u" more:";
+        const char16_t* kinds[3] = {u" unchanged", u" replaced", u" appended"};
+        Text parts;
+        for (int kind = 0; kind < 3; ++kind) {
+            if (counts[kind] > 0) {
+                parts += (parts.empty() ? u" " : u", ") + decimalText(counts[kind]) + kinds[kind];
+            }
+        }
+        summary += parts;
     }
     return summary;
 }

@@ -13,6 +13,12 @@ namespace dz::platform {
 bool sameFile(const SystemPath& first, const SystemPath& second);
 // Whether standard input is the file at the path (a file given with "<").
 bool isStandardInput(const SystemPath& path);
+// Whether the path is another name of a standard stream rather than a file
+// of its own: a link or device (/dev/stdout, /dev/fd/0) that leads to the
+// file, pipe or terminal the stream is. False on Windows, whose files have
+// no such names (CONOUT$ is a device, refused as one).
+bool namesStandardOutput(const SystemPath& path);
+bool namesStandardInput(const SystemPath& path);
 
 class FileIdentityCheck final : public FileIdentity {
   public:

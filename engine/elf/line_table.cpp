@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace dz::elf {
 
@@ -254,6 +255,9 @@ std::optional<SourceLine> placeOf(const UnitHeader& header, std::uint64_t file,
 }
 
 // The addresses asked for, in address order, and their places as found.
+// Each address is placed once, by the first row that covers it: a line table
+// that walks back over the code (a damaged or hostile one) costs no more
+// than one that covers it once.
 struct Lookups {
     struct Asked {
         std::uint32_t address = 0;
@@ -261,14 +265,21 @@ struct Lookups {
     };
     std::vector<Asked> sorted;
     std::vector<std::optional<SourceLine>> places;
+    // For each sorted address, one at or after it that may not be placed
+    // yet; the one past the end stands for none.
+    std::vector<std::size_t> unplaced;
 
-    explicit Lookups(std::span<const std::uint32_t> asked) : places(asked.size()) {
+    explicit Lookups(std::span<const std::uint32_t> asked)
+        : places(asked.size()), unplaced(asked.size() + 1) {
         sorted.reserve(asked.size());
         for (std::size_t i = 0; i < asked.size(); ++i) {
             sorted.push_back({asked[i], i});
         }
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const Asked& a, const Asked& b) { return a.address < b.address; });
+        for (std::size_t i = 0; i < unplaced.size(); ++i) {
+            unplaced[i] = i;
+        }
     }
 
     std::size_t firstFrom(std::uint64_t address) const {
@@ -278,20 +289,38 @@ struct Lookups {
         return static_cast<std::size_t>(first - sorted.begin());
     }
 
-    // Every address in [begin, end) lies on the line. A sequence's ranges
-    // come in ascending order, so the search goes on from where the last
-    // one ended (next) instead of starting anew for each row.
+    // The first address not yet placed from the one at i on, the path there
+    // shortened for the next search.
+    std::size_t firstUnplaced(std::size_t i) {
+        std::size_t found = i;
+        while (unplaced[found] != found) {
+            found = unplaced[found];
+        }
+        while (unplaced[i] != found) {
+            i = std::exchange(unplaced[i], found);
+        }
+        return found;
+    }
+
+    // Every address in [begin, end) not placed before lies on the line. A
+    // sequence's ranges come in ascending order, so the search goes on from
+    // where the last one ended (next) instead of starting anew for each row.
     void cover(std::uint64_t begin, std::uint64_t end, std::size_t& next, const UnitHeader& header,
                std::uint64_t file, std::uint64_t line) {
-        if (next > sorted.size() || (next > 0 && sorted[next - 1].address >= begin)) {
+        bool hintHolds = next <= sorted.size() && (next == 0 || sorted[next - 1].address < begin) &&
+                         (next == sorted.size() || sorted[next].address >= begin);
+        if (!hintHolds) {
             next = firstFrom(begin);
         }
-        while (next < sorted.size() && sorted[next].address < begin) {
-            ++next;
+        std::size_t at = firstUnplaced(next);
+        if (at < sorted.size() && sorted[at].address < end) {
+            std::optional<SourceLine> place = placeOf(header, file, line);
+            for (; at < sorted.size() && sorted[at].address < end; at = firstUnplaced(at + 1)) {
+                places[sorted[at].index] = place;
+                unplaced[at] = at + 1;
+            }
         }
-        for (; next < sorted.size() && sorted[next].address < end; ++next) {
-            places[sorted[next].index] = placeOf(header, file, line);
-        }
+        next = firstFrom(end);
     }
 };
 

@@ -7,12 +7,14 @@
 namespace dz::platform {
 
 std::optional<Text> notAFile(const SystemPath& path) {
-    if (path.ends_with('/')) {
-        return systemReason(EISDIR);
-    }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return std::nullopt; // made new, or refused with its reason when opened
+        // A name ending in "/" is a folder's, and there is none to hold a
+        // file; anything else is made new, or refused when it is opened.
+        return path.ends_with('/') ? std::optional(systemReason(errno)) : std::nullopt;
+    }
+    if (path.ends_with('/') && !S_ISDIR(info.st_mode)) {
+        return systemReason(ENOTDIR);
     }
     if (S_ISDIR(info.st_mode)) {
         return systemReason(EISDIR);

@@ -64,6 +64,14 @@ bool sameFile(const SystemPath& first, const SystemPath& second) {
     return a && a == identityOf(second);
 }
 
+bool namesStandardOutput(const SystemPath&) {
+    return false;
+}
+
+bool namesStandardInput(const SystemPath&) {
+    return false;
+}
+
 bool isStandardInput(const SystemPath& path) {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == INVALID_HANDLE_VALUE || input == nullptr || GetFileType(input) != FILE_TYPE_DISK) {

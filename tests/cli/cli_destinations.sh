@@ -30,7 +30,7 @@ mkfifo "$work/prog.fifo"
 run_case "-o ./" 1 "derirazazevu-cli: ./: not written: Is a directory" "$work/.bas" absent \
     "$cli" join -o ./ "$leaves"
 run_case "-o a folder that is not there yet" 1 \
-    "derirazazevu-cli: new/: not written: Is a directory" "$work/new/.bas" absent \
+    "derirazazevu-cli: new/: not written: No such file or directory" "$work/new/.bas" absent \
     "$cli" join -o new/ "$leaves"
 run_case "-o /dev/null" 1 "derirazazevu-cli: /dev/null: not written: not a regular file" \
     /dev/null.bas absent "$cli" join -o /dev/null "$leaves"
@@ -38,6 +38,27 @@ run_case "--into a FIFO" 1 "derirazazevu-cli: $work/prog.fifo: not a regular fil
     "$work/prog.fifo.bas" absent timeout 20 "$cli" join --into "$work/prog.fifo" "$leaves"
 run_case "--into a device" 1 "derirazazevu-cli: /dev/zero: not a regular file" \
     /dev/zero.bas absent timeout 20 "$cli" join --into /dev/zero "$leaves"
+# Standard output under its other names is written as standard output,
+# wherever it leads; standard input is no destination. Neither gets a new
+# file in /dev, nor does any name there.
+to_standard_output() { "$cli" join -o /dev/stdout "$leaves" >"$work/redirected.bas"; }
+run_case "-o /dev/stdout, redirected to a file" 0 "" "$work/redirected.bas" document \
+    to_standard_output
+through_a_pipe() { "$cli" join -o /dev/fd/1 "$leaves" | cat >"$work/piped.bas"; }
+run_case "-o /dev/fd/1 into a pipe" 0 "" "$work/piped.bas" document through_a_pipe
+echo old >"$work/standard-input"
+to_standard_input() { "$cli" join -o /dev/stdin "$leaves" <"$work/standard-input"; }
+run_case "-o /dev/stdin, read from a file" 1 \
+    "derirazazevu-cli: /dev/stdin: not written: standard input, not a destination" \
+    "$work/standard-input" kept to_standard_input
+watch_standard_output() { "$cli" join --watch -o /dev/stdout "$leaves" >"$work/watched.bas"; }
+: >"$work/watched.bas"
+run_case "--watch -o /dev/stdout" 2 \
+    "derirazazevu-cli: --watch needs -o FILE or --into PROGRAM"$'\n'"Try 'derirazazevu-cli --help' for more information." \
+    "$work/watched.bas" kept watch_standard_output
+[[ ! -e /dev/stdout.bas && ! -e /dev/stdin.bas && ! -e /dev/fd/1.bas ]] ||
+    fail "a file was made in /dev"
+
 # Only "/" separates on POSIX: the file part holds a ".", so nothing is
 # appended.
 run_case "a backslash in the name" 0 "" "$work/a.b\\c" document "$cli" join -o 'a.b\c' "$leaves"

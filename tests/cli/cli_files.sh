@@ -96,6 +96,21 @@ run_case "full standard output" 1 "derirazazevu-cli: standard output: No space l
 run_case "closed pipe, SIGPIPE ignored" 1 "derirazazevu-cli: standard output: Broken pipe" \
     "$work/old.bas" kept broken_pipe
 run_case "closed pipe" 0 "" "$work/old.bas" kept silent_pipe
+# Warnings that cannot be told (standard error full or closed) fail the run;
+# the document is written all the same.
+for way in full closed; do
+    warnings_lost() {
+        if [[ $way == full ]]; then
+            "$cli" join -o "$work/lost.bas" "$fixtures/tailcall.elf" 2>/dev/full
+        else
+            "$cli" join -o "$work/lost.bas" "$fixtures/tailcall.elf" 2>&-
+        fi
+    }
+    status=0
+    warnings_lost || status=$?
+    ((status == 1)) || fail "warnings to a $way standard error: exit status $status"
+    [[ -s $work/lost.bas ]] || fail "warnings to a $way standard error: no document"
+done
 run_case "help to a full device" 1 "derirazazevu-cli: standard output: No space left on device" \
     "$work/old.bas" kept help_to_full
 run_case "version to a closed stream" 1 "derirazazevu-cli: standard output: Bad file descriptor" \

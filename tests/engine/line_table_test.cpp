@@ -200,15 +200,26 @@ struct Built {
     }
 };
 
-// A unit whose program puts 0x9D000000 to 0x9D000007 on line 5 of file 1.
-Bytes version5Unit(std::size_t offsetSize, const Bytes& tables) {
+// A sequence that puts 0x9D000000 to 0x9D000007 on line 1 + advance of
+// file 1.
+Built sequenceOnLine(std::uint8_t advance) {
+    Built sequence;
+    sequence
+        .u8s({0, 5, 2, 0x00, 0x00, 0x00, 0x9D}) // set_address
+        .u8s({3, advance, 1})                   // advance_line, copy
+        .u8s({2, 8, 0, 1, 1});                  // advance_pc 8, end_sequence
+    return sequence;
+}
+
+// A unit whose program puts 0x9D000000 to 0x9D000007 on line 5 of file 1,
+// or runs the program given.
+Bytes version5Unit(std::size_t offsetSize, const Bytes& tables,
+                   const Bytes& program = sequenceOnLine(4).bytes) {
     Built header;
     header.u8s({1, 1, 1, 0xFB, 14, 13}).u8s({0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1}).raw(tables);
     Built unit;
     unit.u8s({5, 0, 4, 0}).number(header.bytes.size(), offsetSize).raw(header.bytes);
-    unit.u8s({0, 5, 2, 0x00, 0x00, 0x00, 0x9D}) // set_address
-        .u8s({3, 4, 1})                         // advance_line 4, copy
-        .u8s({2, 8, 0, 1, 1});                  // advance_pc 8, end_sequence
+    unit.raw(program);
     Built section;
     if (offsetSize == 8) {
         section.u8s({0xFF, 0xFF, 0xFF, 0xFF});
@@ -290,6 +301,33 @@ TEST(LineTable, Version5EntryFormsAndNames) {
         EXPECT_EQ(shown(places[0]), c.expected + ":5") << c.what;
         EXPECT_EQ(shown(places[1]), "none") << c.what; // past the sequence's end
     }
+}
+
+// A table that walks back over the code again and again, as a hostile file
+// may, places each address once, by the first row that covers it.
+TEST(LineTable, ATableWalkingBackPlacesEachAddressByItsFirstRow) {
+    Built lineStrings;
+    Built program = sequenceOnLine(4);
+    for (int pass = 0; pass < 1000; ++pass) {
+        program.raw(sequenceOnLine(8).bytes);
+    }
+    Bytes lines = version5Unit(4,
+                               directories("src")
+                                   .u8s({2, 1, 0x08, 2, 0x0F, 2})
+                                   .text("x.c")
+                                   .u8s({0})
+                                   .text("a.c")
+                                   .u8s({1})
+                                   .bytes,
+                               program.bytes);
+    std::vector<std::uint32_t> addresses{0x9D000004, 0x9D000000, 0x9D000004, 0x9D000008};
+    std::vector<std::optional<elf::SourceLine>> places =
+        elf::sourceLines({lines, lineStrings.bytes, {}}, addresses);
+    ASSERT_EQ(places.size(), addresses.size());
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(shown(places[i]), "src/a.c:5") << i;
+    }
+    EXPECT_EQ(shown(places[3]), "none");
 }
 
 } // namespace

@@ -24,6 +24,18 @@ const std::vector<NewBlock> blankNameBlocks = {
 
 const std::vector<NewBlock> crNameBlocks = {{BlockKeyword::Csub, "CSUB ab\r", "    00000000\r\n"}};
 
+// Text of the Basic Multilingual Plane in UTF-16 (width 2) or UTF-32 (4).
+std::string wideText(std::u16string_view text, int width, bool bigEndian) {
+    std::string bytes;
+    for (char16_t unit : text) {
+        for (int i = 0; i < width; ++i) {
+            int shift = 8 * (bigEndian ? width - 1 - i : i);
+            bytes.push_back(shift < 16 ? static_cast<char>((unit >> shift) & 0xFF) : '\0');
+        }
+    }
+    return bytes;
+}
+
 struct SpliceCase {
     const char* what;
     std::string program;
@@ -102,6 +114,9 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
          "PRINT\rCSUB foo\r    00000000\r    11111111 \rEND CSUB\rPRINT\r"
          "CSUB bar\r    00000000\rEND CSUB",
          u"replaced CSUB foo (lines 2\u20134), appended CSUB bar"},
+        {"UTF-8 text of another script", "' \xD0\x9F\xD1\x80\xD0\xB8\n", fooBlocks,
+         "' \xD0\x9F\xD1\x80\xD0\xB8\nCSUB foo\n    00000000\n    11111111 \nEND CSUB\n",
+         u"appended CSUB foo"},
         {"another name twice is no concern", "CSUB z\nEND CSUB\nCSUB z\nEND CSUB\n", fooBlocks,
          "CSUB z\nEND CSUB\nCSUB z\nEND CSUB\nCSUB foo\n    00000000\n    11111111 \nEND CSUB\n",
          u"appended CSUB foo"},
@@ -138,6 +153,18 @@ TEST(ProgramSplice, RefusesWhatItCannotPlaceSafely) {
          u"the program is UTF-16 text, which the blocks cannot join; save it as 8-bit text"},
         {"UTF-16 BE text without its mark", std::string("\0P\0R\0\n", 6), fooBlocks, "",
          u"the program is UTF-16 text, which the blocks cannot join; save it as 8-bit text"},
+        {"UTF-16 LE Cyrillic text without its mark", wideText(u"' Привет мир\r\n", 2, false),
+         fooBlocks, "",
+         u"the program is UTF-16 text, which the blocks cannot join; save it as 8-bit text"},
+        {"UTF-16 BE Cyrillic text without its mark", wideText(u"' Привет мир\r\n", 2, true),
+         fooBlocks, "",
+         u"the program is UTF-16 text, which the blocks cannot join; save it as 8-bit text"},
+        {"UTF-32 text", std::string("\xFF\xFE\0\0P\0\0\0", 8), fooBlocks, "",
+         u"the program is UTF-32 text, which the blocks cannot join; save it as 8-bit text"},
+        {"UTF-32 LE text without its mark", wideText(u"10 PRINT\r\n", 4, false), fooBlocks, "",
+         u"the program is UTF-32 text, which the blocks cannot join; save it as 8-bit text"},
+        {"UTF-32 BE Cyrillic text without its mark", wideText(u"' Привет\r\n", 4, true), fooBlocks,
+         "", u"the program is UTF-32 text, which the blocks cannot join; save it as 8-bit text"},
         {"a block whose line a name with a line break breaks",
          "PRINT\n",
          {{BlockKeyword::Cfunction, "CFUNCTION t", "    'f\nCSUB in\r\n", true}},
@@ -179,6 +206,28 @@ TEST(ProgramSplice, NoBlockOrNoneWithANameChangesNothing) {
         EXPECT_EQ(spliceSummary(splice.blocks),
                   u"the document holds no block; nothing was changed");
     }
+}
+
+// The summary of many blocks names the first twenty and counts the rest.
+TEST(ProgramSplice, TheSummaryOfManyBlocksCountsThoseAfterTheFirst) {
+    std::string program;
+    std::vector<NewBlock> blocks;
+    for (int i = 0; i < 25; ++i) {
+        std::string header = "CSUB b" + std::to_string(i);
+        if (i % 2 == 0) {
+            program += header + "\n    00000000\nEND CSUB\n";
+        }
+        blocks.push_back({BlockKeyword::Csub, header, i % 4 == 0 ? "    00000000\r\n" : ""});
+    }
+    ProgramSplice splice = spliceBlocks(program, blocks);
+    ASSERT_FALSE(splice.refusal);
+    Text summary = spliceSummary(splice.blocks);
+    EXPECT_TRUE(summary.starts_with(u"unchanged CSUB b0 (lines 1\u20133), appended CSUB b1, "
+                                    u"replaced CSUB b2 (lines 4\u20136), "))
+        << narrowLatin1(summary);
+    EXPECT_TRUE(summary.ends_with(u", appended CSUB b19, and 5 more: 2 unchanged, 1 replaced, "
+                                  u"2 appended"))
+        << narrowLatin1(summary);
 }
 
 // The lines outside the blocks (the date line, the "'" line between two
