@@ -26,7 +26,21 @@ struct SendArguments {
     bool xmodem = false;
     bool autosave = false;
     std::optional<std::string> receiveCommand;
+    std::optional<std::string> timeout;
+    std::optional<std::string> lineLength;
+    bool force = false;
 };
+
+// A whole number from 1 to `most`, or nothing.
+template <typename Number>
+std::optional<Number> countIn(const std::optional<std::string>& text, Number most) {
+    Number value = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size() || value == 0 || value > most) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 void describeSending(CLI::App& app, SendArguments& send) {
     app.add_option("--port", send.port,
@@ -49,6 +63,17 @@ void describeSending(CLI::App& app, SendArguments& send) {
                    "the console command that starts the interpreter's XMODEM receiver "
                    "(default \"XMODEM RECEIVE\")")
         ->option_text("TEXT");
+    app.add_option("--timeout", send.timeout,
+                   "how long to wait for each answer of the board (default 5; the saving after "
+                   "AUTOSAVE waits twice as long)")
+        ->option_text("SECONDS");
+    app.add_option("--line-length", send.lineLength,
+                   "the longest line the interpreter's line editor takes (default 255); longer "
+                   "ones are refused before sending")
+        ->option_text("N");
+    app.add_flag("--force", send.force,
+                 "send a program that holds what the interpreter may not take (long lines, "
+                 "control characters, bytes above 0x7F)");
 }
 
 void describe(CLI::App& app, CliOptions& options, std::string& mode, SendArguments& send) {
@@ -203,7 +228,8 @@ std::string sendProblem(const CLI::App& app, bool sendOnly, const SendArguments&
     } else if (send.port) {
         return "--port is for send; join and merge send what they wrote with --send DEVICE";
     } else if (!send.device) {
-        for (const char* name : {"--baud", "--xmodem", "--autosave", "--receive-command"}) {
+        for (const char* name : {"--baud", "--xmodem", "--autosave", "--receive-command",
+                                 "--timeout", "--line-length", "--force"}) {
             if (app.count(name) > 0) {
                 return std::string(name) + " needs --send DEVICE (or the send mode)";
             }
@@ -227,6 +253,21 @@ std::string sendProblem(const CLI::App& app, bool sendOnly, const SendArguments&
             return "--baud: N must be a speed in bits a second, such as 115200";
         }
     }
+    if (send.timeout) {
+        std::optional<int> seconds = countIn(send.timeout, 3600);
+        if (!seconds) {
+            return "--timeout: SECONDS must be a whole number from 1 to 3600";
+        }
+        settings.timeoutSeconds = *seconds;
+    }
+    if (send.lineLength) {
+        std::optional<std::size_t> length = countIn(send.lineLength, std::size_t{1} << 20);
+        if (!length) {
+            return "--line-length: N must be a number of characters, such as 255";
+        }
+        settings.lineLength = *length;
+    }
+    settings.force = send.force;
     settings.port = sendOnly ? *send.port : *send.device;
     settings.method = send.xmodem ? SendMethod::Xmodem : SendMethod::Autosave;
     settings.receiveCommand = send.receiveCommand.value_or(settings.receiveCommand);

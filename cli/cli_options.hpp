@@ -17,6 +17,9 @@ struct SendSettings {
     unsigned baud = 115200;
     SendMethod method = SendMethod::Autosave;
     std::string receiveCommand = "XMODEM RECEIVE";
+    int timeoutSeconds = 5;       // each wait's silence; the saving waits twice as long
+    std::size_t lineLength = 255; // the characters the interpreter's line editor takes
+    bool force = false;           // send what the console may not take as it stands
 };
 
 struct CliOptions {

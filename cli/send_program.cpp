@@ -2,11 +2,13 @@
 
 #include "cli/command_line_run.hpp"
 #include "engine/send/autosave_dialogue.hpp"
+#include "engine/send/program_check.hpp"
 #include "engine/send/xmodem_sender.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/serial_port.hpp"
 
+#include <functional>
 #include <memory>
 
 namespace dz {
@@ -33,12 +35,89 @@ std::optional<std::vector<std::uint8_t>> readProgram(const std::string& argument
     return std::vector<std::uint8_t>(bytes.bytes().begin(), bytes.bytes().end());
 }
 
+// Whether the program may go as it is: what the interpreter cannot take is
+// told, one line for each kind, and stops the send unless forced. A byte
+// order mark is left out.
+bool fitForSending(const std::string& argument, std::vector<std::uint8_t>& program,
+                   const SendSettings& settings, Messages& messages) {
+    ProgramCheck check = checkProgram(program, settings.lineLength);
+    if (check.notText) {
+        messages.aboutFile(argument, *check.notText + u"; nothing was sent");
+        return false;
+    }
+    if (check.byteOrderMark != 0) {
+        program.erase(program.begin(),
+                      program.begin() + static_cast<std::ptrdiff_t>(check.byteOrderMark));
+        messages.aboutFile(argument, u"the byte order mark at its start is left out");
+    }
+    for (const Text& problem : check.problems) {
+        messages.aboutFile(argument, problem);
+    }
+    if (!check.problems.empty() && !settings.force) {
+        messages.aboutFile(argument, u"nothing was sent; --force sends it as it is");
+        return false;
+    }
+    return true;
+}
+
+// The progress line: the blocks or lines sent, and once the send has gone
+// for a few seconds its rate and the time left; during a long wait, what
+// is waited for.
+class ProgressLine {
+  public:
+    ProgressLine(const std::string& port, TextView unit, bool shown, Messages& messages,
+                 const std::function<std::int64_t()>& clock)
+        : port_(port), unit_(unit), shown_(shown), messages_(messages), clock_(clock),
+          began_(clock()) {}
+
+    void advance(const SendProgress& progress) {
+        if (!shown_ || progress.total == 0) {
+            return;
+        }
+        counted_ = Text(unit_) + u" " + decimalText(progress.done) + u" of " +
+                   decimalText(progress.total) + u" (" +
+                   decimalText(progress.done * 100 / progress.total) + u"%)";
+        std::int64_t elapsed = clock_() - began_;
+        if (elapsed >= rateAfterMilliseconds && progress.bytesDone > 0) {
+            std::uint64_t perSecond =
+                progress.bytesDone * 1000 / static_cast<std::uint64_t>(elapsed);
+            std::uint64_t left = progress.bytesTotal - progress.bytesDone;
+            counted_ += u", " + decimalText(perSecond) + u" bytes/s, " +
+                        decimalText(perSecond == 0 ? 0 : (left + perSecond - 1) / perSecond) +
+                        u" s left";
+        }
+        messages_.progress(port_, counted_);
+    }
+
+    void wait(TextView step, int waitedMilliseconds) {
+        if (!shown_) {
+            return;
+        }
+        Text waiting = u"waiting " +
+                       decimalText(static_cast<std::uint64_t>(waitedMilliseconds) / 1000) +
+                       u" s for " + Text(step);
+        messages_.progress(port_, counted_.empty() ? waiting : counted_ + u"; " + waiting);
+    }
+
+  private:
+    // Before then a rate says little.
+    static constexpr std::int64_t rateAfterMilliseconds = 3000;
+
+    const std::string& port_;
+    TextView unit_;
+    bool shown_;
+    Messages& messages_;
+    const std::function<std::int64_t()>& clock_;
+    std::int64_t began_;
+    Text counted_;
+};
+
 } // namespace
 
 int sendProgram(const std::string& programArgument, const SendSettings& settings,
                 const CliEnvironment& environment, Messages& messages) {
     std::optional<std::vector<std::uint8_t>> program = readProgram(programArgument, messages);
-    if (!program) {
+    if (!program || !fitForSending(programArgument, *program, settings, messages)) {
         return failure;
     }
     Outcome opened = Outcome::success();
@@ -54,16 +133,17 @@ int sendProgram(const std::string& programArgument, const SendSettings& settings
     std::size_t total = 0;
     SendWatch watch;
     watch.interrupted = platform::interruptCaught;
-    bool shown = platform::isTerminal(environment.err);
-    watch.progress = [&](std::size_t done, std::size_t all) {
-        total = all;
-        if (shown) {
-            messages.progress(settings.port, Text(unit) + u" " + decimalText(done) + u" of " +
-                                                 decimalText(all) + u" (" +
-                                                 decimalText(done * 100 / all) + u"%)");
-        }
+    ProgressLine shown(settings.port, unit, platform::isTerminal(environment.err), messages,
+                       watch.clock);
+    watch.progress = [&](const SendProgress& progress) {
+        total = progress.total;
+        shown.advance(progress);
     };
+    watch.waiting = [&](TextView step, int waited) { shown.wait(step, waited); };
     SendPacing pacing;
+    pacing.baud = settings.baud;
+    pacing.answerMilliseconds = settings.timeoutSeconds * 1000;
+    pacing.saveMilliseconds = 2 * pacing.answerMilliseconds;
     Outcome sent = xmodem ? sendByXmodem(*line, *program, settings.receiveCommand, pacing, watch)
                           : sendByAutosave(*line, *program, pacing, watch);
     messages.clearProgress();

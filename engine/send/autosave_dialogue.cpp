@@ -9,23 +9,33 @@ namespace {
 constexpr std::uint8_t breakKey = 0x03;
 constexpr std::uint8_t endOfText = 0x1A; // Ctrl-Z
 
-Outcome typed(SerialLine& line, std::string_view text, bool withReturn) {
+Outcome typed(SerialLine& line, std::string_view text, bool withReturn, TextView what) {
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     if (withReturn) {
         bytes.push_back('\r');
     }
-    return line.write(bytes);
+    Outcome written = line.write(bytes);
+    return written.ok() ? written
+                        : Outcome::failure(written.reason() + u" while sending " + Text(what));
 }
 
-// The outcome of a step that did not get its answer: an interrupt stops
-// AUTOSAVE, so that a part of the program is never kept.
-Outcome stopped(SerialLine& line, const ConsoleAnswer& answer, TextView where) {
-    if (answer.arrival == Arrival::Interrupted) {
-        const std::uint8_t stop[] = {breakKey};
-        line.write(stop);
-        return Outcome::failure(u"interrupted " + Text(where) + u"; AUTOSAVE was stopped");
+// The outcome of a step that did not get its answer, once the board is back
+// at its prompt: Ctrl-C ends AUTOSAVE without keeping its lines, so that a
+// part of the program, or a damaged one, never replaces the board's.
+Outcome stopped(ConsoleInput& input, const ConsoleAnswer& answer, TextView where, bool inAutosave) {
+    if (answer.arrival == Arrival::Failed) {
+        return answer.outcome;
     }
-    return answer.outcome;
+    Text reason = answer.arrival == Arrival::Interrupted ? u"interrupted " + Text(where)
+                                                         : answer.outcome.reason();
+    if (!inAutosave && !input.everHeard()) {
+        return Outcome::failure(reason);
+    }
+    Text state = backToPrompt(input);
+    if (inAutosave) {
+        state = u"Ctrl-C ended AUTOSAVE, keeping none of its lines; " + state;
+    }
+    return Outcome::failure(reason + u"; " + state);
 }
 
 } // namespace
@@ -58,43 +68,53 @@ Outcome sendByAutosave(SerialLine& line, std::span<const std::uint8_t> program,
     ConsoleInput input(line, pacing, watch);
     const std::uint8_t breakAndReturn[] = {breakKey, '\r'};
     if (Outcome written = line.write(breakAndReturn); !written.ok()) {
-        return written;
+        return Outcome::failure(written.reason() + u" while sending Ctrl-C");
     }
     ConsoleAnswer prompt =
         awaitPrompt(input, pacing.answerMilliseconds, u"the prompt after Ctrl-C");
     if (!prompt.outcome.ok()) {
-        return stopped(line, prompt, u"before AUTOSAVE");
+        return stopped(input, prompt, u"before AUTOSAVE", false);
     }
-    if (Outcome written = typed(line, "AUTOSAVE", true); !written.ok()) {
+    if (Outcome written = typed(line, "AUTOSAVE", true, u"AUTOSAVE"); !written.ok()) {
         return written;
     }
     ConsoleAnswer started =
         awaitEcho(input, "AUTOSAVE", pacing.answerMilliseconds, u"the echo of AUTOSAVE");
     if (!started.outcome.ok()) {
-        return stopped(line, started, u"at AUTOSAVE");
+        return stopped(input, started, u"at AUTOSAVE", true);
     }
     std::vector<std::string> lines = programLines(program);
+    SendProgress progress{0, lines.size(), 0, 0};
+    for (const std::string& text : lines) {
+        progress.bytesTotal += text.size() + 1;
+    }
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        if (Outcome written = typed(line, lines[index], true); !written.ok()) {
+        Text where = u"line " + decimalText(index + 1) + u" of " + decimalText(lines.size());
+        if (Outcome written = typed(line, lines[index], true, where); !written.ok()) {
             return written;
         }
-        Text where = u"line " + decimalText(index + 1) + u" of " + decimalText(lines.size());
         ConsoleAnswer echo =
             awaitEcho(input, lines[index], pacing.answerMilliseconds, u"the echo of " + where);
         if (!echo.outcome.ok()) {
-            return stopped(line, echo, u"at " + where);
+            return stopped(input, echo, u"at " + where, true);
         }
-        watch.progress(index + 1, lines.size());
+        progress.done = index + 1;
+        progress.bytesDone += lines[index].size() + 1;
+        watch.progress(progress);
     }
     const std::uint8_t end[] = {endOfText};
     if (Outcome written = line.write(end); !written.ok()) {
-        return written;
+        return Outcome::failure(written.reason() + u" while sending Ctrl-Z");
     }
     ConsoleAnswer saved =
         awaitPrompt(input, pacing.saveMilliseconds, u"the prompt after Ctrl-Z (the program saved)");
-    return saved.arrival == Arrival::Interrupted
-               ? Outcome::failure(u"interrupted while the interpreter saved the program")
-               : saved.outcome;
+    if (saved.outcome.ok() || saved.arrival == Arrival::Failed) {
+        return saved.outcome;
+    }
+    Text reason = saved.arrival == Arrival::Interrupted
+                      ? Text(u"interrupted while the interpreter saved the program")
+                      : saved.outcome.reason();
+    return Outcome::failure(reason + u"; " + backToPrompt(input));
 }
 
 } // namespace dz

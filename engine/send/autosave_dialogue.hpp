@@ -17,9 +17,11 @@ std::vector<std::string> programLines(std::span<const std::uint8_t> program);
 // Puts the program into the interpreter by typing it: Ctrl-C and a return
 // (stopping a running program), the prompt waited for, then AUTOSAVE, then
 // each line once the interpreter echoed the one before (it may have no flow
-// control), then Ctrl-Z and the prompt that follows the saving. An error line
-// from the interpreter is its refusal; an interrupt sends Ctrl-C, which
-// leaves AUTOSAVE without keeping the lines.
+// control), then Ctrl-Z and the prompt that follows the saving. Each echo
+// must be the line as sent, byte for byte. An error line from the
+// interpreter is its refusal. After any failure, an interrupt included,
+// Ctrl-C ends AUTOSAVE without keeping the lines, and the reason says
+// whether the board came back to its prompt.
 Outcome sendByAutosave(SerialLine& line, std::span<const std::uint8_t> program,
                        const SendPacing& pacing, const SendWatch& watch);
 

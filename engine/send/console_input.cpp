@@ -9,17 +9,13 @@ namespace {
 
 constexpr std::uint8_t carriageReturn = '\r';
 constexpr std::uint8_t lineFeed = '\n';
+constexpr std::uint8_t breakKey = 0x03;
+constexpr std::size_t tailBytes = 256;
+constexpr std::size_t shownCharacters = 60;
 
-// The text with blanks and control characters left out: an interpreter may
-// echo a tab as blanks, or put a line's end and a prompt around it.
-std::string visible(std::string_view text) {
-    std::string kept;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) > ' ') {
-            kept += c;
-        }
-    }
-    return kept;
+bool isText(std::uint8_t byte) {
+    return (byte >= ' ' && byte < 0x7F) || byte == carriageReturn || byte == lineFeed ||
+           byte == '\t' || byte == '\b';
 }
 
 bool saysError(std::string_view line) {
@@ -29,17 +25,30 @@ bool saysError(std::string_view line) {
     return lower.find("error") != std::string::npos;
 }
 
-Text quoted(std::string_view line) {
-    std::string shown;
-    for (char c : line) {
-        if (static_cast<unsigned char>(c) >= ' ') {
-            shown += c;
+// Whether `echoed` is `sent` as a console echoes it: byte for byte, except
+// that a tab may come back as blanks and a byte above 0x7F as "?".
+bool sameText(std::string_view sent, std::string_view echoed) {
+    std::size_t at = 0;
+    for (char c : sent) {
+        if (c == '\t' && at < echoed.size() && echoed[at] == ' ') {
+            while (at < echoed.size() && echoed[at] == ' ') {
+                ++at;
+            }
+            continue;
         }
+        bool high = static_cast<unsigned char>(c) > 0x7F;
+        if (at == echoed.size() || (echoed[at] != c && !(high && echoed[at] == '?'))) {
+            return false;
+        }
+        ++at;
     }
-    while (!shown.empty() && shown.back() == ' ') {
-        shown.pop_back();
-    }
-    return u"the interpreter answered \"" + widenLatin1(shown) + u"\"";
+    return at == echoed.size();
+}
+
+bool echoes(std::string_view sent, std::string_view line) {
+    constexpr std::string_view prompt = "> ";
+    return sameText(sent, line) ||
+           (line.starts_with(prompt) && sameText(sent, line.substr(prompt.size())));
 }
 
 // One line of the console as its bytes come: CR, LF and CR LF each end one.
@@ -66,21 +75,54 @@ class LineReader {
     bool afterReturn_ = false;
 };
 
-ConsoleAnswer ended(const ConsoleInput& input, Arrival arrival, int quietMilliseconds,
-                    TextView step) {
-    if (arrival == Arrival::Failed) {
-        return {arrival, input.failure()};
+// What a line of the console is to the step that waits.
+enum class Verdict { Wait, Done, Wrong };
+
+// Reads the console until `judge` says of a whole line (ended) or of the
+// line so far that it is the answer, or of a whole line that it is a wrong
+// one: the interpreter's refusal when it says "error", else `wrong`'s reason.
+template <typename Judge, typename Wrong>
+ConsoleAnswer awaitLine(ConsoleInput& input, int quietMilliseconds, TextView step, Judge judge,
+                        Wrong wrong) {
+    input.beginStep(step, quietMilliseconds);
+    LineReader line;
+    for (;;) {
+        std::uint8_t byte = 0;
+        Arrival arrival = input.next(byte, quietMilliseconds);
+        if (arrival != Arrival::Byte) {
+            return {arrival, Outcome::failure(unanswered(input, arrival, quietMilliseconds))};
+        }
+        bool whole = line.add(byte);
+        Verdict verdict = judge(line.text(), whole);
+        if (verdict == Verdict::Done) {
+            return {};
+        }
+        if (whole) {
+            if (std::optional<Text> refused = refusal(line.text())) {
+                return {Arrival::Byte, Outcome::failure(*refused)};
+            }
+            if (verdict == Verdict::Wrong) {
+                return {Arrival::Byte, Outcome::failure(wrong(line.text()))};
+            }
+            line.clear();
+        }
     }
-    if (arrival == Arrival::Interrupted) {
-        return {arrival, Outcome::failure(u"interrupted")};
-    }
-    return {arrival, Outcome::failure(noAnswer(quietMilliseconds, step))};
 }
 
 } // namespace
 
+void ConsoleInput::beginStep(TextView step, int quietMilliseconds) {
+    step_ = Text(step);
+    stepBegan_ = watch_.clock();
+    stepEnd_ = stepBegan_ + 2 * static_cast<std::int64_t>(quietMilliseconds);
+    shownSeconds_ = 0;
+    heardBytes_ = 0;
+    heardNoise_ = 0;
+    heardTail_.clear();
+}
+
 Arrival ConsoleInput::fill(int milliseconds) {
-    if (watch_.interrupted()) {
+    if (interrupted()) {
         return Arrival::Interrupted;
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken_));
@@ -90,14 +132,32 @@ Arrival ConsoleInput::fill(int milliseconds) {
         failure_ = read;
         return Arrival::Failed;
     }
+    for (std::uint8_t byte : pending_) {
+        ++heardBytes_;
+        heardNoise_ += isText(byte) ? 0 : 1;
+        heardTail_ += static_cast<char>(byte);
+    }
+    if (heardTail_.size() > tailBytes) {
+        heardTail_.erase(0, heardTail_.size() - tailBytes);
+    }
+    everHeard_ = everHeard_ || !pending_.empty();
     return pending_.empty() ? Arrival::Quiet : Arrival::Byte;
 }
 
 Arrival ConsoleInput::next(std::uint8_t& byte, int quietMilliseconds) {
     int quiet = 0;
     while (taken_ == pending_.size()) {
+        std::int64_t now = watch_.clock();
+        if (now >= stepEnd_) {
+            return Arrival::Overdue;
+        }
         if (quiet >= quietMilliseconds) {
-            return watch_.interrupted() ? Arrival::Interrupted : Arrival::Quiet;
+            return interrupted() ? Arrival::Interrupted : Arrival::Quiet;
+        }
+        int waited = static_cast<int>(now - stepBegan_);
+        if (waited >= (shownSeconds_ + 1) * 1000) {
+            shownSeconds_ = waited / 1000;
+            watch_.waiting(step_, waited);
         }
         Arrival arrival = fill(std::min(pacing_.sliceMilliseconds, quietMilliseconds - quiet));
         if (arrival == Arrival::Failed || arrival == Arrival::Interrupted) {
@@ -117,12 +177,45 @@ std::optional<std::uint8_t> ConsoleInput::peek() {
     return more() ? std::optional(pending_[taken_]) : std::nullopt;
 }
 
-std::optional<Text> refusal(std::string_view line) {
-    return saysError(line) ? std::optional(quoted(line)) : std::nullopt;
-}
-
 void ConsoleInput::discard() {
     taken_ = pending_.size();
+}
+
+bool ConsoleInput::garbled() const {
+    return heardBytes_ >= 4 && heardNoise_ * 4 > heardBytes_;
+}
+
+std::string ConsoleInput::lastLine() const {
+    std::string last;
+    std::string current;
+    for (char c : heardTail_) {
+        if (c == '\r' || c == '\n') {
+            last = current.empty() ? last : current;
+            current.clear();
+        } else if (static_cast<unsigned char>(c) >= ' ' && static_cast<unsigned char>(c) < 0x7F) {
+            current += c;
+        }
+    }
+    last = current.empty() ? last : current;
+    return last.size() > shownCharacters ? last.substr(0, shownCharacters) + "..." : last;
+}
+
+std::optional<Text> refusal(std::string_view line) {
+    return saysError(line) ? std::optional(u"the interpreter answered " + quotedLine(line))
+                           : std::nullopt;
+}
+
+Text quotedLine(std::string_view line) {
+    std::string shown;
+    for (char c : line) {
+        if (static_cast<unsigned char>(c) >= ' ') {
+            shown += c;
+        }
+    }
+    while (!shown.empty() && shown.back() == ' ') {
+        shown.pop_back();
+    }
+    return u"\"" + widenLatin1(shown) + u"\"";
 }
 
 Text noAnswer(int quietMilliseconds, TextView step) {
@@ -131,47 +224,76 @@ Text noAnswer(int quietMilliseconds, TextView step) {
            (seconds == 1 ? u" second" : u" seconds") + u" while waiting for " + Text(step);
 }
 
-namespace {
-
-// Reads the console until `done` says so of a whole line (ended) or of the
-// line so far; a whole line that says "error" and is not done ends the
-// wait as the interpreter's refusal.
-template <typename Done>
-ConsoleAnswer awaitLine(ConsoleInput& input, int quietMilliseconds, TextView step, Done done) {
-    LineReader line;
-    for (;;) {
-        std::uint8_t byte = 0;
-        Arrival arrival = input.next(byte, quietMilliseconds);
-        if (arrival != Arrival::Byte) {
-            return ended(input, arrival, quietMilliseconds, step);
-        }
-        bool whole = line.add(byte);
-        if (done(line.text(), whole)) {
-            return {};
-        }
-        if (whole) {
-            if (std::optional<Text> refused = refusal(line.text())) {
-                return {Arrival::Byte, Outcome::failure(*refused)};
-            }
-            line.clear();
-        }
+Text unanswered(const ConsoleInput& input, Arrival arrival, int quietMilliseconds) {
+    const Text& step = input.step();
+    switch (arrival) {
+    case Arrival::Failed:
+        return input.failure().reason() + u" while waiting for " + step;
+    case Arrival::Interrupted:
+        return u"interrupted while waiting for " + step;
+    default:
+        break;
     }
+    if (input.garbled() && input.pacing().baud != 0) {
+        return u"no sensible answer at " + decimalText(input.pacing().baud) +
+               u" baud while waiting for " + step + u": is the speed right?";
+    }
+    if (arrival == Arrival::Overdue) {
+        std::string last = input.lastLine();
+        return noAnswer(2 * quietMilliseconds, step) + u": the board kept talking" +
+               (last.empty() ? Text() : u" (last \"" + widenLatin1(last) + u"\")");
+    }
+    return noAnswer(quietMilliseconds, step);
 }
-
-} // namespace
 
 ConsoleAnswer awaitEcho(ConsoleInput& input, std::string_view sent, int quietMilliseconds,
                         TextView step) {
-    const std::string expected = visible(sent);
-    return awaitLine(input, quietMilliseconds, step, [&](const std::string& text, bool whole) {
-        return whole && visible(text).ends_with(expected);
-    });
+    const std::string expected(sent);
+    return awaitLine(
+        input, quietMilliseconds, step,
+        [&](const std::string& text, bool whole) {
+            if (!whole || (text.empty() && !expected.empty())) {
+                return Verdict::Wait;
+            }
+            return echoes(expected, text) ? Verdict::Done : Verdict::Wrong;
+        },
+        [&](const std::string& text) {
+            return Text(step) + u" differs from what was sent: sent " + quotedLine(expected) +
+                   u", echoed " + quotedLine(text);
+        });
 }
 
 ConsoleAnswer awaitPrompt(ConsoleInput& input, int quietMilliseconds, TextView step) {
-    return awaitLine(input, quietMilliseconds, step, [&](const std::string& text, bool whole) {
-        return !whole && text.starts_with(">") && !input.more();
-    });
+    return awaitLine(
+        input, quietMilliseconds, step,
+        [&](const std::string& text, bool whole) {
+            return !whole && text.starts_with(">") && !input.more() ? Verdict::Done : Verdict::Wait;
+        },
+        [](const std::string&) { return Text(); });
+}
+
+Text backToPrompt(ConsoleInput& input) {
+    input.heedInterrupts(false);
+    input.discard();
+    const std::uint8_t breakAndReturn[] = {breakKey, carriageReturn};
+    Text state = u"the board did not come back to its prompt after Ctrl-C";
+    if (Outcome written = input.line().write(breakAndReturn); !written.ok()) {
+        state = u"Ctrl-C could not be sent to the board: " + written.reason();
+    } else {
+        for (;;) {
+            ConsoleAnswer prompt =
+                awaitPrompt(input, input.pacing().answerMilliseconds, u"the prompt after Ctrl-C");
+            if (prompt.outcome.ok()) {
+                state = u"the board is at its prompt";
+            }
+            // An error line on the way is the end of what failed.
+            if (prompt.outcome.ok() || prompt.arrival != Arrival::Byte) {
+                break;
+            }
+        }
+    }
+    input.heedInterrupts(true);
+    return state;
 }
 
 } // namespace dz

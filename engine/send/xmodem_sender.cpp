@@ -49,8 +49,18 @@ std::vector<std::uint8_t> blockPacket(std::span<const std::uint8_t> program, std
     return packet;
 }
 
-// What the receiver said to a block or to the end.
-enum class Reply { Acknowledged, Refused, Quiet, Cancelled, Interrupted, Failed };
+// What the receiver said to a block or to the end. Answered: the
+// interpreter's error line came instead.
+enum class Reply {
+    Acknowledged,
+    Refused,
+    Quiet,
+    Overdue,
+    Cancelled,
+    Answered,
+    Interrupted,
+    Failed
+};
 
 class Transfer {
   public:
@@ -59,19 +69,34 @@ class Transfer {
 
     ConsoleInput& input() { return input_; }
 
-    Outcome write(std::span<const std::uint8_t> bytes) { return line_.write(bytes); }
+    Outcome write(std::span<const std::uint8_t> bytes, TextView what) {
+        Outcome written = line_.write(bytes);
+        return written.ok() ? written
+                            : Outcome::failure(written.reason() + u" while sending " + Text(what));
+    }
 
     // The receiver's answer to what was just sent. Bytes that are none of
-    // its answers are line noise and skipped; so is a "C" the receiver sent
-    // again before it saw the first block.
-    Reply reply() {
+    // its answers are line noise and skipped, and so is a "C" the receiver
+    // sent again before it saw the first block; a line of text that says
+    // "error" is the interpreter's.
+    Reply reply(TextView step) {
+        input_.beginStep(step, pacing_.answerMilliseconds);
+        std::string text;
+        bool lastWasCancel = false; // the receiver cancels with two CAN; one may be noise
         for (;;) {
             std::uint8_t byte = 0;
             Arrival arrival = input_.next(byte, pacing_.answerMilliseconds);
-            if (arrival != Arrival::Byte) {
-                return arrival == Arrival::Quiet         ? Reply::Quiet
-                       : arrival == Arrival::Interrupted ? Reply::Interrupted
-                                                         : Reply::Failed;
+            switch (arrival) {
+            case Arrival::Byte:
+                break;
+            case Arrival::Quiet:
+                return Reply::Quiet;
+            case Arrival::Overdue:
+                return Reply::Overdue;
+            case Arrival::Interrupted:
+                return Reply::Interrupted;
+            case Arrival::Failed:
+                return Reply::Failed;
             }
             if (byte == acknowledged) {
                 return Reply::Acknowledged;
@@ -79,8 +104,19 @@ class Transfer {
             if (byte == refused) {
                 return Reply::Refused;
             }
-            if (byte == cancel && secondCancel()) {
+            bool afterCancel = lastWasCancel;
+            lastWasCancel = byte == cancel;
+            if (byte == cancel && afterCancel) {
                 return Reply::Cancelled;
+            }
+            if (byte == '\r' || byte == '\n') {
+                if (std::optional<Text> answer = refusal(text)) {
+                    answer_ = *answer;
+                    return Reply::Answered;
+                }
+                text.clear();
+            } else if (byte >= ' ' && byte < 0x7F) {
+                text += static_cast<char>(byte);
             }
         }
     }
@@ -91,73 +127,105 @@ class Transfer {
         line_.write(cancels);
     }
 
-    // The reason for a reply that ended the transfer; the receiver is told
-    // when it is still listening.
+    // A failure, once the receiver was told when it still listens and the
+    // board was brought back to its prompt.
+    Outcome failed(Text reason, bool tellReceiver) {
+        if (tellReceiver) {
+            abandon();
+        }
+        return Outcome::failure(reason + u"; " + backToPrompt(input_));
+    }
+
+    // The reason for a reply that ended the transfer.
     Outcome ending(Reply reply, TextView where) {
         switch (reply) {
         case Reply::Cancelled:
-            return Outcome::failure(u"the receiver cancelled the transfer " + Text(where));
+            return failed(u"the receiver cancelled the transfer " + Text(where), false);
+        case Reply::Answered:
+            return failed(answer_ + u" " + Text(where), true);
         case Reply::Interrupted:
-            abandon();
-            return Outcome::failure(u"interrupted " + Text(where) +
-                                    u"; the transfer was cancelled");
+            return failed(u"interrupted " + Text(where) + u"; the transfer was cancelled", true);
         case Reply::Failed:
-            return input_.failure();
+            return Outcome::failure(input_.failure().reason() + u" " + Text(where));
+        case Reply::Overdue:
+            return failed(unanswered(input_, Arrival::Overdue, pacing_.answerMilliseconds) +
+                              u"; the transfer was cancelled",
+                          true);
         default:
-            abandon();
-            return Outcome::failure(u"no acknowledgement " + Text(where) + u" after " +
-                                    decimalText(static_cast<std::size_t>(pacing_.tries)) +
-                                    u" tries; the transfer was cancelled");
+            return failed(u"no acknowledgement " + Text(where) + u" after " +
+                              decimalText(static_cast<std::size_t>(pacing_.tries)) +
+                              u" tries; the transfer was cancelled",
+                          true);
         }
     }
 
   private:
-    // A lone CAN may be noise; the receiver cancels with two.
-    bool secondCancel() {
-        std::uint8_t byte = 0;
-        return input_.next(byte, pacing_.answerMilliseconds / 5) == Arrival::Byte && byte == cancel;
-    }
-
     SerialLine& line_;
     ConsoleInput input_;
     const SendPacing& pacing_;
+    Text answer_;
 };
 
-// Whether the byte stands alone: the receiver's request, not a letter of
-// the console's text (an error line such as "Error: Command not found").
-bool standsAlone(ConsoleInput& input, const std::string& text) {
+// Whether the "C" just taken stands alone: the receiver's request, not a
+// letter of the console's text ("Error: Command not found", or a line that
+// ends with it).
+bool standsAlone(ConsoleInput& input) {
     std::optional<std::uint8_t> following = input.peek();
-    return text.empty() && !(following && *following > ' ' && *following < 0x7F);
+    return !(following && *following >= '\n' && *following < 0x7F);
 }
 
 // Waits for the receiver's first request: "C" for the CRC, NAK for the sum.
-// The console may say instead that it has no such command.
+// Before it may come one stray byte or a lone CAN, which are skipped, or a
+// NAK: a NAK is taken once the line stays quiet after it for a moment, or
+// comes again, and a "C" in that moment is the receiver's start. The
+// console may say instead that it has no such command.
 Outcome awaitStart(Transfer& transfer, const SendPacing& pacing, Check& check) {
-    static constexpr char16_t step[] = u"the receiver to start (C or NAK)";
+    ConsoleInput& input = transfer.input();
+    input.beginStep(u"the receiver to start (C or NAK)", pacing.answerMilliseconds);
+    const int settleMilliseconds = pacing.answerMilliseconds / 5;
     std::string text; // the console's line so far
+    bool sumAsked = false;
+    bool lastWasCancel = false; // the receiver cancels with two CAN; one may be noise
     for (;;) {
         std::uint8_t byte = 0;
-        Arrival arrival = transfer.input().next(byte, pacing.answerMilliseconds);
-        if (arrival == Arrival::Failed) {
-            return transfer.input().failure();
-        }
-        if (arrival == Arrival::Interrupted) {
-            transfer.abandon();
-            return Outcome::failure(u"interrupted before the transfer began");
-        }
-        if (arrival == Arrival::Quiet) {
-            return Outcome::failure(noAnswer(pacing.answerMilliseconds, step));
-        }
-        if (byte == refused || (byte == askForCrc && standsAlone(transfer.input(), text))) {
-            check = byte == askForCrc ? Check::Crc : Check::Sum;
+        Arrival arrival =
+            input.next(byte, sumAsked ? settleMilliseconds : pacing.answerMilliseconds);
+        if (arrival == Arrival::Quiet && sumAsked) {
+            check = Check::Sum;
             return Outcome::success();
         }
+        if (arrival == Arrival::Failed) {
+            return Outcome::failure(unanswered(input, arrival, pacing.answerMilliseconds));
+        }
+        if (arrival == Arrival::Interrupted) {
+            return transfer.failed(u"interrupted before the transfer began", true);
+        }
+        if (arrival != Arrival::Byte) {
+            return transfer.failed(unanswered(input, arrival, pacing.answerMilliseconds), true);
+        }
+        if (byte == askForCrc && standsAlone(input)) {
+            check = Check::Crc;
+            return Outcome::success();
+        }
+        if (byte == refused) {
+            if (sumAsked) {
+                check = Check::Sum;
+                return Outcome::success();
+            }
+            sumAsked = true;
+            continue;
+        }
+        bool afterCancel = lastWasCancel;
+        lastWasCancel = byte == cancel;
+        if (byte == cancel && afterCancel) {
+            return transfer.failed(u"the receiver cancelled the transfer before it began", false);
+        }
         if (byte == cancel) {
-            return Outcome::failure(u"the receiver cancelled the transfer before it began");
+            continue;
         }
         if (byte == '\r' || byte == '\n') {
             if (std::optional<Text> answer = refusal(text)) {
-                return Outcome::failure(*answer);
+                return transfer.failed(*answer, false);
             }
             text.clear();
         } else {
@@ -169,24 +237,28 @@ Outcome awaitStart(Transfer& transfer, const SendPacing& pacing, Check& check) {
 Outcome sendBlocks(Transfer& transfer, std::span<const std::uint8_t> program, Check check,
                    const SendPacing& pacing, const SendWatch& watch) {
     std::size_t blocks = (program.size() + blockSize - 1) / blockSize;
+    SendProgress progress{0, blocks, 0, blocks * blockSize};
     for (std::size_t index = 0; index < blocks; ++index) {
         std::vector<std::uint8_t> packet = blockPacket(program, index, check);
+        Text where = u"at block " + decimalText(index + 1) + u" of " + decimalText(blocks);
+        Text step = u"the acknowledgement of block " + decimalText(index + 1) + u" of " +
+                    decimalText(blocks);
         Reply reply = Reply::Quiet;
         for (int attempt = 0; attempt < pacing.tries && reply != Reply::Acknowledged; ++attempt) {
-            if (Outcome written = transfer.write(packet); !written.ok()) {
+            if (Outcome written = transfer.write(packet, where.substr(3)); !written.ok()) {
                 return written;
             }
-            reply = transfer.reply();
-            if (reply == Reply::Cancelled || reply == Reply::Interrupted ||
-                reply == Reply::Failed) {
+            reply = transfer.reply(step);
+            if (reply != Reply::Refused && reply != Reply::Quiet && reply != Reply::Acknowledged) {
                 break;
             }
         }
         if (reply != Reply::Acknowledged) {
-            return transfer.ending(reply, u"at block " + decimalText(index + 1) + u" of " +
-                                              decimalText(blocks));
+            return transfer.ending(reply, where);
         }
-        watch.progress(index + 1, blocks);
+        progress.done = index + 1;
+        progress.bytesDone = progress.done * blockSize;
+        watch.progress(progress);
     }
     return Outcome::success();
 }
@@ -195,16 +267,32 @@ Outcome sendEnd(Transfer& transfer, const SendPacing& pacing) {
     const std::uint8_t end[] = {endOfTransfer};
     Reply reply = Reply::Quiet;
     for (int attempt = 0; attempt < pacing.tries; ++attempt) {
-        if (Outcome written = transfer.write(end); !written.ok()) {
+        if (Outcome written = transfer.write(end, u"the end (EOT)"); !written.ok()) {
             return written;
         }
-        reply = transfer.reply();
+        reply = transfer.reply(u"the acknowledgement of the end (EOT)");
         if (reply != Reply::Refused && reply != Reply::Quiet) {
             break;
         }
     }
     return reply == Reply::Acknowledged ? Outcome::success()
                                         : transfer.ending(reply, u"of the end (EOT)");
+}
+
+// After the receiver's last acknowledgement the interpreter stores the
+// program and comes back to its prompt, or says why it could not.
+Outcome awaitStored(Transfer& transfer, const SendPacing& pacing) {
+    ConsoleAnswer prompt =
+        awaitPrompt(transfer.input(), pacing.answerMilliseconds, u"the prompt after the transfer");
+    if (prompt.outcome.ok() || prompt.arrival == Arrival::Failed) {
+        return prompt.outcome;
+    }
+    Text reason = prompt.arrival == Arrival::Interrupted
+                      ? Text(u"interrupted while waiting for the prompt after the transfer")
+                  : prompt.arrival == Arrival::Byte
+                      ? prompt.outcome.reason() + u" after the transfer"
+                      : u"every block was acknowledged, but " + prompt.outcome.reason();
+    return transfer.failed(reason, false);
 }
 
 } // namespace
@@ -224,10 +312,23 @@ Outcome sendByXmodem(SerialLine& line, std::span<const std::uint8_t> program,
                      const std::string& receiveCommand, const SendPacing& pacing,
                      const SendWatch& watch) {
     Transfer transfer(line, pacing, watch);
-    std::vector<std::uint8_t> command{breakKey};
-    command.insert(command.end(), receiveCommand.begin(), receiveCommand.end());
+    // A board that resets as the port opens, or takes a moment after
+    // Ctrl-C, would lose a command typed before its prompt.
+    const std::uint8_t breakAndReturn[] = {breakKey, '\r'};
+    if (Outcome written = transfer.write(breakAndReturn, u"Ctrl-C"); !written.ok()) {
+        return written;
+    }
+    ConsoleAnswer prompt =
+        awaitPrompt(transfer.input(), pacing.answerMilliseconds, u"the prompt after Ctrl-C");
+    if (!prompt.outcome.ok()) {
+        if (prompt.arrival == Arrival::Failed || !transfer.input().everHeard()) {
+            return prompt.outcome;
+        }
+        return transfer.failed(prompt.outcome.reason(), false);
+    }
+    std::vector<std::uint8_t> command(receiveCommand.begin(), receiveCommand.end());
     command.push_back('\r');
-    if (Outcome written = transfer.write(command); !written.ok()) {
+    if (Outcome written = transfer.write(command, widenLatin1(receiveCommand)); !written.ok()) {
         return written;
     }
     // The echo holds a "C" of its own, which must not be taken for the
@@ -235,7 +336,8 @@ Outcome sendByXmodem(SerialLine& line, std::span<const std::uint8_t> program,
     ConsoleAnswer echo = awaitEcho(transfer.input(), receiveCommand, pacing.answerMilliseconds,
                                    u"the echo of " + widenLatin1(receiveCommand));
     if (!echo.outcome.ok()) {
-        return echo.outcome;
+        return echo.arrival == Arrival::Failed ? echo.outcome
+                                               : transfer.failed(echo.outcome.reason(), true);
     }
     Check check = Check::Crc;
     if (Outcome started = awaitStart(transfer, pacing, check); !started.ok()) {
@@ -247,7 +349,10 @@ Outcome sendByXmodem(SerialLine& line, std::span<const std::uint8_t> program,
     if (Outcome sent = sendBlocks(transfer, program, check, pacing, watch); !sent.ok()) {
         return sent;
     }
-    return sendEnd(transfer, pacing);
+    if (Outcome ended = sendEnd(transfer, pacing); !ended.ok()) {
+        return ended;
+    }
+    return awaitStored(transfer, pacing);
 }
 
 } // namespace dz

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -41,20 +42,57 @@ std::optional<speed_t> speedCode(unsigned baud) {
     return std::nullopt;
 }
 
-// The group that may open the device, as the refusal names it.
-Text deviceGroup(const SystemPath& port) {
+// The owner and the group of the device, by name where they have one.
+struct Owners {
+    Text user;
+    Text group;
+    mode_t mode = 0;
+    gid_t gid = 0;
+};
+
+std::optional<Owners> deviceOwners(const SystemPath& port) {
     struct stat status {};
     if (::stat(port.c_str(), &status) != 0) {
-        return {};
+        return std::nullopt;
     }
+    Owners owners{decimalText(status.st_uid), decimalText(status.st_gid), status.st_mode,
+                  status.st_gid};
     std::array<char, 4096> buffer{};
     struct group entry {};
     struct group* found = nullptr;
-    if (::getgrgid_r(status.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr) {
-        return decimalText(status.st_gid);
+    if (::getgrgid_r(status.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        owners.group = widenLatin1(found->gr_name);
     }
-    return widenLatin1(found->gr_name);
+    struct passwd user {};
+    struct passwd* known = nullptr;
+    if (::getpwuid_r(status.st_uid, &user, buffer.data(), buffer.size(), &known) == 0 && known) {
+        owners.user = widenLatin1(known->pw_name);
+    }
+    return owners;
+}
+
+// What grants the permission: the device's group where it lets its members
+// read and write, and is not root's own; else the rights to open it.
+Text permissionAdvice(const SystemPath& port) {
+    std::optional<Owners> owners = deviceOwners(port);
+    if (!owners) {
+        return u"permission denied";
+    }
+    constexpr mode_t groupReadWrite = S_IRGRP | S_IWGRP;
+    if (owners->gid != 0 && (owners->mode & groupReadWrite) == groupReadWrite) {
+        return u"permission denied: the port belongs to the group " + owners->group +
+               u", and the user must be in it (sudo usermod -aG " + owners->group +
+               u" $USER, then log in again)";
+    }
+    constexpr char16_t digits[] = u"01234567";
+    Text mode = u"0";
+    for (int shift = 6; shift >= 0; shift -= 3) {
+        mode += digits[(owners->mode >> shift) & 7];
+    }
+    return u"permission denied: the port (" + owners->user + u":" + owners->group + u", mode " +
+           mode +
+           u") is open to no group a user may join; run the send with the rights to "
+           u"open it (as its owner, or with sudo)";
 }
 
 Text openFailure(const SystemPath& port, int error) {
@@ -66,15 +104,8 @@ Text openFailure(const SystemPath& port, int error) {
     case EBUSY:
         return u"the port is busy: another program has it open";
     case EACCES:
-    case EPERM: {
-        Text group = deviceGroup(port);
-        if (group.empty()) {
-            return u"permission denied";
-        }
-        return u"permission denied: the port belongs to the group " + group +
-               u", and the user must be in it (sudo usermod -aG " + group +
-               u" $USER, then log in again)";
-    }
+    case EPERM:
+        return permissionAdvice(port);
     default:
         return u"cannot open the port: " + systemReason(error);
     }
@@ -152,11 +183,6 @@ class PosixSerialLine final : public SerialLine {
 std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud,
                                            Outcome& outcome) {
     outcome = Outcome::success();
-    std::optional<speed_t> speed = speedCode(baud);
-    if (!speed) {
-        outcome = Outcome::failure(u"the port offers no speed of " + decimalText(baud) + u" baud");
-        return nullptr;
-    }
     int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         outcome = Outcome::failure(openFailure(port, errno));
@@ -166,6 +192,12 @@ std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud
     termios settings{};
     if (!::isatty(fd) || ::tcgetattr(fd, &settings) != 0) {
         outcome = Outcome::failure(u"not a serial port");
+        return nullptr;
+    }
+    // Told once the port is known to be there.
+    std::optional<speed_t> speed = speedCode(baud);
+    if (!speed) {
+        outcome = Outcome::failure(u"the port offers no speed of " + decimalText(baud) + u" baud");
         return nullptr;
     }
     // Programs that talk to a port lock it; so does this one, and keeps

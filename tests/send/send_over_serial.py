@@ -94,15 +94,52 @@ def read_some(fd, seconds=30.0):
     return os.read(fd, 4096) if ready else b""
 
 
-def await_command(fd, command):
-    """Reads what the converter types up to a return; true when it is the command."""
-    typed = b""
-    while not typed.endswith(b"\r"):
+def await_command(fd, command, board=None):
+    """The interpreter's console up to `command`: a prompt after Ctrl-C and
+    after each other line; true once the converter typed the command.
+    `board` may be "resetting" (it resets as the port opens, losing what
+    comes for a moment, then greets) or "deaf" (it takes a moment after
+    Ctrl-C, losing what comes meanwhile, before its prompt)."""
+    line = b""
+    first = True
+    while True:
         got = read_some(fd)
         if not got:
             return False
-        typed += got
-    return typed.replace(b"\x03", b"").rstrip(b"\r") == command
+        if first and board == "resetting":
+            first = False
+            time.sleep(0.3)
+            drain(fd)
+            write_all(fd, b"\r\nBASIC interpreter 1.0\r\n> ")
+            continue
+        for byte in got:
+            if byte == 0x03:
+                if board == "deaf":
+                    time.sleep(0.2)
+                    drain(fd)
+                write_all(fd, b"\r\n> ")
+                line = b""
+                break
+            if byte == 0x0D:
+                if line == command:
+                    return True
+                write_all(fd, b"\r\n> ")
+                line = b""
+            else:
+                line += bytes([byte])
+
+
+def keep_prompt(fd, done):
+    """The console after a transfer: Ctrl-C has its prompt, until `done`."""
+    while not done.is_set():
+        if select.select([fd], [], [], 0.05)[0] and b"\x03" in os.read(fd, 4096):
+            write_all(fd, b"\r\n> ")
+
+
+def drain(fd):
+    """Drops what has come, as a board that is not listening."""
+    while select.select([fd], [], [], 0)[0]:
+        os.read(fd, 4096)
 
 
 def interruptible():
@@ -134,9 +171,9 @@ def padded(data):
     return data + b"\x1a" * (-len(data) % 128)
 
 
-def take_command(fd):
+def take_command(fd, board=None):
     """The interpreter's console up to its receive command, which it echoes."""
-    if not await_command(fd, b"XMODEM RECEIVE"):
+    if not await_command(fd, b"XMODEM RECEIVE", board):
         return False
     write_all(fd, b"XMODEM RECEIVE\r\n")
     return True
@@ -157,9 +194,10 @@ def start_rx(line, folder, crc):
     return rx, received, answers
 
 
-def relay(near, far, answers, damage, stop, seen):
-    """Passes the converter's bytes to rx, damaging them once, and rx's back;
-    `seen` gets rx's first request and whether the damage was done."""
+def relay(near, far, answers, damage, stop, seen, stray=b""):
+    """Passes the converter's bytes to rx, damaging them once, and rx's back,
+    with `stray` bytes before rx's first request; `seen` gets that request
+    and whether the damage was done."""
     sent = 0
     damaged = False
     while not stop.is_set():
@@ -175,14 +213,22 @@ def relay(near, far, answers, damage, stop, seen):
                     data = damage(data, at)
                 write_all(far, data)
             elif data:
-                seen.setdefault("request", data[:1])
+                if "request" not in seen:
+                    seen["request"] = data[:1]
+                    data = stray + data
                 write_all(near, data)
             else:
                 return
 
 
-def xmodem_with_rx(folder, program, before, crc, damage=None):
-    case = f"XMODEM to rx, {'CRC' if crc else 'checksum'}" + (f", {damage[0]}" if damage else "")
+def xmodem_with_rx(folder, program, before, crc, damage=None, stray=b"", board=None,
+                   after=b"\r\n> ", want=(0, None)):
+    """rx behind the interpreter's console: `stray` bytes before its first
+    request, a `board` that resets or is deaf for a moment (see
+    await_command), and `after` the transfer what the interpreter says."""
+    case = (f"XMODEM to rx, {'CRC' if crc else 'checksum'}" + (f", {damage[0]}" if damage else "")
+            + (f", {stray!r} before its start" if stray else "")
+            + (f", a {board} board" if board else "") + (f", then {after!r}" if want[1] else ""))
     pair = Pair()
     port = pair.port()
     far = Pair()  # rx's terminal
@@ -190,24 +236,31 @@ def xmodem_with_rx(folder, program, before, crc, damage=None):
     outcome = {}
 
     def receive():
-        if not take_command(pair.master):
+        if not take_command(pair.master, board):
             return
         outcome["rx"], outcome["file"], answers = start_rx(far.slave, folder, crc)
         pump = threading.Thread(target=relay,
                                 args=(pair.master, far.master, answers,
-                                      damage[1] if damage else None, stop, outcome))
+                                      damage[1] if damage else None, stop, outcome, stray))
         pump.start()
         outcome["rx"].wait(timeout=120)
         stop.set()
         pump.join()
         os.close(answers)
+        write_all(pair.master, after)
+        keep_prompt(pair.master, done)
 
+    done = threading.Event()
     thread = threading.Thread(target=receive)
     thread.start()
     blocks = len(padded(PROGRAM)) // 128
-    status, err = converter(["send", "prog.bas", "--port", port, "--xmodem"], folder)
+    status, err = converter(["send", "prog.bas", "--port", port, "--xmodem", "--timeout", "2"],
+                            folder)
+    done.set()
     thread.join()
-    check(case, status, err, 0, f"sent to {port}: {blocks} blocks by XMODEM", program, before)
+    want_status, want_line = want
+    check(case, status, err, want_status,
+          want_line or f"sent to {port}: {blocks} blocks by XMODEM", program, before)
     if outcome.get("request") != (b"C" if crc else b"\x15"):
         fail(case, f"rx asked with {outcome.get('request')!r}")
     if damage and not outcome.get("damaged"):
@@ -234,6 +287,7 @@ class Console:
         self.saved = None
         self.lost = 0
         self.received = 0
+        self.saving = False
         self.stop = threading.Event()
 
     def store(self, following):
@@ -254,6 +308,7 @@ class Console:
             typed = os.read(self.fd, 4096)
             self.received += len(typed)
             for at, byte in enumerate(typed):
+                self.saving = lines is not None
                 char = bytes([byte])
                 if byte == 0x03:
                     lines, line = None, b""
@@ -278,6 +333,7 @@ class Console:
                 elif byte != 0x0A:
                     line += char
                     write_all(self.fd, char)
+            self.saving = lines is not None
 
 
 def autosave(folder, program, before, answer, want_status, want_line):
@@ -295,6 +351,149 @@ def autosave(folder, program, before, answer, want_status, want_line):
         fail(case, f"{console.lost} bytes came while the console was busy with a line")
     if console.saved != PROGRAM.rstrip(b"\r\n").split(b"\r\n"):
         fail(case, f"the console saved {console.saved!r}")
+    pair.close()
+
+
+def damaging_relay(near, far, damages, stop):
+    """Passes bytes both ways between the converter's terminal (near) and
+    the console's (far); each of `damages`, (toward, offset, change), changes
+    the bytes going toward "console" or "converter" at that offset once."""
+    sent = {near: 0, far: 0}
+    while not stop.is_set():
+        ready, _, _ = select.select([near, far], [], [], 0.05)
+        for fd in ready:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                return
+            toward = "console" if fd == near else "converter"
+            for direction, offset, change in damages:
+                at = offset - sent[fd]
+                if direction == toward and 0 <= at < len(data):
+                    data = change(data, at)
+            sent[fd] += len(data)
+            write_all(far if fd == near else near, data)
+
+
+def damaged_autosave(folder, program, before):
+    """AUTOSAVE through a line that drops, changes or inserts a byte once:
+    each fails at the line it hit, none is saved, and the console is left at
+    its prompt, out of AUTOSAVE."""
+    line1, line2 = PROGRAM.split(b"\r\n")[:2]
+    typed2 = len(b"\x03\rAUTOSAVE\r") + len(line1) + 1  # where the converter types line 2
+    echoed2 = len(b"\r\n> \r\n> AUTOSAVE\r\n") + len(line1) + 2  # where the console echoes it
+    drop = lambda data, at: data[:at] + data[at + 1:]
+    insert = lambda data, at: data[:at] + b"X" + data[at:]
+    flip = lambda data, at: data[:at] + bytes([data[at] ^ 0x01]) + data[at + 1:]
+    cases = [
+        ("a blank dropped", "console", typed2 + line2.index(b" "), drop),
+        ("a byte inserted at the line's start", "console", typed2, insert),
+        ("a byte changed", "console", typed2 + 5, flip),
+        ("the echo's byte changed", "converter", echoed2 + 5, flip),
+        ("the echo's last byte dropped", "converter", echoed2 + len(line2) - 1, drop),
+    ]
+    for name, toward, offset, change in cases:
+        case = f"AUTOSAVE, {name}"
+        pair = Pair()
+        port = pair.port()
+        board = Pair()
+        console = Console(board.master, b"Saved")
+        stop = threading.Event()
+        threads = [threading.Thread(target=console.run),
+                   threading.Thread(target=damaging_relay,
+                                    args=(pair.master, board.slave, [(toward, offset, change)],
+                                          stop))]
+        for thread in threads:
+            thread.start()
+        status, err = converter(["send", "prog.bas", "--port", port], folder)
+        stop.set()
+        console.stop.set()
+        for thread in threads:
+            thread.join()
+        check(case, status, err, 1, "the echo of line 2 of ", program, before)
+        if "differs from what was sent" not in err or \
+                "Ctrl-C ended AUTOSAVE, keeping none of its lines; the board is at its prompt" \
+                not in err:
+            fail(case, f"standard error: {err!r}")
+        if console.saved is not None or console.saving:
+            fail(case, f"the console saved {console.saved!r} or is still in AUTOSAVE")
+        pair.close()
+        board.close()
+
+
+def talking_board(folder, program, before):
+    """A board that keeps talking, a line or a byte every 50 ms, without
+    ever answering: each step fails after twice its wait, naming it."""
+    for method, noise in (("--autosave", b"sensor: 21.5 C\r\n"), ("--xmodem", b".")):
+        case = f"{method}, a board that keeps talking"
+        pair = Pair()
+        port = pair.port()
+        stop = threading.Event()
+
+        def talk():
+            while not stop.wait(0.05):
+                write_all(pair.master, noise)
+                drain(pair.master)
+
+        thread = threading.Thread(target=talk)
+        thread.start()
+        status, err = converter(["send", "prog.bas", "--port", port, method, "--timeout", "1"],
+                                folder)
+        stop.set()
+        thread.join()
+        check(case, status, err, 1, "no answer within 2 seconds while waiting for the prompt "
+              "after Ctrl-C: the board kept talking (last ", program, before)
+        pair.close()
+
+
+def refused_before_sending(folder):
+    """What is not BASIC text, or holds what the console cannot take, is
+    told before the port is opened (a missing one here); --force sends the
+    latter anyway, and a byte order mark is left out."""
+    missing = "COM9" if WINE else os.path.join(folder, "ttyUSB9")
+    shutil.copy(os.path.join(FIXTURES, "leaves.elf"), os.path.join(folder, "leaves.elf"))
+    programs = {
+        "nul.bas": b"10 PRINT 1\r\n\x0020 END\r\n",
+        "long.bas": b"10 PRINT 1\r\n20 REM " + b"x" * 300 + b"\r\n",
+        "control.bas": b"10 PRINT \"A\x1aB\"\r\n20 PRINT \"\x03\"\r\n",
+        "high.bas": "10 PRINT \"Grüße\"\r\n".encode("utf-8"),
+        "bom.bas": b"\xef\xbb\xbf10 PRINT 1\r\n",
+    }
+    for name, data in programs.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    cases = [
+        ("leaves.elf", [], ["leaves.elf: not BASIC text but an ELF file"]),
+        ("nul.bas", ["--force"], ["nul.bas: not BASIC text: it holds a NUL byte at offset 12"]),
+        ("long.bas", [], ["long.bas: line 2 has 307 characters; the interpreter's line editor "
+                          "takes 255", "long.bas: nothing was sent; --force sends it as it is"]),
+        ("long.bas", ["--line-length", "400"], [f"{missing}: no such serial port"]),
+        ("long.bas", ["--force"], ["long.bas: line 2 has 307 characters",
+                                   f"{missing}: no such serial port"]),
+        ("control.bas", [], ["control.bas: line 1, column 12 holds Ctrl-Z (0x1A) (and 1 other "
+                             "line), which the console takes as a key", "nothing was sent"]),
+        ("high.bas", [], ["high.bas: line 1, column 13 holds the byte 0xC3, above 0x7F",
+                          "nothing was sent"]),
+        ("bom.bas", [], ["bom.bas: the byte order mark at its start is left out",
+                         f"{missing}: no such serial port"]),
+    ]
+    for name, options, want in cases:
+        status, err = converter(["send", name, "--port", missing] + options, folder)
+        lines = err.splitlines()
+        if status != 1 or len(lines) != len(want) or \
+                any(w not in line for w, line in zip(want, lines)):
+            fail(f"send {name} {' '.join(options)}", f"exit status {status}: {err!r}")
+
+    pair = Pair()
+    port = pair.port()
+    console = Console(pair.master, b"Saved")
+    thread = threading.Thread(target=console.run)
+    thread.start()
+    status, err = converter(["send", "bom.bas", "--port", port], folder)
+    console.stop.set()
+    thread.join()
+    if status != 0 or console.saved != [b"10 PRINT 1"]:
+        fail("send bom.bas", f"exit status {status}, saved {console.saved!r}: {err!r}")
     pair.close()
 
 
@@ -428,14 +627,17 @@ def cancelling_receiver(folder, program, before):
                 taken += got
             taken = taken[133:]
             write_all(pair.master, reply)
+        keep_prompt(pair.master, done)
 
+    done = threading.Event()
     thread = threading.Thread(target=receive)
     thread.start()
     status, err = converter(["send", "prog.bas", "--port", port, "--xmodem"], folder)
+    done.set()
     thread.join()
     blocks = len(padded(PROGRAM)) // 128
-    check(case, status, err, 1, f"the receiver cancelled the transfer at block 3 of {blocks}",
-          program, before)
+    check(case, status, err, 1, f"the receiver cancelled the transfer at block 3 of {blocks}; "
+          "the board is at its prompt", program, before)
     pair.close()
 
 
@@ -454,14 +656,23 @@ def interrupted(folder, program, before):
         while len(block) < 133:
             block += read_some(pair.master) or b"!" * 133
         sender.send_signal(signal.SIGINT)
-        while not told.endswith(b"\x18\x18"):
+        while b"\x18\x18" not in told:
             got = read_some(pair.master)
             if not got:
                 break
             told += got
+    done = threading.Event()
+    if b"\x03" in told.partition(b"\x18\x18")[2]:
+        write_all(pair.master, b"\r\n> ")
+    keeper = threading.Thread(target=keep_prompt, args=(pair.master, done))
+    keeper.start()
     err = sender.communicate(timeout=60)[1].decode("utf-8", "replace").replace("\r", "")
+    done.set()
+    keeper.join()
     check(case, sender.returncode, err, 1, "interrupted at block 1 of", program, before)
-    if not told.endswith(b"\x18\x18"):
+    if "the transfer was cancelled; the board is at its prompt" not in err:
+        fail(case, f"the board was not brought back to its prompt: {err!r}")
+    if b"\x18\x18" not in told:
         fail(case, f"the receiver was told {told!r}, not two CAN")
     pair.close()
 
@@ -498,8 +709,10 @@ def unusable_ports(folder, program, before):
         link = os.path.join(PREFIX, "dosdevices", "com9")
         if os.path.lexists(link):
             os.remove(link)
-    status, err = converter(["send", "prog.bas", "--port", missing], folder)
-    check("missing port", status, err, 1, f"{missing}: no such serial port", program, before)
+    for speed in ([], ["--baud", "12345"]):
+        status, err = converter(["send", "prog.bas", "--port", missing] + speed, folder)
+        check("missing port " + " ".join(speed), status, err, 1, f"{missing}: no such serial port",
+              program, before)
     with open(os.path.join(folder, "empty.bas"), "wb"):
         pass
     refusals = [
@@ -521,9 +734,12 @@ def unusable_ports(folder, program, before):
         fcntl.flock(other, fcntl.LOCK_EX)
         status, err = converter(["send", "prog.bas", "--port", pair.device], folder)
     check("busy port", status, err, 1, f"{pair.device}: the port is busy", program, before)
-    # No permission: root is given every permission, so it tries as nobody.
+    # No permission: root is given every permission, so it tries as nobody,
+    # on a device of a group that lets its members in and on one of root's
+    # alone; anyone else on a device it has no rights to.
     prefix = ()
     cli = CLI
+    devices = [(0, None, "the rights to open it")]
     if os.getuid() == 0:
         # nobody may not reach the build tree: a copy of the converter
         # stands beside the program.
@@ -531,13 +747,19 @@ def unusable_ports(folder, program, before):
         cli = shutil.copy(CLI, os.path.join(folder, "derirazazevu-cli"))
         os.chmod(program, 0o644)
         os.chmod(folder, 0o755)
-    else:
-        os.chmod(pair.device, 0)
-    status, err = converter(["send", "prog.bas", "--port", pair.device], folder, prefix, cli)
-    group = grp.getgrgid(os.stat(pair.device).st_gid).gr_name
-    check("no permission", status, err, 1,
-          f"permission denied: the port belongs to the group {group}, and the user must be in it",
-          program, before)
+        group = "dialout" if "dialout" in [g.gr_name for g in grp.getgrall()] else "tty"
+        devices = [(0o660, group, f"permission denied: the port belongs to the group {group}, "
+                    f"and the user must be in it (sudo usermod -aG {group} $USER"),
+                   (0o600, "root", "permission denied: the port (root:root, mode 0600) is open "
+                    "to no group a user may join; run the send with the rights to open it")]
+    for mode, group, line in devices:
+        if group:
+            os.chown(pair.device, 0, grp.getgrnam(group).gr_gid)
+        os.chmod(pair.device, mode)
+        status, err = converter(["send", "prog.bas", "--port", pair.device], folder, prefix, cli)
+        check(f"no permission, mode {mode:04o}", status, err, 1, line, program, before)
+        if "usermod -aG root" in err:
+            fail("no permission", "the advice is to join the group root")
     pair.close()
 
 
@@ -553,6 +775,14 @@ def main():
         cut = lambda data, at: data[:at]
         xmodem_with_rx(folder, program, before, True, ("a byte corrupted once", flip))
         xmodem_with_rx(folder, program, before, False, ("a block cut once", cut))
+        for stray in (b"x", b"\x18", b"\x15"):
+            xmodem_with_rx(folder, program, before, True, stray=stray)
+        for board in ("resetting", "deaf"):
+            xmodem_with_rx(folder, program, before, True, board=board)
+        xmodem_with_rx(folder, program, before, True,
+                       after=b"\r\nError: not enough memory\r\n> ",
+                       want=(1, "the interpreter answered \"Error: not enough memory\" after the "
+                             "transfer; the board is at its prompt"))
         cancelling_receiver(folder, program, before)
         if not WINE:
             interrupted(folder, program, before)
@@ -561,12 +791,15 @@ def main():
         autosave(folder, program, before, b"Saved 1234 bytes", 0, f"{lines} lines by AUTOSAVE")
         autosave(folder, program, before, b"[20] Error: Unknown command", 1,
                  "the interpreter answered \"[20] Error: Unknown command\"")
+        damaged_autosave(folder, program, before)
+        talking_board(folder, program, before)
+        refused_before_sending(folder)
         after_conversion(folder)
         if not WINE:
             # Wine lets a second program open a COM port that one holds.
             port_in_use(folder, program, before)
         progress_on_a_terminal(folder, program, before)
-        silent_port(folder, program, before, "--xmodem", "the echo of XMODEM RECEIVE")
+        silent_port(folder, program, before, "--xmodem", "the prompt after Ctrl-C")
         silent_port(folder, program, before, "--autosave", "the prompt after Ctrl-C")
         unusable_ports(folder, program, before)
     if failures:
