@@ -2,8 +2,10 @@
 #include "platform/win32/win32_file_handle.hpp"
 #include "platform/win32/win32_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <io.h>
+#include <iterator>
 
 namespace dz::platform {
 
@@ -30,6 +32,16 @@ Text openFailure(DWORD error) {
     }
 }
 
+// The speeds a port offers here, the same as on Linux: the driver takes
+// any number, and a board reached at an odd one only answers with noise.
+constexpr unsigned speeds[] = {1200,  2400,   4800,   9600,   19200, 38400,
+                               57600, 115200, 230400, 460800, 921600};
+
+// How long one read of the port waits for its first byte. A read returns
+// as that byte comes; under Wine only once the time is out, so the waits
+// are made of short reads, and a byte is taken within about this time.
+constexpr DWORD pollMilliseconds = 1;
+
 class Win32SerialLine final : public SerialLine {
   public:
     explicit Win32SerialLine(HANDLE handle) : handle_(handle) {}
@@ -39,7 +51,7 @@ class Win32SerialLine final : public SerialLine {
             DWORD written = 0;
             if (!WriteFile(handle_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                            nullptr)) {
-                return Outcome::failure(u"the port failed: " + systemReason(GetLastError()));
+                return failed(GetLastError());
             }
             if (written == 0) {
                 return Outcome::failure(u"the port took no more bytes for 5 seconds");
@@ -50,27 +62,32 @@ class Win32SerialLine final : public SerialLine {
     }
 
     Outcome read(std::vector<std::uint8_t>& into, int milliseconds) override {
-        // Returns at once with what has come, or after the time with
-        // nothing, or with the first byte that comes meanwhile.
-        COMMTIMEOUTS timeouts{};
-        timeouts.ReadIntervalTimeout = MAXDWORD;
-        timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-        timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(milliseconds < 1 ? 1 : milliseconds);
-        timeouts.WriteTotalTimeoutConstant = writeMilliseconds;
-        if (!SetCommTimeouts(handle_.get(), &timeouts)) {
-            return Outcome::failure(u"the port failed: " + systemReason(GetLastError()));
-        }
+        ULONGLONG end =
+            GetTickCount64() + static_cast<ULONGLONG>(milliseconds < 0 ? 0 : milliseconds);
         std::array<std::uint8_t, 4096> bytes{};
-        DWORD count = 0;
-        if (!ReadFile(handle_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count,
-                      nullptr)) {
-            return Outcome::failure(u"the port failed: " + systemReason(GetLastError()));
+        for (;;) {
+            DWORD count = 0;
+            if (!ReadFile(handle_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count,
+                          nullptr)) {
+                return failed(GetLastError());
+            }
+            if (count > 0 || GetTickCount64() >= end) {
+                into.insert(into.end(), bytes.begin(), bytes.begin() + count);
+                return Outcome::success();
+            }
         }
-        into.insert(into.end(), bytes.begin(), bytes.begin() + count);
-        return Outcome::success();
     }
 
   private:
+    static Outcome failed(DWORD error) {
+        if (error == ERROR_BAD_COMMAND || error == ERROR_DEVICE_REMOVED ||
+            error == ERROR_GEN_FAILURE || error == ERROR_INVALID_HANDLE ||
+            error == ERROR_OPERATION_ABORTED) {
+            return Outcome::failure(u"the port went away (the board was unplugged or reset?)");
+        }
+        return Outcome::failure(u"the port failed: " + systemReason(error));
+    }
+
     FileHandle handle_;
 };
 
@@ -93,6 +110,11 @@ std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud
         outcome = Outcome::failure(u"not a serial port");
         return nullptr;
     }
+    // Told once the port is known to be there.
+    if (std::find(std::begin(speeds), std::end(speeds), baud) == std::end(speeds)) {
+        outcome = Outcome::failure(u"the port offers no speed of " + decimalText(baud) + u" baud");
+        return nullptr;
+    }
     settings.BaudRate = baud;
     settings.ByteSize = 8;
     settings.Parity = NOPARITY;
@@ -111,6 +133,17 @@ std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud
     if (!SetCommState(handle, &settings)) {
         outcome = Outcome::failure(u"cannot set up the port at " + decimalText(baud) + u" baud: " +
                                    systemReason(GetLastError()));
+        return nullptr;
+    }
+    // A read returns with what has come, or with the first byte that comes
+    // within its time.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = pollMilliseconds;
+    timeouts.WriteTotalTimeoutConstant = writeMilliseconds;
+    if (!SetCommTimeouts(handle, &timeouts)) {
+        outcome = Outcome::failure(u"cannot set up the port: " + systemReason(GetLastError()));
         return nullptr;
     }
     // What the board said before is no answer to what is sent now.

@@ -453,7 +453,7 @@ def refused_before_sending(folder):
     missing = "COM9" if WINE else os.path.join(folder, "ttyUSB9")
     shutil.copy(os.path.join(FIXTURES, "leaves.elf"), os.path.join(folder, "leaves.elf"))
     programs = {
-        "nul.bas": b"10 PRINT 1\r\n\x0020 END\r\n",
+        "zeros.bas": b"10 PRINT 1\r\n\x0020 END\r\n",
         "long.bas": b"10 PRINT 1\r\n20 REM " + b"x" * 300 + b"\r\n",
         "control.bas": b"10 PRINT \"A\x1aB\"\r\n20 PRINT \"\x03\"\r\n",
         "high.bas": "10 PRINT \"Grüße\"\r\n".encode("utf-8"),
@@ -464,7 +464,7 @@ def refused_before_sending(folder):
             f.write(data)
     cases = [
         ("leaves.elf", [], ["leaves.elf: not BASIC text but an ELF file"]),
-        ("nul.bas", ["--force"], ["nul.bas: not BASIC text: it holds a NUL byte at offset 12"]),
+        ("zeros.bas", ["--force"], ["nul.bas: not BASIC text: it holds a NUL byte at offset 12"]),
         ("long.bas", [], ["long.bas: line 2 has 307 characters; the interpreter's line editor "
                           "takes 255", "long.bas: nothing was sent; --force sends it as it is"]),
         ("long.bas", ["--line-length", "400"], [f"{missing}: no such serial port"]),
