@@ -464,7 +464,7 @@ def refused_before_sending(folder):
             f.write(data)
     cases = [
         ("leaves.elf", [], ["leaves.elf: not BASIC text but an ELF file"]),
-        ("zeros.bas", ["--force"], ["nul.bas: not BASIC text: it holds a NUL byte at offset 12"]),
+        ("zeros.bas", ["--force"], ["zeros.bas: not BASIC text: it holds a NUL byte at offset 12"]),
         ("long.bas", [], ["long.bas: line 2 has 307 characters; the interpreter's line editor "
                           "takes 255", "long.bas: nothing was sent; --force sends it as it is"]),
         ("long.bas", ["--line-length", "400"], [f"{missing}: no such serial port"]),
