@@ -59,7 +59,7 @@ void reportDelivery(const RunSettings& run, const DocumentDelivery& delivery,
                     const Findings& findings) {
     std::optional<Text> line;
     if (const ProgramSplice* splice = delivery.splice()) {
-        line = spliceSummary(splice->blocks);
+        line = spliceSummary(splice->blocks, splice->leftOut);
     } else if (run.watching) {
         line = u"written";
     }

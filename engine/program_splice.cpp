@@ -271,6 +271,7 @@ struct Incoming {
 struct IncomingBlocks {
     std::vector<Incoming> found;
     std::optional<Text> refusal;
+    std::size_t leftOut = 0; // headers without a name
 };
 
 // Why a line of the new block would not stay one line in the program: a line
@@ -303,6 +304,7 @@ IncomingBlocks incomingOf(std::span<const NewBlock> blocks) {
     for (const NewBlock& block : blocks) {
         std::optional<Header> header = headerOf(block.header);
         if (!header) {
+            ++incoming.leftOut;
             continue;
         }
         if ((incoming.refusal = lineBreakIn(block, *header))) {
@@ -539,6 +541,7 @@ ProgramSplice spliceBlocks(std::string_view program, std::span<const NewBlock> b
         return splice;
     }
     IncomingBlocks newBlocks = incomingOf(blocks);
+    splice.leftOut = newBlocks.leftOut;
     if ((splice.refusal = newBlocks.refusal) || (splice.refusal = twiceNamed(newBlocks.found))) {
         return splice;
     }
@@ -551,9 +554,15 @@ ProgramSplice spliceBlocks(std::string_view program, std::span<const NewBlock> b
     return splice;
 }
 
-Text spliceSummary(const std::vector<SplicedBlock>& blocks) {
+Text spliceSummary(const std::vector<SplicedBlock>& blocks, std::size_t leftOut) {
+    Text unnamed;
+    if (leftOut > 0) {
+        unnamed = (leftOut == 1 ? u"1 block" : decimalText(leftOut) + u" blocks") +
+                  u" left out, whose name the interpreter reads as empty";
+    }
     if (blocks.empty()) {
-        return u"the document holds no block; nothing was changed";
+        return unnamed.empty() ? u"the document holds no block; nothing was changed"
+                               : unnamed + u"; nothing was changed";
     }
     // A line a reader can take in: the first blocks by name, the rest
     // counted.
@@ -584,7 +593,7 @@ Text spliceSummary(const std::vector<SplicedBlock>& blocks) {
         }
         summary += parts;
     }
-    return summary;
+    return unnamed.empty() ? summary : summary + u"; " + unnamed;
 }
 
 } // namespace dz

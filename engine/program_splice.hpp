@@ -57,6 +57,7 @@ struct ProgramSplice {
     std::optional<Text> refusal; // why the program must stay as it is
     std::string program;         // the new program's bytes
     std::vector<SplicedBlock> blocks;
+    std::size_t leftOut = 0; // new blocks whose name reads as empty
 };
 
 // Puts the new blocks into a BASIC program (its bytes as found): each replaces the lines between
@@ -75,6 +76,7 @@ ProgramSplice spliceBlocks(std::string_view program, std::span<const NewBlock> b
 
 // What the splice did, in one clause: "replaced CSUB foo (lines 40–58),
 // unchanged CSUB baz (lines 60–72), appended CSUB bar".
-Text spliceSummary(const std::vector<SplicedBlock>& blocks);
+// The blocks left out for a name that reads as empty are said last.
+Text spliceSummary(const std::vector<SplicedBlock>& blocks, std::size_t leftOut = 0);
 
 } // namespace dz

@@ -56,6 +56,18 @@ void findMissingMain(const ExaminedProgram& program, FileFindings& found) {
 
 void findDroppedFunctions(const ExaminedProgram& program, FileFindings& found) {
     const ElfFile& elf = program.elf();
+    if (elf.nameBudgetEnd) {
+        std::size_t left = 0;
+        for (std::size_t k = elf.nameBudgetEnd->function; k < elf.functions.size(); ++k) {
+            left += elf.functions[k].recognised;
+        }
+        found.add(FindingKind::DroppedFunctions,
+                  "the symbol table is damaged: its names add up to more than twice the file, so "
+                  "the " +
+                      std::to_string(left) + " functions from symbol entry " +
+                      std::to_string(elf.nameBudgetEnd->entry) +
+                      " on are left out of the conversion");
+    }
     if (elf.droppedFunctions > 0) {
         found.add(FindingKind::DroppedFunctions,
                   "symbol entry " + std::to_string(elf.droppedFromEntry) +

@@ -126,6 +126,10 @@ TEST(ElfFile, NamesAddingUpToMoreThanTwiceTheFileEndTheList) {
     EXPECT_EQ(log.lines.back(), u"'  The symbol table is damaged: its names add up to more than "
                                 u"twice the file; the symbols from entry 3 on were skipped");
     Findings found = examine(image.bytes, ConversionMode::Join, u"prog");
+    ASSERT_EQ(found.counts.at(FindingKind::DroppedFunctions), 1u);
+    EXPECT_EQ(found.kept.front().text,
+              u"the symbol table is damaged: its names add up to more than twice the file, so the "
+              u"4 functions from symbol entry 3 on are left out of the conversion");
     ASSERT_EQ(found.counts.at(FindingKind::BlockName), 6u);
     EXPECT_EQ(found.kept.back().text, u"the interpreter rejects the block name \"" +
                                           Text(elf32::nameLimit, u'n') +

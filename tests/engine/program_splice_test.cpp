@@ -199,13 +199,21 @@ TEST(ProgramSplice, RefusesWhatItCannotPlaceSafely) {
 TEST(ProgramSplice, NoBlockOrNoneWithANameChangesNothing) {
     const std::vector<NewBlock> unnamed = {{BlockKeyword::Csub, "CSUB ", "    00000000\r\n"},
                                            {BlockKeyword::Csub, "CSUB 'x", "    00000000\r\n"}};
-    for (const std::vector<NewBlock>& blocks : {std::vector<NewBlock>{}, unnamed}) {
-        ProgramSplice splice = spliceBlocks("PRINT\n", blocks);
-        EXPECT_FALSE(splice.refusal);
-        EXPECT_TRUE(splice.blocks.empty());
-        EXPECT_EQ(spliceSummary(splice.blocks),
-                  u"the document holds no block; nothing was changed");
-    }
+    ProgramSplice none = spliceBlocks("PRINT\n", {});
+    EXPECT_FALSE(none.refusal);
+    EXPECT_EQ(spliceSummary(none.blocks, none.leftOut),
+              u"the document holds no block; nothing was changed");
+    // The summary says what it left out.
+    ProgramSplice splice = spliceBlocks("PRINT\n", unnamed);
+    EXPECT_FALSE(splice.refusal);
+    EXPECT_TRUE(splice.blocks.empty());
+    EXPECT_EQ(spliceSummary(splice.blocks, splice.leftOut),
+              u"2 blocks left out, whose name the interpreter reads as empty; nothing was changed");
+    std::vector<NewBlock> oneNamed = unnamed;
+    oneNamed.push_back({BlockKeyword::Csub, "CSUB foo", "    00000000\r\n"});
+    ProgramSplice some = spliceBlocks("PRINT\n", oneNamed);
+    EXPECT_EQ(spliceSummary(some.blocks, some.leftOut),
+              u"appended CSUB foo; 2 blocks left out, whose name the interpreter reads as empty");
 }
 
 // The summary of many blocks names the first twenty and counts the rest.
