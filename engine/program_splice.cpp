@@ -72,7 +72,7 @@ std::optional<TextView> wideEncoding(std::string_view bytes) {
         return u"UTF-16";
     }
     constexpr std::size_t bytesLooked = 4096;
-    std::size_t looked = std::min(bytes.size(), bytesLooked) / 4 * 4;
+    std::size_t looked = std::min(bytes.size(), bytesLooked);
     std::size_t zeros[4] = {};
     for (std::size_t at = 0; at < looked; ++at) {
         zeros[at % 4] += bytes[at] == '\0';
@@ -86,7 +86,7 @@ std::optional<TextView> wideEncoding(std::string_view bytes) {
     }
     std::size_t odd = zeros[1] + zeros[3];
     std::size_t even = zeros[0] + zeros[2];
-    if (odd + even >= 2 && nearlyAll(std::max(odd, even), odd + even)) {
+    if (odd + even > 0 && nearlyAll(std::max(odd, even), odd + even)) {
         return u"UTF-16";
     }
     return std::nullopt;
