@@ -139,13 +139,23 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
         return;
     }
     const FunctionEntry& first = starts.front();
-    if (first.address == textStart || !isEntryFunction(first.name)) {
-        return;
-    }
     // With main the only global function, no order of the code gives the
     // code ahead of it a block.
     bool mainAlone = std::all_of(starts.begin(), starts.end(),
                                  [](const FunctionEntry& s) { return isEntryFunction(s.name); });
+    if (mainAlone && first.address == textStart) {
+        found.add(FindingKind::CodeAhead,
+                  hex8(textStart) + program.coveringInParentheses(textStart) +
+                      ": main is the only global function, so Join leaves out all " +
+                      std::to_string((std::uint64_t{program.textSize()} + 3) / 4) +
+                      " words of code and writes no block; Merge keeps them, or make global (not "
+                      "static) the functions the BASIC program calls",
+                  textStart, program.coveringName(textStart));
+        return;
+    }
+    if (first.address == textStart || !isEntryFunction(first.name)) {
+        return;
+    }
     std::string fix = mainAlone ? "main, the only global function, and Join leaves them out with "
                                   "main's words; Merge keeps them, or make global (not static) "
                                   "the functions the BASIC program calls"

@@ -114,7 +114,11 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
           "9D000020 (outer): j 9D000010 (inner)" + tailCall}},
         {"farcall.elf", merge, {"9D000008 (main): jal 9FC00100" + leavesBlock}},
         // Join leaves out main's words, and with them what they would draw.
-        {"farcall.elf", join, {}},
+        {"farcall.elf",
+         join,
+         {"9D000000 (main): main is the only global function, so Join leaves out all 8 words of "
+          "code and writes no block; Merge keeps them, or make global (not static) the functions "
+          "the BASIC program calls"}},
         {"globals.elf",
          merge,
          {"A0000000: section .data holds 16" + notInOutput,
@@ -473,6 +477,14 @@ TEST(Findings, RewrittenCallsMustLandInsideTextWithinReachAndInTheirBlock) {
          {"9D000000 (helper): 2 words of code stand before main, the only global function, and "
           "Join leaves them out with main's words; Merge keeps them, or make global (not static) "
           "the functions the BASIC program calls"}},
+        {"main alone, Join",
+         join,
+         base,
+         {returnWord, 0},
+         {{"main", word(0)}},
+         {"9D000000 (main): main is the only global function, so Join leaves out all 2 words of "
+          "code and writes no block; Merge keeps them, or make global (not static) the functions "
+          "the BASIC program calls"}},
         {"no function to name a block, Join",
          join,
          base,
