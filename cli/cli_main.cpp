@@ -28,6 +28,7 @@ std::unique_ptr<Clock> clockFor(const CliEnvironment& environment, bool& valid) 
 }
 
 int convert(const CliOptions& options, const CliEnvironment& environment, Messages& messages) {
+    messages.setQuiet(options.quiet);
     if (options.sendOnly) {
         return sendProgram(options.input, *options.send, environment, messages);
     }

@@ -1,11 +1,13 @@
 #include "cli/cli_options.hpp"
 
+#include "cli/help_text.hpp"
 #include "version.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 
 namespace dz {
 
@@ -17,6 +19,38 @@ constexpr const char* versionText = "derirazazevu-cli " DZ_VERSION "\n" DZ_COPYR
                                     "This is free software: you are free to change and "
                                     "redistribute it.\n"
                                     "There is NO WARRANTY, to the extent permitted by law.";
+
+constexpr const char* usage = "Usage: derirazazevu-cli [OPTION]... MODE INPUT\n"
+                              "  or:  derirazazevu-cli send PROGRAM --port=DEVICE [OPTION]...\n"
+                              "  or:  derirazazevu-cli --help | --version";
+
+constexpr const char* description =
+    "Convert the code section of a MIPS32 ELF file, compiled from C, into BASIC CSUB or "
+    "CFUNCTION blocks whose calls run wherever the interpreter puts them; or send a BASIC "
+    "program to the interpreter.\n"
+    "\n"
+    "Modes:\n"
+    "  join    a block for every global function but main\n"
+    "  merge   one block for the whole code section, entered at main\n"
+    "  send    put the BASIC program PROGRAM into the interpreter on --port\n"
+    "\n"
+    "INPUT is the ELF32 little-endian MIPS file, or \"-\" for standard input. After \"--\" "
+    "every argument is MODE or INPUT, even one that begins with \"-\".";
+
+constexpr const char* footer =
+    "Warnings go to standard error, one line each, and never into the document: code that "
+    "cannot run where the interpreter puts the block (absolute jumps, calls that a BAL cannot "
+    "reach, switch jump tables, addresses of code or data), floating-point instructions, data "
+    "that is left out, names the interpreter rejects.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  a file, standard output or the serial port failed\n"
+    "  2  a usage error\n"
+    "  3  --strict or --check found warnings; nothing was written\n"
+    "\n"
+    "Full documentation: man derirazazevu-cli, and the README in the documentation folder "
+    "(/usr/share/doc/derirazazevu on Debian).";
 
 // The serial options as given, before they are checked against the mode.
 struct SendArguments {
@@ -43,78 +77,95 @@ std::optional<Number> countIn(const std::optional<std::string>& text, Number mos
 }
 
 void describeSending(CLI::App& app, SendArguments& send) {
-    app.add_option("--port", send.port,
-                   "send: the interpreter's serial port (/dev/ttyUSB0, /dev/ttyACM0; COM3)")
-        ->option_text("DEVICE");
+    const std::string sending = "Sending";
     app.add_option("--send", send.device,
-                   "join, merge: after a successful run, send what was written (-o FILE or "
-                   "--into PROGRAM) to the interpreter on the serial port DEVICE; with --watch "
-                   "after each")
-        ->option_text("DEVICE");
-    app.add_option("--baud", send.baud, "the port's speed in bits a second (default 115200)")
-        ->option_text("N");
-    app.add_flag("--xmodem", send.xmodem,
-                 "send by XMODEM, after the interpreter's receive command (see "
-                 "--receive-command)");
+                   "after a successful run, send what was written (-o FILE or --into PROGRAM) "
+                   "to the interpreter on the serial port DEVICE; with --watch after each run")
+        ->option_text("DEVICE")
+        ->group(sending);
+    app.add_option("--port", send.port,
+                   "send: the interpreter's serial port, such as /dev/ttyACM0 or COM3")
+        ->option_text("DEVICE")
+        ->group(sending);
+    app.add_option("--baud", send.baud, "the port's speed in bits a second (default: 115200)")
+        ->option_text("N")
+        ->group(sending);
+    app.add_flag("--xmodem", send.xmodem, "send by XMODEM, after the interpreter's receive command")
+        ->group(sending);
     app.add_flag("--autosave", send.autosave,
-                 "send by typing the program after AUTOSAVE, line by line, each after the echo "
-                 "of the one before (the default)");
+                 "send by typing the program after AUTOSAVE, each line after the echo of the "
+                 "one before (the default)")
+        ->group(sending);
     app.add_option("--receive-command", send.receiveCommand,
                    "the console command that starts the interpreter's XMODEM receiver "
                    "(default \"XMODEM RECEIVE\")")
-        ->option_text("TEXT");
+        ->option_text("TEXT")
+        ->group(sending);
     app.add_option("--timeout", send.timeout,
                    "how long to wait for each answer of the board (default 5; the saving after "
                    "AUTOSAVE waits twice as long)")
-        ->option_text("SECONDS");
+        ->option_text("SECONDS")
+        ->group(sending);
     app.add_option("--line-length", send.lineLength,
                    "the longest line the interpreter's line editor takes (default 255); longer "
                    "ones are refused before sending")
-        ->option_text("N");
+        ->option_text("N")
+        ->group(sending);
     app.add_flag("--force", send.force,
                  "send a program that holds what the interpreter may not take (long lines, "
-                 "control characters, bytes above 0x7F)");
+                 "control characters, bytes above 0x7F)")
+        ->group(sending);
 }
 
 void describe(CLI::App& app, CliOptions& options, std::string& mode, SendArguments& send) {
-    app.add_option("MODE", mode,
-                   "join: a block for each function but main; merge: one block; send: put the "
-                   "BASIC program INPUT into the interpreter (--port)");
-    app.add_option("INPUT", options.input,
-                   "the ELF32 little-endian MIPS file; \"-\" reads standard input; for send, "
-                   "the BASIC program");
+    // MODE and INPUT are told of in the description, not as options.
+    app.add_option("MODE", mode)->group("");
+    app.add_option("INPUT", options.input)->group("");
+    const std::string output = "Where the document goes";
+    const std::string warnings = "Warnings and messages";
     app.add_option("-o,--output", options.output,
-                   "write the document to FILE (\".bas\" appended when its name holds no \".\"); "
-                   "without it, or with \"-\", the document goes to standard output")
-        ->option_text("FILE");
+                   "write the document to FILE (\".bas\" appended when its name holds no "
+                   "\".\"); without it, or with \"-\", to standard output")
+        ->option_text("FILE")
+        ->group(output);
     app.add_option("--into", options.into,
-                   "replace the blocks of the existing BASIC program PROGRAM by name with the "
-                   "document's (the rest of the program kept byte for byte), appending those it "
-                   "lacks")
-        ->option_text("PROGRAM");
+                   "put the blocks into the existing BASIC program PROGRAM instead, each in "
+                   "place of its block of the same name, the rest kept byte for byte; the "
+                   "blocks it lacks are appended")
+        ->option_text("PROGRAM")
+        ->group(output);
     app.add_option("-n,--name", options.name,
-                   "base name for the Merge block and the date line (default: from FILE, with "
-                   "--into from INPUT, else \"test\")")
-        ->option_text("NAME");
+                   "the name of the Merge block and of the date line (default: from FILE, "
+                   "with --into from INPUT, else \"test\")")
+        ->option_text("NAME")
+        ->group(output);
     app.add_flag("--cfunction", options.cfunction,
-                 "CFUNCTION ... END CFUNCTION blocks instead of CSUB ... END CSUB");
-    app.add_flag("-v,--verbose", options.verbose, "print the log lines to standard error");
-    app.add_flag("-q,--quiet", options.quiet,
-                 "print no warnings (with --strict they still make the exit status 3)");
+                 "CFUNCTION ... END CFUNCTION blocks instead of CSUB ... END CSUB")
+        ->group(output);
     app.add_flag("--strict", options.strict,
-                 "with warnings (code that cannot run away from its link address, data left out, "
-                 "a file that is not what the conversion expects) write nothing and exit with "
-                 "status 3");
+                 "write nothing when there are warnings, and exit with status 3")
+        ->group(warnings);
     app.add_flag("--check", options.check,
-                 "print the warnings only, writing nothing anywhere; exit with status 3 when "
-                 "there are any, else 0");
+                 "print the warnings only, writing nothing; exit with status 3 when there are "
+                 "any")
+        ->group(warnings);
     app.add_flag("--all-warnings", options.allWarnings,
-                 "print every warning; without it at most 10 of a kind, then how many more");
+                 "print every warning, not at most 10 of a kind")
+        ->group(warnings);
+    app.add_flag("-q,--quiet", options.quiet,
+                 "print nothing but errors: no warnings (--strict still counts them) and no "
+                 "line about what was written or sent")
+        ->group(warnings);
+    app.add_flag("-v,--verbose", options.verbose, "print the log lines to standard error")
+        ->group(warnings);
     app.add_flag("--watch", options.watch,
-                 "after the conversion, wait for INPUT to change and convert again, until "
-                 "Ctrl-C (exit status 0); needs -o FILE or --into PROGRAM");
+                 "after the conversion, convert again whenever INPUT has changed, until "
+                 "Ctrl-C (exit status 0); needs -o FILE or --into PROGRAM")
+        ->group("Watching");
     describeSending(app, send);
-    app.set_version_flag("--version", versionText);
+    app.set_help_flag("-h,--help", "display this help and exit")->group("Other");
+    app.set_version_flag("--version", versionText, "output version information and exit")
+        ->group("Other");
 }
 
 const char* const flags[] = {"--cfunction",    "--verbose", "--quiet",  "--strict",  "--check",
@@ -133,12 +184,15 @@ std::string flagWithValue(const std::vector<std::string>& options) {
     return {};
 }
 
-std::string joined(const std::vector<std::string>& arguments) {
-    std::string list;
-    for (const std::string& argument : arguments) {
-        list += (list.empty() ? "" : " ") + argument;
+// CLI11 names the option that lacks its value before ": " in its text.
+std::string missingArgument(const CLI::App& app, const std::string& text) {
+    std::string name = text.substr(0, text.find(':'));
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->nonpositional() && option->check_name(name)) {
+            return "option '--" + option->get_lnames().front() + "' requires an argument";
+        }
     }
-    return list;
+    return text;
 }
 
 // Gives the arguments after "--" to MODE and INPUT when CLI11 left them
@@ -185,21 +239,21 @@ std::string argumentProblem(const std::vector<std::string>& leftover, const std:
                             const CliOptions& options) {
     for (const std::string& argument : leftover) {
         if (argument.size() > 1 && argument[0] == '-') {
-            return "unknown option '" + argument + "'";
+            return "unrecognized option '" + argument + "'";
         }
     }
     if (!leftover.empty()) {
-        return (leftover.size() > 1 ? "unexpected arguments: " : "unexpected argument: ") +
-               joined(leftover);
+        return "extra operand '" + leftover.front() + "'";
     }
     if (mode.empty()) {
-        return "MODE (join, merge or send) is required";
+        return "missing mode: use join, merge or send";
     }
     if (mode != "join" && mode != "merge" && mode != "send") {
-        return "MODE: " + mode + " not in {join,merge,send}";
+        return "unknown mode '" + mode + "': use join, merge or send";
     }
     if (options.input.empty()) {
-        return "INPUT is required";
+        return mode == "send" ? "missing PROGRAM after 'send'"
+                              : "missing INPUT: the ELF file, or \"-\" for standard input";
     }
     return destinationProblem(options);
 }
@@ -276,33 +330,12 @@ std::string sendProblem(const CLI::App& app, bool sendOnly, const SendArguments&
     return {};
 }
 
-// CLI11 shows every positional argument as optional, which MODE and INPUT
-// are not.
-std::string helpText(const CLI::App& app) {
-    std::string help = app.help();
-    const std::string optional = "[MODE] [INPUT]";
-    if (std::size_t at = help.find(optional); at != std::string::npos) {
-        help.replace(at, optional.size(), "MODE INPUT");
-    }
-    return help;
-}
-
 } // namespace
 
 ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
-    CLI::App app{"Converts the code section of a MIPS32 ELF file into BASIC CSUB or CFUNCTION "
-                 "blocks.",
-                 "derirazazevu-cli"};
-    app.footer("Warnings go to standard error, one line each (at most 10 of a kind unless "
-               "--all-warnings), and change neither the document nor the exit status (unless "
-               "--strict or --check): absolute jumps and calls that are not rewritten (tail calls: "
-               "compile "
-               "with -fno-optimize-sibling-calls), rewritten calls beyond a BAL's reach or "
-               "outside .text, Join calls between blocks, lui of addresses in the code or data, "
-               "switch jump tables (compile with -fno-jump-tables), floating-point instructions, "
-               "data sections, MIPS16 or microMIPS functions, code that Join leaves out, "
-               "two functions at one address, block names the interpreter rejects, Merge "
-               "without main, a file that is not MIPS or lacks .text, .symtab or .strtab.");
+    CLI::App app{description, "derirazazevu-cli"};
+    app.footer(footer);
+    app.formatter(gnuHelpFormatter(usage));
     CliOptions chosen;
     std::string mode;
     SendArguments send;
@@ -323,10 +356,13 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        parsed.help = helpText(app);
+        parsed.help = app.help();
         return parsed;
     } catch (const CLI::CallForVersion&) {
         parsed.help = app.version() + "\n";
+        return parsed;
+    } catch (const CLI::ArgumentMismatch& error) {
+        parsed.usageError = missingArgument(app, error.what());
         return parsed;
     } catch (const CLI::ParseError& error) {
         parsed.usageError = error.what();

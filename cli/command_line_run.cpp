@@ -64,7 +64,7 @@ void reportDelivery(const RunSettings& run, const DocumentDelivery& delivery,
         line = u"written";
     }
     if (line) {
-        run.messages.aboutFile(run.paths.outputArgument,
+        run.messages.aboutDone(run.paths.outputArgument,
                                run.watching ? *line + u"; " + warningCount(findings) : *line);
     }
 }
@@ -207,12 +207,15 @@ int convertAndReport(const RunSettings& run, InputBytes input) {
     return options.strict && !report.findings.empty() ? strictWarnings : 0;
 }
 
-int convertAndSend(const RunSettings& run, InputBytes input) {
-    int status = convertAndReport(run, std::move(input));
+int sendWritten(const RunSettings& run, int status) {
     if (status != 0 || !run.options.send) {
         return status;
     }
     return sendProgram(run.paths.outputArgument, *run.options.send, run.environment, run.messages);
+}
+
+int convertAndSend(const RunSettings& run, InputBytes input) {
+    return sendWritten(run, convertAndReport(run, std::move(input)));
 }
 
 } // namespace dz

@@ -36,6 +36,11 @@ InputBytes readCheckedInput(const CommandLinePaths& paths, platform::InputHoldin
 // what became of the destination. The exit status.
 int convertAndReport(const RunSettings& run, InputBytes input);
 
+// With --send, after a conversion that ended with `status`: the sending of
+// what it wrote when it succeeded without a finding that --strict counts.
+// The exit status.
+int sendWritten(const RunSettings& run, int status);
+
 // The conversion, then, with --send and when it succeeded without a
 // finding that --strict counts, the sending of what it wrote.
 int convertAndSend(const RunSettings& run, InputBytes input);

@@ -23,6 +23,12 @@ void Messages::aboutFile(const std::string& fileArgument, TextView message) {
     put(line);
 }
 
+void Messages::aboutDone(const std::string& fileArgument, TextView message) {
+    if (!quiet_) {
+        aboutFile(fileArgument, message);
+    }
+}
+
 void Messages::warning(const std::string& fileArgument, const FindingLine& finding) {
     if (!finding.place.empty()) {
         put(platform::messageBytes(placedText(finding)) + "\n");
@@ -50,6 +56,9 @@ void Messages::logLine(TextView line) {
 }
 
 void Messages::progress(const std::string& fileArgument, TextView message) {
+    if (quiet_) {
+        return;
+    }
     std::string line = fileLine(fileArgument, message);
     line.pop_back();
     std::size_t width = line.size();

@@ -23,6 +23,7 @@ namespace dz {
 //   derirazazevu-cli: MESSAGE                 anything else (memory, environment)
 //   derirazazevu-cli: MESSAGE                 a usage error, then the line
 //   Try 'derirazazevu-cli --help' for more information.
+// With --quiet only the lines of failures remain.
 // and, with --verbose, the log lines as they are. With --watch, the first
 // form carries each run's time, "derirazazevu-cli: HH:MM:SS FILE: MESSAGE",
 // and tells how every run went: "written; 2 warnings" after -o FILE, the
@@ -32,6 +33,9 @@ class Messages {
     explicit Messages(std::FILE* stream) : stream_(stream) {}
 
     void aboutFile(const std::string& fileArgument, TextView message);
+    // A line in aboutFile's form that tells what was done (written, replaced,
+    // sent, watched); --quiet leaves these out, and the progress lines.
+    void aboutDone(const std::string& fileArgument, TextView message);
     // The bytes of the line aboutFile writes.
     static std::string fileLine(const std::string& fileArgument, TextView message);
     void warning(const std::string& fileArgument, const FindingLine& finding);
@@ -44,6 +48,7 @@ class Messages {
     void progress(const std::string& fileArgument, TextView message);
     // Blanks the progress line, leaving the cursor at its start.
     void clearProgress();
+    void setQuiet(bool quiet) { quiet_ = quiet; }
     // The time of day the lines about files carry from now on.
     void setRunTime(std::string time) { runTime_ = std::move(time); }
 
@@ -52,6 +57,7 @@ class Messages {
     std::FILE* stream_;
     std::string runTime_;
     std::size_t progressWidth_ = 0; // the bytes of the progress line shown
+    bool quiet_ = false;
 };
 
 } // namespace dz

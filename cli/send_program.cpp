@@ -151,7 +151,7 @@ int sendProgram(const std::string& programArgument, const SendSettings& settings
         messages.aboutFile(settings.port, sent.reason());
         return failure;
     }
-    messages.aboutFile(programArgument, u"sent to " + fromUtf8(settings.port) + u": " +
+    messages.aboutDone(programArgument, u"sent to " + fromUtf8(settings.port) + u": " +
                                             counted(total, unit) +
                                             (xmodem ? u" by XMODEM" : u" by AUTOSAVE"));
     return 0;

@@ -25,22 +25,27 @@ std::string timeOfDay(const LocalTime& time) {
     return text;
 }
 
-// A run of the watch, whose lines on standard error carry the time of day.
+// A conversion of the watch, whose lines on standard error carry the time
+// of day.
 int convertWithTimeOfDay(const RunSettings& run, InputBytes input) {
     run.messages.setRunTime(timeOfDay(platform::localTime()));
-    int status = convertAndSend(run, std::move(input));
+    int status = convertAndReport(run, std::move(input));
     std::fflush(run.environment.err);
     return status;
 }
 
 // A program saved by another program (an editor) during the run is left as
 // saved, and the run fails: the blocks go into it again, as it now stands.
+// What was written is sent once, after the conversion that wrote it, so that
+// a failed send is not taken for such a save.
 void convertUntilKept(const RunSettings& run, InputBytes input) {
     for (int attempt = 1;; ++attempt) {
         FileStamp program = platform::stampOf(*run.paths.output);
         int status = convertWithTimeOfDay(run, std::move(input));
         if (!run.options.into || status != failure || attempt == programAttempts ||
             platform::stampOf(*run.paths.output) == program || platform::interruptCaught()) {
+            sendWritten(run, status);
+            std::fflush(run.environment.err);
             return;
         }
         input = readCheckedInput(run.paths, platform::InputHolding::Copy);
@@ -67,7 +72,7 @@ int watchInput(const CliOptions& options, const CliEnvironment& environment,
     RunSettings run{options, environment, paths, clock, messages, platform::interruptCaught, true};
     platform::FileWatch watch(*paths.input);
     FileStamp handled = watch.stamp();
-    messages.aboutFile(options.input, watchStart(options, paths));
+    messages.aboutDone(options.input, watchStart(options, paths));
     convertUntilKept(run, readCheckedInput(paths, platform::InputHolding::Copy));
     while (!platform::interruptCaught()) {
         std::optional<FileStamp> change = nextSettledChange(watch, handled, settleMilliseconds);

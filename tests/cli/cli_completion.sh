@@ -40,14 +40,21 @@ expect "build game.bas " send ""
 expect "build game.bas " join -o ""
 expect "build game.bas " join prog.elf --into ""
 expect "--port " send game.bas --po
+# What the line holds already is not offered again.
+expect "" send game.bas ""
+expect "" join prog.elf -o x.bas ""
+expect "" join --quiet --qu
+expect "" join -o x.bas --outp
+expect "--strict " join --check --st
+expect "" merge --strict=1 --stri
 expect "--quiet " join --qu
 expect "115200 " send game.bas --baud 115
 expect "" send game.bas --receive-command ""
 expect "$(ls -d /dev/ttyS* 2>/dev/null | sort | tr '\n' ' ')" send game.bas --port /dev/ttyS
 
-# The names on the first line of each option of --help ("  -o,--output FILE").
-listed=$("$cli" --help | awk '/^Options:$/ { in_options = 1; next } /^$/ { in_options = 0 }
-    in_options && /^ +-/ { n = split($1, names, ","); for (i = 1; i <= n; i++) print names[i] }')
+# The names in the option rows of --help ("  -o, --output=FILE   ...").
+listed=$("$cli" --help | grep -E '^  (-[A-Za-z0-9], |    )--' |
+    sed -E -e 's/^ +//' -e 's/  .*//' -e 's/=[^ ]*//' | tr ',' '\n' | sed 's/^ *//')
 [[ -n $listed ]] || { echo "FAILED: found no options in --help" >&2; exit 1; }
 conversion_only="-o --output --into -n --name --cfunction -v --verbose -q --quiet --strict --check
     --all-warnings --watch --send"

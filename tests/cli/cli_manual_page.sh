@@ -1,20 +1,18 @@
 #!/usr/bin/env bash
 # The manual page against the converter: every option --help lists has an
 # entry under OPTIONS, every entry there is an option --help lists, and groff
-# formats the page without a warning.
+# formats the page without a warning; the pages SEE ALSO names exist.
 # Usage: cli_manual_page.sh CLI PAGE
 set -euo pipefail
 cli=$1
 page=$2
 status=0
 
-# From the blocks of --help under a heading ("Options:", or a group's name),
-# but for "Positionals:": the names on each option's first line
-# ("  -o,--output FILE   ..."), one per line.
+# From the option rows of --help ("  -o, --output=FILE   ...", "      --into=PROGRAM
+# ..."): the names, one per line.
 help_options() {
-    "$cli" --help | awk '/^$/ { in_options = 0 }
-        /^[A-Za-z][A-Za-z ]*:$/ { in_options = ($0 != "Positionals:") }
-        in_options && /^ +-/ { n = split($1, names, ","); for (i = 1; i <= n; i++) print names[i] }'
+    "$cli" --help | grep -E '^  (-[A-Za-z0-9], |    )--' |
+        sed -E -e 's/^ +//' -e 's/  .*//' -e 's/=[^ ]*//' | tr ',' '\n' | sed 's/^ *//'
 }
 
 # From the OPTIONS section of the page: the names in each entry's tag, the
@@ -39,6 +37,16 @@ while read -r option; do
     echo "FAILED: $option is under OPTIONS in $page but not in --help" >&2
     status=1
 done < <(comm -13 <(echo "$listed") <(echo "$documented"))
+
+# Each page SEE ALSO names is installed with its program, where the program is.
+while read -r name; do
+    command -v "$name" >/dev/null || continue
+    if ! compgen -G "/usr/share/man/man1/$name.1*" >/dev/null; then
+        echo "FAILED: SEE ALSO names $name(1), which is not installed beside $name" >&2
+        status=1
+    fi
+done < <(awk '/^\.SH/ { see = ($0 ~ /SEE ALSO/) } see && /^\.BR / { print $2 }' "$page" |
+    sed 's/\\-/-/g')
 
 for device in ps utf8; do
     warnings=$(groff -ww -man -z -T"$device" "$page" 2>&1)

@@ -1,4 +1,5 @@
 #include "cli/cli_main.hpp"
+#include "cli/help_text.hpp"
 
 #include "platform/file_watch.hpp"
 #include "platform/files.hpp"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <tuple>
 
 #ifdef _WIN32
@@ -192,16 +194,20 @@ TEST_F(Cli, AReadOnlyDestinationIsRefusedAndKeepsItsAttribute) {
 
 TEST_F(Cli, AUsageErrorIsOneLineAndAHint) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "MODE (join, merge or send) is required"},
-        {{"merge"}, "INPUT is required"},
-        {{"convert", "x.elf"}, "MODE: convert not in {join,merge,send}"},
-        {{"merge", "--bogus", "x.elf"}, "unknown option '--bogus'"},
-        {{"merge", "-dash.elf"}, "unknown option '-dash.elf'"},
-        {{"merge", "a.elf", "B", "C", "D"}, "unexpected arguments: B C D"},
-        {{"merge", "--", "a.elf", "B"}, "unexpected argument: B"},
+        {{}, "missing mode: use join, merge or send"},
+        {{"merge"}, "missing INPUT: the ELF file, or \"-\" for standard input"},
+        {{"send"}, "missing PROGRAM after 'send'"},
+        {{"convert", "x.elf"}, "unknown mode 'convert': use join, merge or send"},
+        {{"merge", "--bogus", "x.elf"}, "unrecognized option '--bogus'"},
+        {{"merge", "-dash.elf"}, "unrecognized option '-dash.elf'"},
+        {{"merge", "a.elf", "B", "C", "D"}, "extra operand 'B'"},
+        {{"merge", "--", "a.elf", "B"}, "extra operand 'B'"},
         {{"merge", "--strict=0", "x.elf"}, "option '--strict' takes no value"},
         {{"join", "--verbose=yes", "x.elf"}, "option '--verbose' takes no value"},
-        {{"merge", "-o"}, "--output: 1 required TEXT missing"},
+        {{"merge", "-o"}, "option '--output' requires an argument"},
+        {{"merge", "x.elf", "--into"}, "option '--into' requires an argument"},
+        {{"merge", "x.elf", "-n"}, "option '--name' requires an argument"},
+        {{"send", "p.bas", "--port", "COM3", "--baud"}, "option '--baud' requires an argument"},
         {{"merge", "-o", "a.bas", "--into", "b.bas", "x.elf"},
          "--into and -o exclude each other: the program is the destination"},
         {{"merge", "--into", "-", "x.elf"}, "--into: PROGRAM must be a file"},
@@ -334,13 +340,31 @@ TEST_F(Cli, QuietPrintsNoWarningsAndStrictStillCountsThem) {
     EXPECT_EQ(run({"join", "--quiet", input}), 0);
     EXPECT_EQ(err(), "");
     EXPECT_NE(out().find("END CSUB"), std::string::npos);
+    // Nor a line about what --into did, first appending, then replacing.
+    const std::string program = (folder / "prog.bas").string();
+    writeBytes(program, "10 PRINT\r\n");
+    for (int pass = 0; pass < 2; ++pass) {
+        resetStreams();
+        EXPECT_EQ(run({"join", "-q", "--into", program, input}), 0);
+        EXPECT_EQ(err(), "");
+    }
+    EXPECT_NE(readBytes(program).find("CSUB "), std::string::npos);
 }
 
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run({"--help"}), 0);
-    EXPECT_NE(out().find("--cfunction"), std::string::npos);
-    EXPECT_NE(out().find("\nUsage: derirazazevu-cli [OPTIONS] MODE INPUT\n"), std::string::npos)
-        << "MODE and INPUT are required";
+    EXPECT_TRUE(out().starts_with("Usage: derirazazevu-cli [OPTION]... MODE INPUT\n"));
+    for (const char* row :
+         {"\n  -o, --output=FILE ", "\n      --into=PROGRAM ", "\n      --send=DEVICE ",
+          "\n      --port=DEVICE ", "\n      --baud=N ", "\n      --cfunction ", "\n  -h, --help ",
+          "\nWhere the document goes:\n", "\nExit status:\n"}) {
+        EXPECT_NE(out().find(row), std::string::npos) << row;
+    }
+    std::istringstream lines(out());
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_EQ(line.find_last_not_of(' ') + 1, line.size()) << "trailing blanks: " << line;
+    }
     resetStreams();
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out(), "derirazazevu-cli " DZ_VERSION "\n"
@@ -349,6 +373,30 @@ TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
                      "This is free software: you are free to change and redistribute it.\n"
                      "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_TRUE(std::regex_match(DZ_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+}
+
+// Table rows continue under their second column, other lines under their
+// indent; a word wider than a line stands alone; short lines stay as they are.
+TEST(HelpText, WrapsAtTheWidthUnderTheRightColumn) {
+    const std::string words = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll ";
+    const std::string many = words + words + "end";
+    const std::string wide(90, 'w');
+    const std::pair<std::string, std::string> cases[] = {
+        {"short line\n\n  0  success\n", "short line\n\n  0  success\n"},
+        {many, "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll aaaa bbbb cccc dddd\n"
+               "eeee ffff gggg hhhh iiii jjjj kkkk llll end\n"},
+        {"  -o, --output=FILE   " + many,
+         "  -o, --output=FILE   aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk\n"
+         "                      llll aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj\n"
+         "                      kkkk llll end\n"},
+        {"    indented " + words + words,
+         "    indented aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll aaaa\n"
+         "    bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll\n"},
+        {"a " + wide + " b", "a\n" + wide + "\nb\n"},
+    };
+    for (const auto& [text, wrapped] : cases) {
+        EXPECT_EQ(wrappedHelp(text), wrapped) << text;
+    }
 }
 
 } // namespace

@@ -198,7 +198,7 @@ for save in save_in_place save_by_rename; do
     cp program1.elf in.elf
     : >err
     seen=0
-    "$cli" merge -q -n large --watch --into prog.bas in.elf 2>err &
+    "$cli" merge -n large --watch --into prog.bas in.elf 2>err &
     watcher=$!
     expect_run "prog.bas: appended CSUB large; * warnings"
     caught=no
@@ -243,4 +243,25 @@ rm in.elf
 mkfifo in.elf
 expect_run "in.elf: a FIFO, which cannot be watched"
 stop TERM
+
+# A send that fails: each build is converted and sent once, however the
+# send ends. --quiet leaves the failures alone.
+for quiet in "" -q; do
+    printf '10 PRINT\r\n' >prog.bas
+    cp "$fixtures/leaves.elf" in.elf
+    : >err
+    seen=0
+    "$cli" join $quiet --watch --into prog.bas --send "$work/ttyNone" in.elf 2>err &
+    watcher=$!
+    expect_run "$work/ttyNone: *"
+    cp "$calls" new.elf
+    mv new.elf in.elf
+    expect_run "$work/ttyNone: *"
+    stop INT
+    sends=$(run_lines | grep -c "^$work/ttyNone: ")
+    conversions=$(run_lines | grep -c "^prog.bas: " || true)
+    [[ $sends == 2 && $conversions == $((${#quiet} ? 0 : 2)) ]] ||
+        fail "--watch --send $quiet: the runs said $(run_lines | tr '\n' '|')"
+    [[ -z $quiet || $(grep -vc ttyNone err) == 0 ]] || fail "--watch -q printed $(cat err)"
+done
 echo "cli watch: ok"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The README's C side as a user follows it, its commands run as written: the
-# compile line (the same flags in the README, the manual page, build.sh and
-# the Makefile), make in a copy of examples/ as a fresh clone has it, the
+# The README as a user follows it, its commands run as written: the help it
+# shows, the compile line (the same flags in the README, the manual page,
+# build.sh and the Makefile), make in a copy of examples/ as a fresh clone has it, the
 # worked example's program taking its block with --into, and the prebuilt
 # ELF file still what checksum.c compiles to.
 # Usage: readme_commands.sh CLI SOURCE_ROOT
@@ -22,6 +22,11 @@ readme_block() {
         inside { lines[++n] = $0; if ($0 == wanted) found = 1 }
         END { if (found) for (i = 1; i <= n; i++) print lines[i] }' "$readme"
 }
+
+# The help the README shows is the converter's.
+[[ $(readme_block "Usage: derirazazevu-cli [OPTION]... MODE INPUT") == "$(derirazazevu-cli --help)" ]] ||
+    fail "README: the help differs from --help: $(diff <(readme_block \
+        "Usage: derirazazevu-cli [OPTION]... MODE INPUT") <(derirazazevu-cli --help) | head -5)"
 
 # The words of a command line, its continuation lines joined, one a line.
 words() { sed -e 's/\\$//' | tr -s ' \n' '\n\n' | sed '/^$/d'; }
