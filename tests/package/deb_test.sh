@@ -23,12 +23,16 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # The C++ runtime is linked in, for a faster start.
 [[ $(field Depends) != *libstdc++* ]] || fail "Depends ($(field Depends)) names libstdc++"
 [[ $(field Description | wc -l) -gt 2 ]] || fail "the Description has no long part"
+# The completion does nothing without bash-completion.
+[[ $(field Recommends) == *bash-completion* ]] || fail "Recommends ($(field Recommends)) lacks bash-completion"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 files=(usr/bin/derirazazevu-cli usr/share/man/man1/derirazazevu-cli.1.gz
     usr/share/doc/derirazazevu/README.md usr/share/doc/derirazazevu/LICENSE
     usr/share/doc/derirazazevu/copyright usr/share/doc/derirazazevu/changelog.gz
+    usr/share/doc/derirazazevu/examples/checksum.c usr/share/doc/derirazazevu/examples/Makefile
+    usr/share/doc/derirazazevu/examples/build.sh
     usr/share/bash-completion/completions/derirazazevu-cli)
 diff <(printf '%s\n' "${files[@]}" | sort) <(cd "$root" && find . -type f | sed 's|^\./||' | sort) ||
     fail "the .deb holds other files than expected (<: missing, >: extra)"
@@ -69,6 +73,25 @@ run_dpkg() {
     fail "dpkg $*: $(cat "$work/dpkg.log")"
 }
 
+# The installed example, copied and built as the installed README says, its
+# block converted without a warning.
+example_as_the_readme_says() {
+    local readme=/usr/share/doc/derirazazevu/README.md line
+    line=$(sed 's/^ *//' "$readme" |
+        grep -m1 -x 'cp -r /usr/share/doc/derirazazevu/examples checksum && cd checksum && make') ||
+        fail "the installed README gives no way to build the example"
+    if ! command -v mipsel-linux-gnu-gcc >/dev/null || ! command -v make >/dev/null; then
+        echo "no cross compiler or make: the installed example is not built"
+        return
+    fi
+    (cd "$work" && eval "$line") >"$work/example.log" 2>&1 ||
+        fail "$line: $(cat "$work/example.log")"
+    grep -q warning "$work/example.log" && fail "$line: $(cat "$work/example.log")"
+    tr -d '\r' <"$work/checksum/checksum.bas" | grep -qx 'CFUNCTION checksum' ||
+        fail "$line: checksum.bas holds no CFUNCTION checksum"
+    echo "the installed example builds and converts as the README says"
+}
+
 trap 'dpkg --purge derirazazevu >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 run_dpkg -i "$deb"
 check_conversion "$work/installed" "$fixtures" derirazazevu-cli
@@ -76,6 +99,7 @@ check_conversion "$work/installed" "$fixtures" derirazazevu-cli
     fail "derirazazevu-cli is not /usr/bin/derirazazevu-cli"
 [[ -f /usr/share/bash-completion/completions/derirazazevu-cli ]] ||
     fail "the bash completion is not where bash-completion looks for it"
+example_as_the_readme_says
 run_dpkg --purge derirazazevu
 [[ ! -e /usr/bin/derirazazevu-cli && ! -e /usr/share/doc/derirazazevu &&
     ! -e /usr/share/bash-completion/completions/derirazazevu-cli ]] ||
