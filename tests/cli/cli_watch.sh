@@ -246,6 +246,7 @@ stop TERM
 
 # A send that fails: each build is converted and sent once, however the
 # send ends. --quiet leaves the failures alone.
+rm -f in.elf
 for quiet in "" -q; do
     printf '10 PRINT\r\n' >prog.bas
     cp "$fixtures/leaves.elf" in.elf
