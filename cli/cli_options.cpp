@@ -168,8 +168,8 @@ void describe(CLI::App& app, CliOptions& options, std::string& mode, SendArgumen
         ->group("Other");
 }
 
-const char* const flags[] = {"--cfunction",    "--verbose", "--quiet",  "--strict",  "--check",
-                             "--all-warnings", "--watch",   "--xmodem", "--autosave"};
+const char* const flags[] = {"--cfunction",    "--verbose", "--quiet",  "--strict",   "--check",
+                             "--all-warnings", "--watch",   "--xmodem", "--autosave", "--force"};
 
 // A flag given a value ("--strict=0"), which CLI11 would take as the flag's
 // setting; empty when there is none.
