@@ -5,6 +5,7 @@
 #include "cli/encoded_document.hpp"
 #include "cli/standard_streams.hpp"
 #include "cli/threads/write_out_thread.hpp"
+#include "engine/output_document.hpp"
 #include "engine/program_splice.hpp"
 #include "platform/files.hpp"
 
@@ -24,12 +25,6 @@ using Interrupted = std::function<bool()>;
 // Whether the input still holds the bytes the document was made from; none:
 // nothing to ask (a pipe).
 using InputUnchanged = std::function<bool()>;
-
-// Why a document made from an input that changed under the run is not
-// delivered.
-inline constexpr TextView inputChanged =
-    u"the input was changed by another program during the run; convert again once it is "
-    u"complete";
 
 // The document's way to a file at its system path (the engine's text path
 // only names it), through a replacement opened with the first bytes: a

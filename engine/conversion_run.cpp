@@ -156,6 +156,7 @@ RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSel
     }
     WholeDocument output(ports.log, selection.outputPath, ports.destination, ports.clipboard);
     InputBytes input = ports.input.readInput(selection.inputPath);
+    output.requireUnchanged(input.unchanged);
     bool destinationIsInput = !selection.outputPath.empty() && ports.identity &&
                               ports.identity->sameFile(selection.inputPath, selection.outputPath);
     RunReport report = convertElf(std::move(input),

@@ -61,6 +61,10 @@ Text notWrittenLine(TextView path, TextView reason) {
 }
 
 Outcome WholeDocument::deliver() {
+    if (inputUnchanged_ && !inputUnchanged_()) {
+        log_.appendLine(u"'  Nothing was written or copied: " + Text(inputChanged));
+        return Outcome::failure(Text(inputChanged));
+    }
     Outcome outcome = Outcome::success();
     if (!outputPath_.empty()) {
         outcome = destination_.replaceWith(outputPath_, text());

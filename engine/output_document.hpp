@@ -29,6 +29,12 @@ void startDocument(LineSink& lines, TextView baseName, const LocalTime& time);
 // The log line of a destination that was not written.
 Text notWrittenLine(TextView path, TextView reason);
 
+// Why a document made from an input that changed under the run is not
+// delivered.
+inline constexpr TextView inputChanged =
+    u"the input was changed by another program during the run; convert again once it is "
+    u"complete";
+
 // The window's way out: the document held whole, then the destination (when
 // a path is given) replaced with it and the clipboard (when there is one)
 // filled. A failure of either is logged; the file's comes first.
@@ -40,6 +46,11 @@ class WholeDocument final : public DocumentOutput {
     void expect(const DocumentSize& size) override { document_.reserve(size.about); }
     void writeLine(TextView line) override { document_.writeLine(line); }
     void writeRow(std::span<const std::uint32_t> words) override { document_.writeRow(words); }
+    // The input's check (see InputBytes): a document made while another
+    // program changed the input goes nowhere.
+    void requireUnchanged(std::function<bool()> inputUnchanged) {
+        inputUnchanged_ = std::move(inputUnchanged);
+    }
     Outcome deliver() override;
 
     const Text& text() const { return document_.text(); }
@@ -51,6 +62,7 @@ class WholeDocument final : public DocumentOutput {
     Text outputPath_;
     Destination& destination_;
     Clipboard* clipboard_;
+    std::function<bool()> inputUnchanged_;
 };
 
 } // namespace dz

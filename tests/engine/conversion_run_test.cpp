@@ -59,6 +59,20 @@ TEST(ConversionRun, LogsTheOpeningTheFunctionsAndEveryLine) {
     EXPECT_EQ(run.world.clipboard.text, document);
 }
 
+// An input that another program writes to during the run gives a document
+// that goes nowhere.
+TEST(ConversionRun, AnInputChangedDuringTheRunIsNeitherWrittenNorCopied) {
+    SelectedFiles run;
+    run.world.files.changing.insert(u"in.elf");
+    RunReport report = run.convert(ConversionMode::Merge);
+    EXPECT_FALSE(report.outcome.ok());
+    EXPECT_TRUE(run.world.files.written.empty());
+    EXPECT_FALSE(run.world.clipboard.text);
+    EXPECT_EQ(run.world.log.lines.back(),
+              u"'  Nothing was written or copied: the input was changed by another program "
+              u"during the run; convert again once it is complete");
+}
+
 TEST(ConversionRun, EachRunStartsAfreshAndTheLastOneStays) {
     SelectedFiles run;
     run.convert(ConversionMode::Join);

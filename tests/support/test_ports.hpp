@@ -33,7 +33,11 @@ class MemoryFiles final : public InputFiles, public Destination, public FileIden
         if (file == files.end()) {
             return {Outcome::failure(u"No such file or directory"), {}};
         }
-        return {Outcome::success(), file->second};
+        InputBytes input{Outcome::success(), file->second};
+        if (changing.count(path) > 0) {
+            input.unchanged = [] { return false; };
+        }
+        return input;
     }
 
     Outcome replaceWith(const Text& path, TextView document) override {
@@ -54,6 +58,7 @@ class MemoryFiles final : public InputFiles, public Destination, public FileIden
     std::map<Text, Text> written;
     std::set<std::pair<Text, Text>> links;
     Text unwritable;
+    std::set<Text> changing; // inputs another program writes to while they are converted
 };
 
 class MemoryClipboard final : public Clipboard {
