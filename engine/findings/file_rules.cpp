@@ -22,6 +22,31 @@ void findFileKind(const ExaminedProgram& program, FileFindings& found) {
     }
 }
 
+namespace {
+
+// " (a, b, c)": the first data symbols in the section, by address, and how
+// many more there are.
+std::string variablesIn(const ElfFile& elf, const elf32::Section& section) {
+    constexpr std::size_t named = 3;
+    auto first = std::lower_bound(
+        elf.objects.begin(), elf.objects.end(), section.address,
+        [](const ElfObject& object, std::uint32_t a) { return object.address < a; });
+    std::string names;
+    std::size_t count = 0;
+    for (auto at = first; at != elf.objects.end() && at->address - section.address < section.size;
+         ++at) {
+        if (!at->name.empty() && ++count <= named) {
+            names += (names.empty() ? "" : ", ") + printable(at->name);
+        }
+    }
+    if (count > named) {
+        names += " and " + std::to_string(count - named) + " more";
+    }
+    return names.empty() ? "" : " (" + names + ")";
+}
+
+} // namespace
+
 void findDataSections(const ExaminedProgram& program, FileFindings& found) {
     for (const elf32::Section& section : program.elf().sections.sections) {
         if (section.size > 0 && isDataSection(section.name)) {
@@ -29,8 +54,9 @@ void findDataSections(const ExaminedProgram& program, FileFindings& found) {
                 FindingKind::DataSection,
                 [&] {
                     return hex8(section.address) + ": section " + printable(section.name) +
-                           " holds " + std::to_string(section.size) +
-                           " bytes that are not in the output; avoid global and static "
+                           " holds " + std::to_string(section.size) + " bytes" +
+                           variablesIn(program.elf(), section) +
+                           " that are not in the output; avoid global and static "
                            "variables, string literals and constant tables";
                 },
                 section.address);

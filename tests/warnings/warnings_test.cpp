@@ -48,6 +48,9 @@ const std::string leavesBlock = " leaves the block: an absolute call outside the
                                 "window is not rewritten";
 const std::string notInOutput = " bytes that are not in the output; avoid global and static "
                                 "variables, string literals and constant tables";
+// A data section's finding after the variables the symbol table places in it.
+const std::string notInData = " that are not in the output; avoid global and static variables, "
+                              "string literals and constant tables";
 const std::string absolute = ": absolute addressing, wrong once the block is moved";
 const std::string keepData = "; keep data in local variables";
 const std::string setInCode = "; set the values in code, as assignments or a loop (an initialised "
@@ -121,9 +124,9 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
           "the BASIC program calls"}},
         {"globals.elf",
          merge,
-         {"A0000000: section .data holds 16" + notInOutput,
-          "9D000060: section .rodata holds 16" + notInOutput,
-          "A0000010: section .bss holds 16" + notInOutput,
+         {"A0000000: section .data holds 16 bytes (counter)" + notInData,
+          "9D000060: section .rodata holds 16 bytes (table)" + notInData,
+          "A0000010: section .bss holds 16 bytes (scratch)" + notInData,
           "9D000008 (bump): lui 9D00 and the addiu at 9D00000C load the address 9D000060 (table) "
           "in "
           ".rodata" +
@@ -136,8 +139,8 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
               absolute + keepData}},
         {"smalldata.elf",
          join,
-         {"A0000000: section .sdata holds 4" + notInOutput,
-          "A0000004: section .sbss holds 4" + notInOutput}},
+         {"A0000000: section .sdata holds 4 bytes (hits)" + notInData,
+          "A0000004: section .sbss holds 4 bytes (misses)" + notInData}},
         {"pointers.elf",
          merge,
          {"9D000018 (pick): lui 9D00 and the addiu at 9D000020 load the address 9D000000 (inc) in "
@@ -195,7 +198,7 @@ TEST(RelocationWarnings, EachCompiledFixtureGivesExactlyItsWarnings) {
         {"nojumptable.elf", join, {}},
         {"lookup.elf",
          join,
-         {"9D000030: section .rodata holds 16" + notInOutput,
+         {"9D000030: section .rodata holds 16 bytes (squares)" + notInData,
           "9D00000C (square_digit): lui 9D00 and the addiu at 9D000010 load the address 9D000030 "
           "(squares) in .rodata" +
               absolute + setInCode}},
