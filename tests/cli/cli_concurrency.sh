@@ -81,4 +81,32 @@ for change in written_in_place cut_in_its_last_page; do
         [[ -z $(leftovers) ]] || fail "$change, $option: $(leftovers) was left behind"
     done
 done
+# An editor's save in the instant before the program is replaced, held there
+# by strace: by rename or in place, the save is kept and the run refuses.
+saved_by_rename() { printf 'CSUB edited\r\nEND CSUB\r\n' >saved.bas && mv saved.bas program.bas; }
+saved_in_place() { printf 'CSUB edited\r\nEND CSUB\r\n' >program.bas; }
+if strace -o /dev/null true 2>/dev/null; then
+    for save in saved_by_rename saved_in_place; do
+        printf 'CSUB other\r\nEND CSUB\r\n' >program.bas
+        strace -o /dev/null -e trace=renameat2,renameat,rename \
+            -e inject=renameat2,renameat,rename:delay_enter=5000000 \
+            "$cli" merge -q "$fixtures/leaves.elf" --into program.bas 2>err &
+        traced=$!
+        until [[ -n $(leftovers) ]]; do
+            kill -0 "$traced" 2>/dev/null || fail "$save: the run ended before its rename"
+            sleep 0.01
+        done
+        "$save"
+        status=0
+        wait "$traced" || status=$?
+        ((status == 1)) || fail "$save: exit status $status ($(cat err))"
+        [[ $(cat err) == "derirazazevu-cli: program.bas: not written: the file was changed by \
+another program during the run; convert again to add the blocks to its new text" ]] ||
+            fail "$save: standard error: $(cat err)"
+        [[ $(cat program.bas) == $'CSUB edited\r\nEND CSUB\r' ]] || fail "$save: the save was lost"
+        [[ -z $(leftovers) ]] || fail "$save: $(leftovers) was left behind"
+    done
+else
+    echo "no strace: the editor's save before the rename is not tried"
+fi
 echo "cli concurrency: ok"
