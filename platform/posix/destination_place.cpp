@@ -14,9 +14,12 @@ namespace {
 
 constexpr int linkHops = 40;
 
-// A folder that is only passed through; O_PATH needs no right to read it.
+// A folder that is only passed through; O_PATH (O_SEARCH elsewhere) needs no
+// right to read it.
 #ifdef O_PATH
 constexpr int passingFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int passingFlags = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
 #else
 constexpr int passingFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
