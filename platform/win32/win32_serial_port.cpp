@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <io.h>
 #include <iterator>
 
@@ -62,23 +63,48 @@ class Win32SerialLine final : public SerialLine {
     }
 
     Outcome read(std::vector<std::uint8_t>& into, int milliseconds) override {
-        ULONGLONG end =
-            GetTickCount64() + static_cast<ULONGLONG>(milliseconds < 0 ? 0 : milliseconds);
-        std::array<std::uint8_t, 4096> bytes{};
-        for (;;) {
-            DWORD count = 0;
-            if (!ReadFile(handle_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count,
-                          nullptr)) {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point now = Clock::now();
+        Clock::time_point end =
+            now + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
+        // An answer often comes within a moment of what was sent: the port
+        // is looked at for it without sleeping first.
+        for (Clock::time_point looked = now; looked <= now + spinTime; looked = Clock::now()) {
+            COMSTAT status{};
+            DWORD errors = 0;
+            if (!ClearCommError(handle_.get(), &errors, &status)) {
                 return failed(GetLastError());
             }
-            if (count > 0 || GetTickCount64() >= end) {
-                into.insert(into.end(), bytes.begin(), bytes.begin() + count);
-                return Outcome::success();
+            if (status.cbInQue > 0) {
+                return take(into, status.cbInQue);
+            }
+            SwitchToThread();
+        }
+        for (;;) {
+            std::size_t before = into.size();
+            if (Outcome taken = take(into, bufferBytes);
+                !taken.ok() || into.size() > before || Clock::now() >= end) {
+                return taken;
             }
         }
     }
 
   private:
+    static constexpr DWORD bufferBytes = 4096;
+    static constexpr std::chrono::milliseconds spinTime{2};
+
+    // Reads up to `count` bytes: at once when the port holds them, else
+    // within the poll's time.
+    Outcome take(std::vector<std::uint8_t>& into, DWORD count) {
+        std::array<std::uint8_t, bufferBytes> bytes{};
+        DWORD got = 0;
+        if (!ReadFile(handle_.get(), bytes.data(), std::min(count, bufferBytes), &got, nullptr)) {
+            return failed(GetLastError());
+        }
+        into.insert(into.end(), bytes.begin(), bytes.begin() + got);
+        return Outcome::success();
+    }
+
     static Outcome failed(DWORD error) {
         if (error == ERROR_BAD_COMMAND || error == ERROR_DEVICE_REMOVED ||
             error == ERROR_GEN_FAILURE || error == ERROR_INVALID_HANDLE ||

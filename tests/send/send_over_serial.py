@@ -721,12 +721,13 @@ def unusable_ports(folder, program, before):
          "empty.bas: the program is empty; nothing was sent"),
         (["send", "prog.bas", "--port", "NUL" if WINE else "/dev/null"], ": not a serial port"),
     ]
-    if not WINE:
-        refusals.append((["send", "prog.bas", "--port", "/dev/ptmx", "--baud", "12345"],
-                         "/dev/ptmx: the port offers no speed of 12345 baud"))
+    odd = Pair()
+    refusals.append((["send", "prog.bas", "--port", odd.port(), "--baud", "12345"],
+                     f"{odd.port()}: the port offers no speed of 12345 baud"))
     for arguments, line in refusals:
         status, err = converter(arguments, folder)
         check(" ".join(arguments), status, err, 1, line, program, before)
+    odd.close()
     if WINE:
         return
     pair = Pair()
