@@ -299,6 +299,16 @@ bool loadsJumpTable(const ExaminedProgram& program, std::uint32_t address, std::
 std::string jumpTableMessage(const ExaminedProgram& program, std::uint32_t address,
                              std::uint32_t word) {
     LoadedAddress loaded = loadedAddress(program, address, word);
+    // gcc gives a switch's jump table no symbol; a table of the program's
+    // own is one of label addresses, for a computed goto.
+    if (const ElfObject* table = program.elf().objectCovering(loaded.completed->address);
+        table && !table->name.empty()) {
+        return completedText(program, word, loaded) + " of a table of label addresses in " +
+               printable(loaded.section->name) + ", and the jr at " + hex8(*loaded.jump) +
+               " jumps through it (a computed goto): the table holds absolute addresses of the "
+               "code, wrong once the block is moved; use a switch in place of the goto, and "
+               "compile with -fno-jump-tables";
+    }
     return completedText(program, word, loaded) + " of a switch's jump table in " +
            printable(loaded.section->name) + ", and the jr at " + hex8(*loaded.jump) +
            " jumps through it: the table holds absolute addresses of the code, wrong once the "

@@ -406,6 +406,7 @@ TEST(Emulation, EachBuildMistakeFailsMovedAndItsNamedFixRunsMoved) {
         {"wordtable.elf", merge, "wordoffsets.elf", merge, {"pick", {1}, 20}},
         {"cswtch.elf", merge, "switchcode.elf", merge, {"code_of", {2}, 91}},
         {"fptable.elf", merge, "fpswitch.elf", merge, {"apply", {2, 20}, 40}},
+        {"labels.elf", merge, "labelswitch.elf", merge, {"step", {2}, 33}},
     };
     for (const Mistake& m : mistakes) {
         SCOPED_TRACE(m.broken + " and " + m.fixed);

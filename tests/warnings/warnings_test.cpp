@@ -312,6 +312,12 @@ TEST(RelocationWarnings, EachBuildMistakeIsNamedWithAFixThatRemovesIt) {
          "(CSWTCH.1) in .rodata: absolute addressing, wrong once the block is moved; gcc made a "
          "table of a switch's values (CSWTCH): compile with -fno-tree-switch-conversion "
          "-fno-jump-tables"},
+        {"labels.elf", "labelswitch.elf", merge, FindingKind::JumpTable, 1,
+         "9D000004 (step): lui 9D00 and the addiu at 9D000008 load the address 9D000070 "
+         "(targets.0) of a table of label addresses in .rodata, and the jr at 9D000014 jumps "
+         "through it (a computed goto): the table holds absolute addresses of the code, wrong "
+         "once the block is moved; use a switch in place of the goto, and compile with "
+         "-fno-jump-tables"},
         {"fptable.elf", "fpswitch.elf", merge, FindingKind::AbsoluteAddress, 1,
          "9D000028 (apply): lui 9D00 and the addiu at 9D00002C load the address 9D000090 "
          "(table.0) in .rodata: absolute addressing, wrong once the block is moved; a table of "
