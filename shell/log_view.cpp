@@ -90,19 +90,22 @@ void insertInPieces(HWND control, const Text& text, std::chrono::milliseconds pa
     InvalidateRect(control, nullptr, TRUE);
 }
 
-// The caret stays at the end for typing, but the view shows the lines from
-// their start: a long last line would scroll every other out of sight.
+// The caret stays at the end for typing, and the view where the last line
+// was written.
 void putCaretAtTheEnd(HWND control) {
     LRESULT end = endOfText(control);
     CHARRANGE caret{static_cast<LONG>(end), static_cast<LONG>(end)};
     SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
 }
 
-void showLinesFromTheirStart(HWND control) {
-    POINT scroll{};
-    SendMessageW(control, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
-    scroll.x = 0;
-    SendMessageW(control, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+// After the text went in with the drawing off: the view shows the caret's
+// line, the last, with the scroll bars as they now stand, and the lines from
+// their start, as a long last line would scroll every other out of sight.
+// Only the horizontal position is set: the control's scroll position
+// messages hold 16 bits, which a long log's vertical position exceeds.
+void showTheLastLine(HWND control) {
+    SendMessageW(control, EM_SCROLLCARET, 0, 0);
+    SendMessageW(control, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
 }
 
 // Each line break or line rewritten in the middle of a long log costs time in
@@ -263,10 +266,9 @@ bool RichEditLog::rewriteKept() {
                      reinterpret_cast<LPARAM>(platform::wideChars(text)));
     }
     putCaretAtTheEnd(control_);
-    SendMessageW(control_, EM_SCROLLCARET, 0, 0);
-    showLinesFromTheirStart(control_);
     SendMessageW(control_, EM_HIDESELECTION, FALSE, 0);
     SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+    showTheLastLine(control_);
     InvalidateRect(control_, nullptr, TRUE);
     SendMessageW(control_, EM_SETMODIFY, FALSE, 0);
     shown_ = std::move(pending_);
@@ -279,7 +281,7 @@ void RichEditLog::insertPending() {
     SendMessageW(control_, EM_HIDESELECTION, TRUE, 0);
     putCaretAtTheEnd(control_);
     insertInPieces(control_, pending_, paintInterval_, [this] { destroyRetired(); });
-    showLinesFromTheirStart(control_);
+    showTheLastLine(control_);
     SendMessageW(control_, EM_HIDESELECTION, FALSE, 0);
     if (shown) {
         SendMessageW(control_, EM_SETMODIFY, FALSE, 0);

@@ -234,5 +234,47 @@ TEST_F(LogViewTest, ALongLastLineLeavesTheViewAtTheStartOfTheLines) {
     EXPECT_TRUE(controlText(window.log()).ends_with(u"x!"));
 }
 
+// Where the log's view stands: its first visible line, its vertical scroll
+// bar and its horizontal scroll position.
+struct LogViewPlace {
+    LRESULT firstVisible;
+    SCROLLINFO bar;
+    LONG scrollX;
+};
+
+LogViewPlace viewPlace(HWND control) {
+    LogViewPlace place{};
+    place.firstVisible = SendMessageW(control, EM_GETFIRSTVISIBLELINE, 0, 0);
+    place.bar.cbSize = sizeof(place.bar);
+    place.bar.fMask = SIF_ALL;
+    GetScrollInfo(control, SB_VERT, &place.bar);
+    POINT scroll{};
+    SendMessageW(control, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    place.scrollX = scroll.x;
+    return place;
+}
+
+// After a run the view shows where the last line was written, whatever the
+// log's length (far beyond the 16 bits of the control's scroll position at
+// thousands of lines), from the lines' start, and the scroll bar tells it.
+TEST_F(LogViewTest, TheViewEndsOnTheLastLineWithItsScrollBar) {
+    for (int count : {60, 9000}) {
+        for (bool rerun : {false, true}) {
+            SCOPED_TRACE(std::to_string(count) + (rerun ? " lines, rerun" : " lines"));
+            rerun ? log.clearAtFlush() : log.clear();
+            log.appendLine(numberedLines(u"line ", count) + (rerun ? u" again" : u""));
+            log.appendLine(Text(300, u'x'));
+            log.flush();
+            LogViewPlace place = viewPlace(window.log());
+            EXPECT_GT(place.firstVisible, 0);
+            EXPECT_TRUE(testing::showsLastLine(window.log()));
+            EXPECT_GT(place.bar.nPage, 0u);
+            EXPECT_GT(place.bar.nMax, static_cast<int>(place.bar.nPage)) << "the bar has a thumb";
+            EXPECT_GT(place.bar.nPos, 0);
+            EXPECT_EQ(place.scrollX, 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace dz::shell

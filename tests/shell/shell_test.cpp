@@ -2,6 +2,7 @@
 
 #include "platform/win32/win32_text.hpp"
 #include "shell/command_line.hpp"
+#include "tests/shell/large_elf.hpp"
 #include "tests/shell/window_harness.hpp"
 #include "tests/support/scratch_folder.hpp"
 
@@ -171,6 +172,19 @@ TEST_F(ShellTest, JoinThenMergeShowOnlyTheLastRunAndTheFileHoldsItsDocument) {
     EXPECT_TRUE(contains(documentLines(merged), u"CSUB calls"));
     expectLogShowsDocument(merged);
     EXPECT_EQ(test::readBytes(destination), toUtf8(merged));
+}
+
+// After a long run, and a short one after it, the log's view ends on its last
+// line: the end of the document, or the run's last finding.
+TEST_F(ShellTest, AfterARunTheLogShowsItsLastLine) {
+    Text large = folder.text(u"large.elf");
+    test::writeBytes(large, largeElf(256 * 1024));
+    for (const Text& input : {large, tailcall}) {
+        SCOPED_TRACE(toUtf8(input));
+        select(input, folder.text(u"out.bas"));
+        press(mergeId);
+        EXPECT_TRUE(showsLastLine(shell.window.log()));
+    }
 }
 
 TEST_F(ShellTest, EachRunReadsTheKeywordChoiceAfresh) {

@@ -140,4 +140,24 @@ void click(HWND control) {
     SendMessageW(control, BM_CLICK, 0, 0);
 }
 
+namespace {
+
+LONG lineTop(HWND richEdit, LRESULT line) {
+    POINTL point{};
+    SendMessageW(richEdit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point),
+                 SendMessageW(richEdit, EM_LINEINDEX, line, 0));
+    return point.y;
+}
+
+} // namespace
+
+bool showsLastLine(HWND richEdit) {
+    RECT rect{};
+    SendMessageW(richEdit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+    LRESULT last = SendMessageW(richEdit, EM_GETLINECOUNT, 0, 0) - 1;
+    LONG top = lineTop(richEdit, last);
+    LONG height = last > 0 ? top - lineTop(richEdit, last - 1) : 0;
+    return top >= rect.top && top + height <= rect.bottom;
+}
+
 } // namespace dz::shell::testing

@@ -34,6 +34,8 @@ Text fixturePath(const char* name);
 // The control's text with each paragraph break shown as "\n".
 Text controlText(HWND richEdit);
 std::vector<Text> logLines(HWND richEdit);
+// Whether the rich edit's last line stands whole in its view.
+bool showsLastLine(HWND richEdit);
 
 Text clipboardText();
 void putClipboardMarker(TextView marker);
