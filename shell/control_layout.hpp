@@ -36,6 +36,8 @@ struct ControlLayout {
     ControlPlace place; // in client coordinates
 };
 
+inline constexpr DWORD mainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+
 inline constexpr int clientWidth = 780;
 inline constexpr int clientHeight = 640;
 
@@ -55,9 +57,31 @@ inline constexpr ControlLayout controlLayout[] = {
 // where its caption needs more room than the table gives it.
 ControlPlace placeAtDpi(const ControlLayout& control, int dpi, HFONT font);
 
+// The window laid out at a DPI within the room its client area has on the
+// screen (the work area less the window's frame): the DPI the controls are
+// laid out at, the screen's unless the row above the log would not fit across
+// even so; the client size; and the log's place. Where the window would
+// stand out of the work area, the log is made smaller by as much, and
+// nothing else moves.
+struct FittedLayout {
+    int dpi;
+    SIZE client;
+    ControlPlace log;
+};
+
+FittedLayout fittedLayout(int dpi, SIZE room);
+
+// Where the control stands in the fitted layout, in this font (null: the
+// stock dialog font).
+ControlPlace placeInLayout(const ControlLayout& control, const FittedLayout& layout, HFONT font);
+
+// The room for the client area of a window of this style at this DPI in a
+// work area.
+SIZE clientRoom(const RECT& workArea, DWORD style, int dpi);
+
 // "client WIDTH HEIGHT", then a line "ID X Y WIDTH HEIGHT CAPTION" per
-// control, each ending in LF, at the system's DPI: for scripts that click the
-// controls.
+// control, each ending in LF, at the system's DPI on the primary screen's
+// work area: for scripts that click the controls.
 std::string layoutReport();
 
 } // namespace dz::shell

@@ -14,7 +14,7 @@ namespace dz::shell {
 namespace {
 
 constexpr wchar_t windowClass[] = L"DeriraZazevuMainWindow";
-constexpr DWORD windowStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+constexpr DWORD windowStyle = mainWindowStyle;
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -95,9 +95,25 @@ SIZE clientSize(int dpi) {
     return {atDpi(clientWidth, dpi), atDpi(clientHeight, dpi)};
 }
 
-// A window larger than the screen goes to its corner.
-int centred(int screen, int outer) {
-    return (screen - std::min(screen, outer)) / 2;
+RECT workAreaOf(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) {
+        RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        return work;
+    }
+    return info.rcWork;
+}
+
+// A window larger than the work area goes to its corner.
+int centred(LONG start, LONG end, int outer) {
+    return static_cast<int>(start + (end - start - std::min<LONG>(end - start, outer)) / 2);
+}
+
+// As near the place wanted as the work area lets the window stand whole.
+int within(LONG wanted, LONG start, LONG end, int outer) {
+    return static_cast<int>(std::max(start, std::min<LONG>(wanted, end - outer)));
 }
 
 HWND createControl(HWND parent, const ControlLayout& control, ControlPlace place) {
@@ -119,11 +135,11 @@ WPARAM shownFont(HFONT guiFont) {
                                                        : GetStockObject(DEFAULT_GUI_FONT));
 }
 
-// The controls in tab order at this DPI, in the dialog font.
-void createControls(HWND parent, int dpi, HFONT guiFont) {
+// The controls in tab order in the layout, in the dialog font.
+void createControls(HWND parent, const FittedLayout& layout, HFONT guiFont) {
     for (const ControlLayout& control : controlLayout) {
-        SendMessageW(createControl(parent, control, placeAtDpi(control, dpi, guiFont)), WM_SETFONT,
-                     shownFont(guiFont), FALSE);
+        SendMessageW(createControl(parent, control, placeInLayout(control, layout, guiFont)),
+                     WM_SETFONT, shownFont(guiFont), FALSE);
     }
 }
 
@@ -149,14 +165,16 @@ MainWindow::MainWindow() {
     }
     HWND hwnd = hwnd_.get();
     int dpi = windowDpi(hwnd); // of the screen the window went to
-    outer = outerSize(clientSize(dpi), windowStyle, dpi);
-    MoveWindow(hwnd, centred(GetSystemMetrics(SM_CXSCREEN), outer.cx),
-               centred(GetSystemMetrics(SM_CYSCREEN), outer.cy), outer.cx, outer.cy, FALSE);
+    RECT work = workAreaOf(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
+    FittedLayout layout = fittedLayout(dpi, clientRoom(work, windowStyle, dpi));
+    outer = outerSize(layout.client, windowStyle, dpi);
+    MoveWindow(hwnd, centred(work.left, work.right, outer.cx),
+               centred(work.top, work.bottom, outer.cy), outer.cx, outer.cy, FALSE);
     ShowWindow(hwnd, SW_SHOWNORMAL);
-    guiFont_.reset(guiFontForDpi(dpi));
-    createControls(hwnd, dpi, guiFont_.get());
+    guiFont_.reset(guiFontForDpi(layout.dpi));
+    createControls(hwnd, layout, guiFont_.get());
     SendMessageW(GetDlgItem(hwnd, csubId), BM_SETCHECK, BST_CHECKED, 0);
-    logFont_.reset(createLogFont(dpi));
+    logFont_.reset(createLogFont(layout.dpi));
     if (logFont_ != nullptr) {
         SendMessageW(log(), WM_SETFONT, reinterpret_cast<WPARAM>(logFont_.get()), FALSE);
     }
@@ -164,24 +182,29 @@ MainWindow::MainWindow() {
 }
 
 void MainWindow::followDpi(int dpi, const RECT& suggested) {
-    OwnedFont guiFont(guiFontForDpi(dpi));
+    RECT work = workAreaOf(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
+    FittedLayout layout = fittedLayout(dpi, clientRoom(work, windowStyle, dpi));
+    OwnedFont guiFont(guiFontForDpi(layout.dpi));
     for (const ControlLayout& control : controlLayout) {
         HWND hwnd = GetDlgItem(hwnd_.get(), control.id);
-        ControlPlace place = placeAtDpi(control, dpi, guiFont.get());
+        ControlPlace place = placeInLayout(control, layout, guiFont.get());
         SetWindowPos(hwnd, nullptr, place.x, place.y, place.width, place.height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         if (control.kind != ControlKind::log) {
             SendMessageW(hwnd, WM_SETFONT, shownFont(guiFont.get()), TRUE);
         }
     }
-    OwnedFont logFont(createLogFont(dpi));
+    OwnedFont logFont(createLogFont(layout.dpi));
     if (logFont != nullptr) {
         SendMessageW(log(), WM_SETFONT, reinterpret_cast<WPARAM>(logFont.get()), TRUE);
         logFont_ = std::move(logFont);
     }
     guiFont_ = std::move(guiFont);
-    SetWindowPos(hwnd_.get(), nullptr, suggested.left, suggested.top,
-                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+    // The size is the layout's, which fits the work area where the one the
+    // system suggests, the window scaled, may not.
+    SIZE outer = outerSize(layout.client, windowStyle, dpi);
+    SetWindowPos(hwnd_.get(), nullptr, within(suggested.left, work.left, work.right, outer.cx),
+                 within(suggested.top, work.top, work.bottom, outer.cy), outer.cx, outer.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -11,9 +11,10 @@
 
 namespace dz::shell {
 
-// The program's window with the controls of controlLayout at the screen's DPI, centred on
-// the screen, shown, "CSUB" selected, open to dropped files. It destroys the window, and then the
-// log's font, when it goes. It stays where it is: the window procedure holds its address.
+// The program's window with the controls of controlLayout at the screen's DPI, fitted to and
+// centred on the screen's work area (fittedLayout), shown, "CSUB" selected, open to dropped files.
+// It destroys the window, and then the log's font, when it goes. It stays where it is: the window
+// procedure holds its address.
 class MainWindow {
   public:
     MainWindow();

@@ -1,3 +1,4 @@
+#include "shell/dpi.hpp"
 #include "shell/main_window.hpp"
 
 #include "platform/win32/win32_text.hpp"
@@ -151,7 +152,8 @@ TEST_F(MainWindowTest, AClearedLogStandsWhereTheOldOneStoodAndKeepsTheFocus) {
 }
 
 // Moved to a screen of 144 DPI, the window takes the place the system
-// suggests, and its controls and fonts grow by half.
+// suggests as far as the work area lets it, and its controls and fonts grow
+// by half.
 TEST_F(MainWindowTest, ControlsAndFontsFollowTheScreensDpi) {
     RECT suggested{10, 20, 10 + 1200, 20 + 1000};
     SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144),
@@ -159,15 +161,19 @@ TEST_F(MainWindowTest, ControlsAndFontsFollowTheScreensDpi) {
     RECT outer;
     GetWindowRect(window.hwnd(), &outer);
     EXPECT_EQ(outer.left, suggested.left);
-    EXPECT_EQ(outer.bottom, suggested.bottom);
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(outer.bottom, work.bottom);
     RECT merge = clientPlace(GetDlgItem(window.hwnd(), mergeId));
     EXPECT_EQ(merge.left, 8);
     EXPECT_EQ(merge.top, 8);
     EXPECT_EQ(merge.right, 188);
     EXPECT_EQ(merge.bottom, 46);
     RECT log = clientPlace(window.log());
-    EXPECT_EQ(log.right - log.left, 1140);
-    EXPECT_EQ(log.bottom - log.top, 900);
+    if (work.bottom - work.top >= 1000 && work.right - work.left >= 1200) { // the window fits
+        EXPECT_EQ(log.right - log.left, 1140);
+        EXPECT_EQ(log.bottom - log.top, 900);
+    }
     LOGFONTW stock{}, shown{};
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(stock), &stock);
     auto font = reinterpret_cast<HGDIOBJ>(
@@ -176,6 +182,73 @@ TEST_F(MainWindowTest, ControlsAndFontsFollowTheScreensDpi) {
     GetObjectW(font, sizeof(shown), &shown);
     EXPECT_EQ(shown.lfHeight, MulDiv(stock.lfHeight, 144, 96));
     expectLogPresentation(window.log());
+}
+
+// At any DPI on this screen the whole window stands in the work area, every
+// control within the client area: the log is made smaller where the scaled
+// window would not fit, and the buttons keep their places while the row of
+// them fits across.
+TEST_F(MainWindowTest, TheWindowFitsTheWorkAreaAtAnyDpi) {
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    for (int dpi : {96, 144, 168, 192}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        SIZE scaled =
+            outerSize({atDpi(clientWidth, dpi), atDpi(clientHeight, dpi)}, mainWindowStyle, dpi);
+        RECT suggested{work.left, work.top, work.left + scaled.cx, work.top + scaled.cy};
+        SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        RECT outer, client;
+        GetWindowRect(window.hwnd(), &outer);
+        GetClientRect(window.hwnd(), &client);
+        EXPECT_GE(outer.left, work.left);
+        EXPECT_GE(outer.top, work.top);
+        EXPECT_LE(outer.right, work.right);
+        EXPECT_LE(outer.bottom, work.bottom);
+        bool fits = scaled.cx <= work.right - work.left && scaled.cy <= work.bottom - work.top;
+        bool rowFits = scaled.cx - atDpi(clientWidth - 705, dpi) <= work.right - work.left;
+        for (const ControlLayout& control : controlLayout) {
+            RECT place = clientPlace(GetDlgItem(window.hwnd(), control.id));
+            EXPECT_LE(place.right, client.right) << control.id;
+            EXPECT_LE(place.bottom, client.bottom) << control.id;
+            if (control.kind == ControlKind::log) {
+                EXPECT_EQ(fits, place.right - place.left == atDpi(control.place.width, dpi) &&
+                                    place.bottom - place.top == atDpi(control.place.height, dpi));
+            } else if (rowFits) {
+                EXPECT_EQ(place.left, atDpi(control.place.x, dpi)) << control.id;
+                EXPECT_EQ(place.top, atDpi(control.place.y, dpi)) << control.id;
+            }
+        }
+    }
+}
+
+// The layout within the room of the screens users have, at the DPIs they
+// use: the client area fits, the controls stand inside it, the log alone
+// shrinks while the row above it fits across at the screen's DPI.
+TEST(FittedLayoutTest, TheLogShrinksUntilTheWindowFits) {
+    const SIZE rooms[] = {{1904, 1001}, {1904, 1041}, {1264, 945}, {1264, 985}, {1350, 689}};
+    for (int dpi : {96, 120, 144, 168, 192, 240}) {
+        for (SIZE room : rooms) {
+            SCOPED_TRACE(std::to_string(dpi) + " DPI in " + std::to_string(room.cx) + "x" +
+                         std::to_string(room.cy));
+            FittedLayout layout = fittedLayout(dpi, room);
+            EXPECT_LE(layout.client.cx, room.cx);
+            EXPECT_LE(layout.client.cy, room.cy);
+            EXPECT_LE(layout.log.x + layout.log.width, layout.client.cx);
+            EXPECT_LE(layout.log.y + layout.log.height, layout.client.cy);
+            EXPECT_EQ(layout.dpi == dpi, atDpi(705, dpi) <= room.cx);
+            EXPECT_EQ(layout.log.x, atDpi(controlLayout[0].place.x, layout.dpi));
+            EXPECT_EQ(layout.log.y, atDpi(controlLayout[0].place.y, layout.dpi));
+            if (atDpi(clientWidth, dpi) <= room.cx && atDpi(clientHeight, dpi) <= room.cy) {
+                EXPECT_EQ(layout.client.cx, atDpi(clientWidth, dpi));
+                EXPECT_EQ(layout.client.cy, atDpi(clientHeight, dpi));
+            }
+            for (const ControlLayout& control : controlLayout) {
+                ControlPlace place = placeInLayout(control, layout, nullptr);
+                EXPECT_LE(place.x + place.width, layout.client.cx) << control.id;
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowTest, CloseEndsTheLoopAndLeavesTheWindowToTheShutdown) {
