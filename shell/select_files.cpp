@@ -7,10 +7,26 @@ void selectFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView&
     askFiles(selection, dialogs, log, std::nullopt);
 }
 
+platform::FileDialogRequest elfFileRequest() {
+    return {u".ELF file", u"ELF File|*.elf|All files (*.*)|*.*", {}};
+}
+
+platform::FileDialogRequest requestAfterRefusal(const Text& path, const Text& reason) {
+    std::size_t separator = path.find_last_of(u"\\/");
+    Text name = separator == Text::npos ? path : path.substr(separator + 1);
+    Text folder = separator == Text::npos ? Text{} : path.substr(0, separator);
+    if (folder.size() == 2 && folder[1] == u':') {
+        folder += u'\\'; // the drive's root, not its current folder
+    }
+    platform::FileDialogRequest request = elfFileRequest();
+    request.title = u"Cannot take " + name + u": " + reason + u" - choose the .ELF file";
+    request.initialFolder = std::move(folder);
+    return request;
+}
+
 void askFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log,
-              const std::optional<Text>& destination) {
-    selection.inputPath =
-        dialogs.askOpenPath({u".ELF file", u"ELF File|*.elf|All files (*.*)|*.*"});
+              const std::optional<Text>& destination, const platform::FileDialogRequest& request) {
+    selection.inputPath = dialogs.askOpenPath(request);
     if (destination) {
         takeDestination(selection, *destination);
     }
@@ -30,8 +46,8 @@ void takeDestination(FileSelection& selection, const Text& destination) {
 }
 
 void askDestination(FileSelection& selection, const ShellDialogs& dialogs) {
-    DestinationName destination =
-        nameDestination(dialogs.askSavePath({u".BAS file", u"BAS File|*.bas|All files (*.*)|*.*"}));
+    DestinationName destination = nameDestination(
+        dialogs.askSavePath({u".BAS file", u"BAS File|*.bas|All files (*.*)|*.*", {}}));
     selection.outputPath = std::move(destination.outputPath);
     selection.baseName = std::move(destination.baseName);
 }

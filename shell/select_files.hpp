@@ -13,11 +13,20 @@ namespace dz::shell {
 // destination.
 void selectFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log);
 
-// Asks for the ELF file as selectFiles does, without emptying the log first,
-// and takes the destination given, or else asks for it. Cancelling keeps the
-// log and, when one was given, takes the destination all the same.
+// What the open dialog asks for the ELF file with.
+platform::FileDialogRequest elfFileRequest();
+
+// The open dialog's request after the file at this path was refused: its
+// title says why, and it opens in the file's folder.
+platform::FileDialogRequest requestAfterRefusal(const Text& path, const Text& reason);
+
+// Asks for the ELF file as selectFiles does (with this request), without
+// emptying the log first, and takes the destination given, or else asks for
+// it. Cancelling keeps the log and, when one was given, takes the
+// destination all the same.
 void askFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log,
-              const std::optional<Text>& destination);
+              const std::optional<Text>& destination,
+              const platform::FileDialogRequest& request = elfFileRequest());
 
 // The destination given: its path with ".bas" when its name has no ".", and
 // the block name.

@@ -105,10 +105,14 @@ void startUp(Shell& shell, const std::vector<Text>& files) {
         if (files.size() > 1) {
             destination = files[1];
         }
-        if (!takeFiles(shell.selection, shell.dialogs, shell.log, files[0], destination)) {
-            // The refusal shows while the open dialog asks for the input.
+        if (std::optional<Text> refused =
+                takeFiles(shell.selection, shell.dialogs, shell.log, files[0], destination)) {
+            // The refusal shows in the log, and in the title of the open
+            // dialog, which covers the log while it asks for the input; the
+            // dialog opens in the refused file's folder.
             shell.log.flush();
-            askFiles(shell.selection, shell.dialogs, shell.log, destination);
+            askFiles(shell.selection, shell.dialogs, shell.log, destination,
+                     requestAfterRefusal(files[0], *refused));
         }
         shell.log.flush();
     }

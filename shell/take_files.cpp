@@ -20,15 +20,15 @@ std::optional<Text> inputProblem(const Text& path) {
 
 } // namespace
 
-bool takeFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log,
-               const Text& inputPath, const std::optional<Text>& destination) {
+std::optional<Text> takeFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log,
+                              const Text& inputPath, const std::optional<Text>& destination) {
     if (std::optional<Text> problem = inputProblem(inputPath)) {
         Text line = u"'  Cannot take " + inputPath + u": " + *problem;
         if (!selection.inputPath.empty()) {
             line += u"; the files chosen before stay";
         }
         log.appendLine(line);
-        return false;
+        return problem;
     }
     selection.inputPath = inputPath;
     if (destination) {
@@ -37,7 +37,7 @@ bool takeFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& l
         askDestination(selection, dialogs);
     }
     logSelection(selection, log);
-    return true;
+    return std::nullopt;
 }
 
 } // namespace dz::shell

@@ -15,8 +15,9 @@ namespace dz::shell {
 // selection stays as it was. Otherwise it becomes the input; the destination
 // is the one given (".bas" appended when its name has no "."), else the one
 // chosen before, else the one the save dialog asks for; and the log shows the
-// selection as after "New". Returns whether the input was taken.
-bool takeFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log,
-               const Text& inputPath, const std::optional<Text>& destination);
+// selection as after "New". Returns why the input was refused; nothing when
+// it was taken.
+std::optional<Text> takeFiles(FileSelection& selection, const ShellDialogs& dialogs, LogView& log,
+                              const Text& inputPath, const std::optional<Text>& destination);
 
 } // namespace dz::shell

@@ -44,7 +44,7 @@ HWND dialogOwner() {
 void buildFileDialog(FileDialogRecord& dialog, const FileDialogRequest& request, HWND owner) {
     dialog.title = request.title;
     dialog.filter = nulSeparated(request.filter);
-    dialog.initialDir.clear();
+    dialog.initialDir = request.initialFolder;
     dialog.path.assign(pathCapacity, L'\0');
     OPENFILENAMEW& record = dialog.record;
     record = OPENFILENAMEW{};

@@ -14,7 +14,8 @@ namespace dz::platform {
 
 struct FileDialogRequest {
     Text title;
-    Text filter; // "display|pattern|display|pattern"
+    Text filter;        // "display|pattern|display|pattern"
+    Text initialFolder; // empty: the one the system chooses (the last used)
 };
 
 // The foreground window when it belongs to this process, otherwise none.

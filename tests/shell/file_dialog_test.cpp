@@ -8,6 +8,7 @@
 #include <dlgs.h>
 
 #include <cwchar>
+#include <vector>
 
 namespace dz::platform {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 TEST(FileDialogTest, RecordAsksForOneExistingFolderAndNoDefaultExtension) {
     FileDialogRecord dialog;
     HWND owner = reinterpret_cast<HWND>(0x1234);
-    buildFileDialog(dialog, {u".ELF file", u"ELF File|*.elf|All files (*.*)|*.*"}, owner);
+    buildFileDialog(dialog, {u".ELF file", u"ELF File|*.elf|All files (*.*)|*.*", {}}, owner);
     const OPENFILENAMEW& record = dialog.record;
     EXPECT_EQ(record.lStructSize, 136u);
     EXPECT_EQ(record.hwndOwner, owner);
@@ -31,16 +32,25 @@ TEST(FileDialogTest, RecordAsksForOneExistingFolderAndNoDefaultExtension) {
     EXPECT_EQ(record.lpstrDefExt, nullptr);
     EXPECT_EQ(record.Flags,
               DWORD{OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY});
+    buildFileDialog(dialog, {u".ELF file", u"ELF File|*.elf", u"C:\\work"}, owner);
+    EXPECT_STREQ(dialog.record.lpstrInitialDir, L"C:\\work");
 }
 
-// What the user types into the real dialog; a timer types it, once the
-// dialog shows, and presses Open.
+// What the user types into the real dialog whose title is dialogTitle; a
+// timer types it, once the dialog shows, and presses Open, after taking the
+// folder the dialog shows.
 Text typedName;
+Text dialogTitle;
+Text shownFolder;
 
 BOOL CALLBACK typeIntoDialog(HWND window, LPARAM) {
-    wchar_t title[32] = {};
-    GetWindowTextW(window, title, 32);
-    if (IsWindowVisible(window) && std::wcscmp(title, L".ELF file") == 0) {
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    if (IsWindowVisible(window) && fromWide(title) == dialogTitle) {
+        std::vector<wchar_t> folder(pathCapacity, L'\0');
+        SendMessageW(window, CDM_GETFOLDERPATH, folder.size(),
+                     reinterpret_cast<LPARAM>(folder.data()));
+        shownFolder = fromWide(folder.data());
         SetDlgItemTextW(window, cmb13, wideChars(typedName));
         PostMessageW(window, WM_COMMAND, IDOK, 0);
         return FALSE;
@@ -54,10 +64,13 @@ void CALLBACK answerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
     }
 }
 
-Text openWithTyped(const Text& name) {
+Text openWithTyped(const Text& name, const FileDialogRequest& request = {
+                                         u".ELF file", u"ELF File|*.elf|All files (*.*)|*.*", {}}) {
     typedName = name;
+    dialogTitle = request.title;
+    shownFolder.clear();
     SetTimer(nullptr, 0, 20, answerDialog);
-    return askOpenPath({u".ELF file", u"ELF File|*.elf|All files (*.*)|*.*"});
+    return askOpenPath(request);
 }
 
 // The system's dialog itself: a path that the dialog cannot hold counts as a
@@ -70,6 +83,20 @@ TEST(FileDialogTest, TheRealDialogTakesAPathAndCancelsOneTooLongForIt) {
                                 u"\\notes.elf");
     ASSERT_GE(longPath.size(), 260u);
     EXPECT_EQ(openWithTyped(longPath), u"");
+}
+
+// Asked for again after a refused file, the dialog says why in its title and
+// opens in the refused file's folder: a name typed alone is taken there.
+TEST(FileDialogTest, TheRealDialogOpensInTheFolderAskedForUnderItsTitle) {
+    test::ScratchFolder folder;
+    Text inside = folder.text(u"");
+    while (!inside.empty() && (inside.back() == u'\\' || inside.back() == u'/')) {
+        inside.pop_back();
+    }
+    FileDialogRequest request{u"Cannot take notes.elf: not an ELF file - choose the .ELF file",
+                              u"ELF File|*.elf|All files (*.*)|*.*", inside};
+    EXPECT_EQ(openWithTyped(u"other.elf", request), folder.text(u"other.elf"));
+    EXPECT_EQ(shownFolder, inside);
 }
 
 } // namespace

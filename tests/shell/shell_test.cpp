@@ -469,8 +469,9 @@ struct RefusedStartCase {
     Text outputPath; // relative to the test's folder; empty: none
 };
 
-// A refused input on the command line is said as such, and the open dialog asks
-// for another as at a plain start, the destination given kept.
+// A refused input on the command line is said as such, in the log and in the
+// title of the open dialog that asks for another in the refused file's
+// folder, the destination given kept.
 TEST_F(ShellTest, ARefusedFileOnTheCommandLineIsLoggedAndTheInputAskedFor) {
     test::writeBytes(folder.text(u"notes.elf"), "text\n");
     const std::vector<RefusedStartCase> cases = {
@@ -488,7 +489,9 @@ TEST_F(ShellTest, ARefusedFileOnTheCommandLineIsLoggedAndTheInputAskedFor) {
         std::vector<Text> shownAtTheDialog;
         started.dialogs.askOpenPath = [&](const platform::FileDialogRequest& request) {
             shownAtTheDialog = logLines(started.window.log());
-            EXPECT_EQ(request.title, u".ELF file");
+            EXPECT_EQ(request.title,
+                      u"Cannot take notes.elf: not an ELF file - choose the .ELF file");
+            EXPECT_EQ(request.initialFolder + u"\\", folder.text(u""));
             return example.openAnswer;
         };
         std::vector<Text> files;
