@@ -407,6 +407,7 @@ TEST(Emulation, EachBuildMistakeFailsMovedAndItsNamedFixRunsMoved) {
         {"cswtch.elf", merge, "switchcode.elf", merge, {"code_of", {2}, 91}},
         {"fptable.elf", merge, "fpswitch.elf", merge, {"apply", {2, 20}, 40}},
         {"labels.elf", merge, "labelswitch.elf", merge, {"step", {2}, 33}},
+        {"floatconst.elf", merge, "floatbits.elf", merge, {"scaled", {6}, 9}},
     };
     for (const Mistake& m : mistakes) {
         SCOPED_TRACE(m.broken + " and " + m.fixed);

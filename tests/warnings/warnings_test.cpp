@@ -324,11 +324,11 @@ TEST(RelocationWarnings, EachBuildMistakeIsNamedWithAFixThatRemovesIt) {
          "function addresses, wrong once the block is moved however it is filled: call the "
          "functions directly, from a switch or an if chain on the index"},
         {"floatconst.elf", "floatbits.elf", merge, FindingKind::AbsoluteAddress, 1,
-         "9D000000 (scale): lui 9D00 and the lwc1 at 9D000004 load the address 9D000020 in "
+         "9D000008 (scaled): lui 9D00 and the lwc1 at 9D00000C load the address 9D000030 in "
          ".rodata: absolute addressing, wrong once the block is moved" +
              floatConstant},
         {"floatconst.elf", "floatbits.elf", merge, FindingKind::DataSection, 1,
-         "9D000020: section .rodata holds 4" + notInOutput},
+         "9D000030: section .rodata holds 4" + notInOutput},
         {"wordtable.elf", "wordoffsets.elf", merge, FindingKind::CodeAddressWord, 2,
          "9D000010 (pick): the word 9D000028 is no instruction but the address of code in .text "
          "(pick): a table of code addresses, wrong once the block is moved; keep offsets from a "
