@@ -281,9 +281,11 @@ class Console:
     control it is busy for a moment after each line, and loses what comes
     meanwhile. `answer` is what it says after the Ctrl-Z."""
 
-    def __init__(self, fd, answer):
+    def __init__(self, fd, answer, storing=0.02, pause_at=None):
         self.fd = fd
         self.answer = answer
+        self.storing = storing  # seconds a line takes to store
+        self.pause_at = pause_at  # the line whose echo comes 1.5 s late
         self.saved = None
         self.lost = 0
         self.received = 0
@@ -294,7 +296,7 @@ class Console:
         """Busy with a line before its echo: what comes meanwhile, and what
         followed the line at once, is lost."""
         self.lost += following
-        time.sleep(0.02)
+        time.sleep(self.storing)
         while select.select([self.fd], [], [], 0)[0]:
             self.lost += len(os.read(self.fd, 4096))
 
@@ -321,6 +323,8 @@ class Console:
                     lines.append(line)
                     line = b""
                     self.store(len(typed) - at - 1)
+                    if len(lines) == self.pause_at:
+                        time.sleep(1.5)
                     write_all(self.fd, b"\r\n")
                     break
                 elif byte == 0x0D:
@@ -423,9 +427,18 @@ def damaged_autosave(folder, program, before):
 
 def talking_board(folder, program, before):
     """A board that keeps talking, a line or a byte every 50 ms, without
-    ever answering: each step fails after twice its wait, naming it."""
-    for method, noise in (("--autosave", b"sensor: 21.5 C\r\n"), ("--xmodem", b".")):
-        case = f"{method}, a board that keeps talking"
+    ever answering: each step fails after twice its wait, naming it; one
+    that answers with noise, as at another speed, is asked about the speed."""
+    cases = [
+        ("--autosave", b"sensor: 21.5 C\r\n", "no answer within 2 seconds while waiting for the "
+         "prompt after Ctrl-C: the board kept talking (last \"sensor: 21.5 C\")"),
+        ("--xmodem", b".", "no answer within 2 seconds while waiting for the prompt after Ctrl-C: "
+         "the board kept talking (last \"...."),
+        ("--autosave", b"\xf8\x80\x00\xfe", "no sensible answer at 115200 baud while waiting for "
+         "the prompt after Ctrl-C: is the speed right?"),
+    ]
+    for method, noise, line in cases:
+        case = f"{method}, a board that keeps saying {noise!r}"
         pair = Pair()
         port = pair.port()
         stop = threading.Event()
@@ -441,8 +454,7 @@ def talking_board(folder, program, before):
                                 folder)
         stop.set()
         thread.join()
-        check(case, status, err, 1, "no answer within 2 seconds while waiting for the prompt "
-              "after Ctrl-C: the board kept talking (last ", program, before)
+        check(case, status, err, 1, line, program, before)
         pair.close()
 
 
@@ -566,11 +578,13 @@ def watching(folder):
 
 def progress_on_a_terminal(folder, program, before):
     """On a terminal a line counts the lines sent, rewritten in place and
-    blanked at the end; elsewhere (every other case) there is none."""
+    blanked at the end, after a few seconds with the rate and the time left,
+    and tells a wait of a second or more; elsewhere (every other case) there
+    is none."""
     case = "AUTOSAVE, standard error a terminal"
     pair = Pair()
     port = pair.port()
-    console = Console(pair.master, b"Saved")
+    console = Console(pair.master, b"Saved", storing=0.12, pause_at=30)
     thread = threading.Thread(target=console.run)
     thread.start()
     terminal = Pair()
@@ -602,6 +616,11 @@ def progress_on_a_terminal(folder, program, before):
     if sender.returncode != 0 or f"{port}: line 1 of {lines} (3%)" not in text or \
             f"{port}: line {lines} of {lines} (100%)" not in text:
         fail(case, f"exit status {sender.returncode}, no progress line: {text!r}")
+    elif not re.search(f"{re.escape(port)}: line 2[0-9] of {lines} \\([0-9]+%\\), [0-9]+ bytes/s, "
+                       "[0-9]+ s left", text) or \
+            f"line 29 of {lines} (87%), " not in text or "waiting 1 s for the echo of line 30 of" \
+            not in text:
+        fail(case, f"no rate, time left or wait on the progress line: {text!r}")
     elif [line.rstrip() for line in screen] != [final, ""]:
         fail(case, f"the terminal shows {screen!r}, not the last line alone")
     pair.close()
