@@ -74,34 +74,43 @@ class ProgressLine {
         if (!shown_ || progress.total == 0) {
             return;
         }
-        counted_ = Text(unit_) + u" " + decimalText(progress.done) + u" of " +
-                   decimalText(progress.total) + u" (" +
-                   decimalText(progress.done * 100 / progress.total) + u"%)";
+        Text counted = Text(unit_) + u" " + decimalText(progress.done) + u" of " +
+                       decimalText(progress.total) + u" (" +
+                       decimalText(progress.done * 100 / progress.total) + u"%)";
         std::int64_t elapsed = clock_() - began_;
         if (elapsed >= rateAfterMilliseconds && progress.bytesDone > 0) {
             std::uint64_t perSecond =
                 progress.bytesDone * 1000 / static_cast<std::uint64_t>(elapsed);
             std::uint64_t left = progress.bytesTotal - progress.bytesDone;
-            counted_ += u", " + decimalText(perSecond) + u" bytes/s, " +
-                        decimalText(perSecond == 0 ? 0 : (left + perSecond - 1) / perSecond) +
-                        u" s left";
+            counted += u", " + decimalText(perSecond) + u" bytes/s, " +
+                       decimalText(perSecond == 0 ? 0 : (left + perSecond - 1) / perSecond) +
+                       u" s left";
         }
-        messages_.progress(port_, counted_);
+        show(counted);
     }
 
+    // The step names the block or line it waits for.
     void wait(TextView step, int waitedMilliseconds) {
-        if (!shown_) {
-            return;
+        if (shown_) {
+            show(u"waiting " + decimalText(static_cast<std::uint64_t>(waitedMilliseconds) / 1000) +
+                 u" s for " + Text(step));
         }
-        Text waiting = u"waiting " +
-                       decimalText(static_cast<std::uint64_t>(waitedMilliseconds) / 1000) +
-                       u" s for " + Text(step);
-        messages_.progress(port_, counted_.empty() ? waiting : counted_ + u"; " + waiting);
     }
 
   private:
     // Before then a rate says little.
     static constexpr std::int64_t rateAfterMilliseconds = 3000;
+    // A line that wraps on the terminal could not be rewritten in place.
+    static constexpr std::size_t columns = 79;
+
+    void show(Text message) {
+        std::size_t prefix = Messages::fileLine(port_, u"").size() - 1;
+        std::size_t room = columns > prefix ? columns - prefix : 0;
+        if (message.size() > room) {
+            message.resize(room);
+        }
+        messages_.progress(port_, message);
+    }
 
     const std::string& port_;
     TextView unit_;
@@ -109,7 +118,6 @@ class ProgressLine {
     Messages& messages_;
     const std::function<std::int64_t()>& clock_;
     std::int64_t began_;
-    Text counted_;
 };
 
 } // namespace

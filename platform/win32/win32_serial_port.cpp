@@ -108,7 +108,7 @@ class Win32SerialLine final : public SerialLine {
     static Outcome failed(DWORD error) {
         if (error == ERROR_BAD_COMMAND || error == ERROR_DEVICE_REMOVED ||
             error == ERROR_GEN_FAILURE || error == ERROR_INVALID_HANDLE ||
-            error == ERROR_OPERATION_ABORTED) {
+            error == ERROR_NOT_READY || error == ERROR_OPERATION_ABORTED) {
             return Outcome::failure(u"the port went away (the board was unplugged or reset?)");
         }
         return Outcome::failure(u"the port failed: " + systemReason(error));

@@ -79,8 +79,11 @@ class Pair:
         if self.holder:
             self.holder.kill()
             self.holder.wait()
-        os.close(self.master)
-        os.close(self.slave)
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass  # a case that took the port away closed it
 
 
 def write_all(fd, data):
@@ -281,8 +284,9 @@ class Console:
     control it is busy for a moment after each line, and loses what comes
     meanwhile. `answer` is what it says after the Ctrl-Z."""
 
-    def __init__(self, fd, answer, storing=0.02, pause_at=None):
+    def __init__(self, fd, answer, storing=0.02, pause_at=None, vanish_at=None):
         self.fd = fd
+        self.vanish_at = vanish_at  # the line at which the port goes away
         self.answer = answer
         self.storing = storing  # seconds a line takes to store
         self.pause_at = pause_at  # the line whose echo comes 1.5 s late
@@ -325,6 +329,9 @@ class Console:
                     self.store(len(typed) - at - 1)
                     if len(lines) == self.pause_at:
                         time.sleep(1.5)
+                    if len(lines) == self.vanish_at:
+                        os.close(self.fd)
+                        return
                     write_all(self.fd, b"\r\n")
                     break
                 elif byte == 0x0D:
@@ -423,6 +430,24 @@ def damaged_autosave(folder, program, before):
             fail(case, f"the console saved {console.saved!r} or is still in AUTOSAVE")
         pair.close()
         board.close()
+
+
+def vanishing_port(folder, program, before):
+    """The port goes away while the console stores line 3: the failure names
+    the step it went away in."""
+    case = "AUTOSAVE, the port goes away"
+    pair = Pair()
+    port = pair.port()
+    console = Console(pair.master, b"Saved", vanish_at=3)
+    thread = threading.Thread(target=console.run)
+    thread.start()
+    status, err = converter(["send", "prog.bas", "--port", port], folder)
+    console.stop.set()
+    thread.join()
+    lines = PROGRAM.count(b"\n")
+    check(case, status, err, 1, "the port went away (the board was unplugged or reset?) while "
+          f"waiting for the echo of line 3 of {lines}", program, before)
+    pair.close()
 
 
 def talking_board(folder, program, before):
@@ -597,20 +622,37 @@ def progress_on_a_terminal(folder, program, before):
             shown += os.read(terminal.master, 4096)
     console.stop.set()
     thread.join()
-    # The screen as a terminal shows it; Wine's console adds escapes of its own.
-    text = re.sub("\x1b\\[[?0-9;]*[A-Za-z]", "", shown.decode("utf-8", "replace"))
+    # The screen as a terminal shows it. Wine's console adds escapes of its
+    # own: it may blank the rest of a line (ESC [ K), or n characters
+    # (ESC [ n X), or move the cursor forward (ESC [ n C) in place of blanks.
+    raw = shown.decode("utf-8", "replace")
+    text = re.sub("\x1b\\[[?0-9;]*[A-Za-z]", "", raw)
     screen = [""]
     column = 0
-    for char in text:
-        if char == "\r":
-            column = 0
-        elif char == "\n":
-            screen.append("")
-            column = 0
-        else:
+    for piece in re.split("(\x1b\\[[?0-9;]*[A-Za-z])", raw):
+        escape = re.fullmatch("\x1b\\[([0-9]*)([KXC])", piece)
+        if escape:
+            count = int(escape.group(1) or 1)
             line = screen[-1].ljust(column)
-            screen[-1] = line[:column] + char + line[column + 1:]
-            column += 1
+            if escape.group(2) == "K":
+                screen[-1] = line[:column]
+            elif escape.group(2) == "X":
+                screen[-1] = line[:column] + " " * count + line[column + count:]
+            else:
+                column += count
+            continue
+        if piece.startswith("\x1b"):
+            continue
+        for char in piece:
+            if char == "\r":
+                column = 0
+            elif char == "\n":
+                screen.append("")
+                column = 0
+            else:
+                line = screen[-1].ljust(column)
+                screen[-1] = line[:column] + char + line[column + 1:]
+                column += 1
     lines = PROGRAM.count(b"\n")
     final = f"derirazazevu-cli: prog.bas: sent to {port}: {lines} lines by AUTOSAVE"
     if sender.returncode != 0 or f"{port}: line 1 of {lines} (3%)" not in text or \
@@ -618,8 +660,8 @@ def progress_on_a_terminal(folder, program, before):
         fail(case, f"exit status {sender.returncode}, no progress line: {text!r}")
     elif not re.search(f"{re.escape(port)}: line 2[0-9] of {lines} \\([0-9]+%\\), [0-9]+ bytes/s, "
                        "[0-9]+ s left", text) or \
-            f"line 29 of {lines} (87%), " not in text or "waiting 1 s for the echo of line 30 of" \
-            not in text:
+            f"line 29 of {lines} (87%), " not in text or \
+            f"{port}: waiting 1 s for the echo of line 30 of {lines}" not in text:
         fail(case, f"no rate, time left or wait on the progress line: {text!r}")
     elif [line.rstrip() for line in screen] != [final, ""]:
         fail(case, f"the terminal shows {screen!r}, not the last line alone")
@@ -813,6 +855,7 @@ def main():
                  "the interpreter answered \"[20] Error: Unknown command\"")
         damaged_autosave(folder, program, before)
         talking_board(folder, program, before)
+        vanishing_port(folder, program, before)
         refused_before_sending(folder)
         after_conversion(folder)
         if not WINE:
