@@ -88,7 +88,10 @@ saved_in_place() { printf 'CSUB edited\r\nEND CSUB\r\n' >program.bas; }
 if strace -o /dev/null true 2>/dev/null; then
     for save in saved_by_rename saved_in_place; do
         printf 'CSUB other\r\nEND CSUB\r\n' >program.bas
-        strace -o /dev/null -e trace=renameat2,renameat,rename \
+        # LeakSanitizer cannot run under ptrace: the sanitized build's leak
+        # check is left to the runs that are not traced.
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+            strace -o /dev/null -e trace=renameat2,renameat,rename \
             -e inject=renameat2,renameat,rename:delay_enter=5000000 \
             "$cli" merge -q "$fixtures/leaves.elf" --into program.bas 2>err &
         traced=$!
