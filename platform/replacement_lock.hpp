@@ -12,10 +12,10 @@ namespace dz::platform {
 // file's lock from before it reads the file until after its replacement has
 // taken the file's place, so that a run never replaces a file with a text
 // made from what it was before another run's replacement. The lock is
-// advisory, on the file itself, its links followed: flock on POSIX, on
-// Windows a lock on a byte far past any file's end, which no read or write
-// meets. Programs that do not take it (an editor) are met by the check of
-// the file's stamp before the replacement instead.
+// advisory, of the file itself, its links followed: flock on POSIX, on
+// Windows a mutex named after the file's volume and index. Programs that do
+// not take it (an editor) are met by the check of the file's stamp before
+// the replacement instead.
 class ReplacementLock {
   public:
     ReplacementLock() = default;

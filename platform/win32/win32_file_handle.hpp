@@ -22,6 +22,9 @@ class FileHandle {
         handle_ = handle;
     }
 
+    // Gives the handle up without closing it.
+    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
     bool close() {
         HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
         return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;

@@ -1,7 +1,6 @@
 #include "platform/file_watch.hpp"
 #include "platform/replacement_lock.hpp"
 #include "platform/win32/win32_device_names.hpp"
-#include "platform/win32/win32_file_handle.hpp"
 #include "platform/win32/win32_text.hpp"
 
 #include <windows.h>
@@ -10,51 +9,55 @@ namespace dz::platform {
 
 namespace {
 
-// A byte no file reaches: locking it keeps every read and write of the file
-// free, while the runs that lock it take turns.
-constexpr DWORD lockedOffsetLow = 0xFFFFFFFE;
-constexpr DWORD lockedOffsetHigh = 0x7FFFFFFF;
-
-OVERLAPPED lockedByte() {
-    OVERLAPPED place{};
-    place.Offset = lockedOffsetLow;
-    place.OffsetHigh = lockedOffsetHigh;
-    return place;
+Text hexNumber(std::uint64_t number) {
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    Text text;
+    do {
+        text.insert(text.begin(), digits[number & 0xF]);
+        number >>= 4;
+    } while (number != 0);
+    return text;
 }
 
 } // namespace
 
-// Shared every way, so that the replacement may take the file's name while
-// it is open here and other programs may read and write it.
+// A mutex named after the file's volume and index rather than a lock on the
+// file itself: Windows does not let a file that a handle holds open be
+// replaced by rename. The name belongs to the file, not to its path, so a
+// run that waited for a file that was replaced meanwhile finds a new name.
 LockAttempt tryLockFile(const SystemPath& path) {
     if (namesADevice(path)) {
         return {};
     }
-    FileHandle file(CreateFileW(wideChars(path), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) {
+    FileStamp file = stampOf(path);
+    if (!file.exists) {
         return {};
     }
-    OVERLAPPED place = lockedByte();
-    if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &place)) {
-        return {GetLastError() == ERROR_LOCK_VIOLATION ? LockTry::Busy : LockTry::Unlockable};
+    Text name = u"Local\\derirazazevu-" + hexNumber(file.volume) + u"-" + hexNumber(file.file);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, wideChars(name));
+    if (mutex == nullptr) {
+        return {};
     }
-    BY_HANDLE_FILE_INFORMATION locked;
+    DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited == WAIT_TIMEOUT) {
+        CloseHandle(mutex);
+        return {LockTry::Busy};
+    }
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        return {};
+    }
     FileStamp now = stampOf(path);
-    if (!GetFileInformationByHandle(file.get(), &locked) || !now.exists ||
-        now.volume != locked.dwVolumeSerialNumber ||
-        now.file !=
-            ((static_cast<std::uint64_t>(locked.nFileIndexHigh) << 32) | locked.nFileIndexLow)) {
+    if (!now.exists || now.volume != file.volume || now.file != file.file) {
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
         return {LockTry::Moved};
     }
-    HANDLE held = file.get();
-    file.reset(INVALID_HANDLE_VALUE); // kept open: closing it ends the lock
-    return {LockTry::Held, reinterpret_cast<std::intptr_t>(held)};
+    return {LockTry::Held, reinterpret_cast<std::intptr_t>(mutex)};
 }
 
 void releaseFileLock(std::intptr_t handle) {
+    ReleaseMutex(reinterpret_cast<HANDLE>(handle));
     CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 

@@ -125,6 +125,25 @@ Text followLinks(const Text& path) {
     return resolved;
 }
 
+// Another program that has the destination open for a moment (another run
+// looking at it while it waits its turn, a search indexer, a virus scanner)
+// makes the rename fail with a denial: it is tried again for a little while.
+DWORD moveIntoPlace(const Text& temporary, const Text& target) {
+    constexpr int attempts = 200;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(wideChars(temporary), wideChars(target),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return 0;
+        }
+        DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            attempt == attempts) {
+            return error;
+        }
+        Sleep(10);
+    }
+}
+
 } // namespace
 
 struct ReplacementFile::State {
@@ -178,9 +197,8 @@ struct ReplacementFile::State {
         if (!file.close()) {
             return GetLastError();
         }
-        if (!MoveFileExW(wideChars(temporary), wideChars(target),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return GetLastError();
+        if (DWORD failed = moveIntoPlace(temporary, target)) {
+            return failed;
         }
         committed = true;
         cleanup.remove();

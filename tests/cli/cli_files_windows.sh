@@ -22,6 +22,22 @@ ln -s real.bas link.bas
 echo old >locked.bas
 chmod a-w locked.bas # a read-only file to Windows
 
+# Runs into one program at once take turns: every block is in, and each
+# run's line is true.
+for round in 1 2 3; do
+    : >turns.bas
+    for block in 1 2 3 4; do
+        converter merge -n "block$block" --into turns.bas leaves.elf 2>"turns$block.err" &
+    done
+    wait
+    for block in 1 2 3 4; do
+        grep -q "^CSUB block$block"$'\r$' turns.bas ||
+            fail "runs at once, round $round: block$block was lost ($(cat turns*.err))"
+        grep -q "turns.bas: appended CSUB block$block" "turns$block.err" ||
+            fail "runs at once, round $round: $(cat "turns$block.err")"
+    done
+done
+
 run_case "symbolic link" 0 "" real.bas document converter join -o link.bas leaves.elf
 [[ -L link.bas ]] || fail "symbolic link: the link was replaced"
 run_case "read-only destination" 1 "derirazazevu-cli: locked.bas: not written: the file is read-only" \
