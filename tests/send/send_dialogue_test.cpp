@@ -276,6 +276,39 @@ TEST(Autosave, TakesOnlyTheLineItselfForItsEcho) {
     }
 }
 
+// Whatever byte of a line the line drops, changes or gains on its way, the
+// echo shows it and the send fails at that line, with the board at its
+// prompt and nothing saved.
+TEST(Autosave, FailsOnEveryDamagedByteOfALine) {
+    const std::string line2 = "20 PRINT \"HELLO WORLD\"";
+    const std::string program = "10 CLS\r\n" + line2 + "\r\n30 END\r\n";
+    for (std::size_t at = 0; at <= line2.size(); ++at) {
+        std::vector<std::string> damaged = {line2.substr(0, at) + "X" + line2.substr(at)};
+        if (at < line2.size()) {
+            damaged.push_back(line2.substr(0, at) + line2.substr(at + 1));
+            damaged.push_back(line2.substr(0, at) + static_cast<char>(line2[at] ^ 0x20) +
+                              line2.substr(at + 1));
+        }
+        for (const std::string& echoed : damaged) {
+            bool saved = false;
+            ScriptedLine console(
+                autosaveConsole("\r\nSaved" + prompt, [&](const std::string& line) {
+                    return (line == line2 ? echoed : line) + "\r\n";
+                }));
+            Outcome sent = sendByAutosave(console, bytesOf(program), {}, {});
+            for (const std::string& written : console.writes) {
+                saved = saved || written == "\x1a";
+            }
+            EXPECT_FALSE(sent.ok()) << echoed;
+            EXPECT_FALSE(saved) << echoed;
+            EXPECT_TRUE(!sent.ok() &&
+                        sent.reason().starts_with(u"the echo of line 2 of 3 differs") &&
+                        sent.reason().ends_with(u"; the board is at its prompt"))
+                << echoed;
+        }
+    }
+}
+
 // A board that keeps talking without the answer fails the step after twice
 // its wait, a garbled one names the speed, and a port that goes away names
 // the step it went away in.
