@@ -48,10 +48,15 @@ bool fitForSending(const std::string& argument, std::vector<std::uint8_t>& progr
     if (check.byteOrderMark != 0) {
         program.erase(program.begin(),
                       program.begin() + static_cast<std::ptrdiff_t>(check.byteOrderMark));
-        messages.aboutFile(argument, u"the byte order mark at its start is left out");
+        messages.aboutDone(argument, u"the byte order mark at its start is left out");
     }
+    // Sent anyway, they are no failure, which alone --quiet keeps.
     for (const Text& problem : check.problems) {
-        messages.aboutFile(argument, problem);
+        if (settings.force) {
+            messages.aboutDone(argument, problem);
+        } else {
+            messages.aboutFile(argument, problem);
+        }
     }
     if (!check.problems.empty() && !settings.force) {
         messages.aboutFile(argument, u"nothing was sent; --force sends it as it is");
