@@ -163,6 +163,15 @@ rm "$work/signal/out.bas"
 interrupt INT "$work/signal/prog.bas" merge --into "$work/signal/prog.bas" "$work/large.elf"
 rm "$work/signal/prog.bas"
 
+# A file size limit (ulimit -f) fails the write with a line of its own, not
+# by SIGXFSZ, and the destination stays as it was.
+destination=$work/signal/limited.bas
+small_destination
+limited() { (ulimit -f 1024 && "$cli" merge -q -o "$destination" "$work/large.elf"); }
+run_case "a file size limit" 1 "derirazazevu-cli: $destination: not written: File too large" \
+    "$destination" kept limited
+rm "$destination"
+
 # The instant after the finished file is linked beside the destination, held
 # by strace: a signal then still removes it.
 small=$fixtures/leaves.elf
