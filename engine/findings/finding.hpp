@@ -2,7 +2,7 @@
 
 #include "engine/text.hpp"
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -33,33 +33,12 @@ enum class FindingKind {
     StartupCode,           // the C library's start-up code linked in
     UnnamedBlock,          // Join: a global function named "_..." gets no block
     CrossBlockBranch,      // Join: a relative branch out of its block
+    // Not a kind: how many there are. Each kind has its one rule in the
+    // table of rules, which is checked against this when it is compiled.
+    Count,
 };
 
-// Every kind, for the checks that each has its rule.
-inline constexpr std::array allFindingKinds = {
-    FindingKind::FileKind,
-    FindingKind::DataSection,
-    FindingKind::MissingMain,
-    FindingKind::CompressedCode,
-    FindingKind::CodeAhead,
-    FindingKind::DroppedFunctions,
-    FindingKind::SharedAddress,
-    FindingKind::BlockName,
-    FindingKind::TailJump,
-    FindingKind::CallOutsideWindow,
-    FindingKind::WindowCallOutsideText,
-    FindingKind::FarCall,
-    FindingKind::CrossBlockCall,
-    FindingKind::CompressedCall,
-    FindingKind::AbsoluteAddress,
-    FindingKind::JumpTable,
-    FindingKind::FloatInstruction,
-    FindingKind::PositionIndependent,
-    FindingKind::CodeAddressWord,
-    FindingKind::StartupCode,
-    FindingKind::UnnamedBlock,
-    FindingKind::CrossBlockBranch,
-};
+inline constexpr std::size_t findingKindCount = static_cast<std::size_t>(FindingKind::Count);
 
 // One thing that keeps the converted code from running wherever the block is
 // placed. text is the whole line the front ends show.

@@ -9,6 +9,9 @@
 #include "engine/findings/float_rules.hpp"
 #include "engine/findings/instruction_rules.hpp"
 
+#include <array>
+#include <iterator>
+
 namespace dz {
 
 bool FileFindings::counted(FindingKind kind) {
@@ -100,10 +103,42 @@ constexpr FindingRule rules[] = {
                     crossBlockBranchMessage, mayBranchOutOfBlock),
 };
 
+// Each kind has exactly one rule, so that adding a kind without its rule,
+// or a rule twice, does not build.
+constexpr bool eachKindHasOneRule() {
+    if (std::size(rules) != findingKindCount) {
+        return false;
+    }
+    std::array<bool, findingKindCount> seen{};
+    for (const FindingRule& rule : rules) {
+        auto index = static_cast<std::size_t>(rule.kind);
+        if (index >= findingKindCount || seen[index]) {
+            return false;
+        }
+        seen[index] = true;
+    }
+    return true;
+}
+static_assert(eachKindHasOneRule(), "every finding kind needs exactly one rule");
+
+constexpr std::array<FindingKind, findingKindCount> kindsOfRules() {
+    std::array<FindingKind, findingKindCount> kinds{};
+    for (std::size_t k = 0; k < findingKindCount; ++k) {
+        kinds[k] = rules[k].kind;
+    }
+    return kinds;
+}
+
+constexpr std::array kinds = kindsOfRules();
+
 } // namespace
 
 std::span<const FindingRule> findingRules() {
     return rules;
+}
+
+std::span<const FindingKind> findingKinds() {
+    return kinds;
 }
 
 } // namespace dz

@@ -87,4 +87,7 @@ struct FindingRule {
 // Every rule; file rules run in this order, before the words.
 std::span<const FindingRule> findingRules();
 
+// Every kind of finding, in the order of its rule.
+std::span<const FindingKind> findingKinds();
+
 } // namespace dz

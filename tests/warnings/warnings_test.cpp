@@ -684,12 +684,13 @@ TEST(Findings, EveryKindHasItsRuleAndAFileThatShowsIt) {
         {FindingKind::CrossBlockBranch, fixture("cold.elf"), join},
     };
     std::span<const FindingRule> rules = findingRules();
+    std::span<const FindingKind> kinds = findingKinds();
+    EXPECT_EQ(kinds.size(), findingKindCount);
     for (const FindingRule& rule : rules) {
-        EXPECT_NE(std::find(allFindingKinds.begin(), allFindingKinds.end(), rule.kind),
-                  allFindingKinds.end())
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), rule.kind), kinds.end())
             << static_cast<int>(rule.kind);
     }
-    for (FindingKind kind : allFindingKinds) {
+    for (FindingKind kind : kinds) {
         int id = static_cast<int>(kind);
         EXPECT_EQ(std::count_if(rules.begin(), rules.end(),
                                 [&](const FindingRule& rule) { return rule.kind == kind; }),
