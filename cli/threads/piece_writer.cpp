@@ -70,16 +70,21 @@ void PieceWriter::run() {
             return;
         }
         std::string_view piece = waiting_.front();
-        lock.unlock();
-        std::exception_ptr failure;
-        try {
-            write_(piece);
-        } catch (...) {
-            failure = std::current_exception(); // told to the hand, on its own thread
-        }
-        lock.lock();
-        if (failure && !failure_) {
-            failure_ = failure;
+        // After a failed piece the document is lost: the pieces behind it are
+        // let go unwritten, so that none lands past a gap.
+        if (!failed_) {
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                write_(piece);
+            } catch (...) {
+                failure = std::current_exception(); // told to the hand, on its own thread
+            }
+            lock.lock();
+            if (failure) {
+                failed_ = true;
+                failure_ = failure;
+            }
         }
         waiting_.pop_front();
         ++written_;

@@ -17,7 +17,7 @@ namespace dz {
 // without waiting for the hand that gives them. The thread starts with the
 // first piece; where none can be started, the hand writes each piece itself.
 // A failure thrown while a piece is written is thrown again to the hand, by
-// its next hand or wait.
+// its next hand or wait, and no piece after it is written.
 class PieceWriter {
   public:
     using Write = std::function<void(std::string_view bytes)>;
@@ -52,7 +52,8 @@ class PieceWriter {
     std::size_t handed_ = 0;
     std::size_t written_ = 0;
     bool stopping_ = false;
-    bool alone_ = false; // no thread: the hand writes
+    bool alone_ = false;  // no thread: the hand writes
+    bool failed_ = false; // a piece failed: the rest are not written
     std::exception_ptr failure_;
 };
 

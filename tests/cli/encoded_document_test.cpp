@@ -146,15 +146,22 @@ TEST(EncodedDocument, AFailedDestinationIsLoggedOnlyWhenEchoing) {
 
 // A write that fails on the writer's thread fails the hand's next wait, on
 // the hand's own thread, not the process.
+// The pieces handed after it are not written: the destination would get
+// them past the gap.
 TEST(PieceWriter, AFailedWriteIsThrownToTheHand) {
-    PieceWriter writer([](std::string_view bytes) {
+    std::vector<std::string> written;
+    PieceWriter writer([&written](std::string_view bytes) {
         if (bytes == "second") {
             throw std::bad_alloc();
         }
+        written.emplace_back(bytes);
     });
     writer.hand("first");
     writer.hand("second");
     EXPECT_THROW(writer.wait(), std::bad_alloc);
+    writer.hand("third");
+    writer.wait();
+    EXPECT_EQ(written, std::vector<std::string>{"first"});
 }
 
 } // namespace
