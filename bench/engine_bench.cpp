@@ -60,9 +60,8 @@ class FixedClock final : public dz::Clock {
     dz::LocalTime now() override { return {2024, 1, 1, 0, 0, 0}; }
 };
 
-dz::BlockSettings settingsFor(dz::ConversionMode mode, const dz::ElfFile& file) {
-    return {mode, dz::BlockKeyword::Csub, u"bench",
-            dz::entryOffset(file.entryAddress, file.text().address)};
+dz::BlockSettings settingsFor(dz::ConversionMode mode, const dz::elf::ElfFile& file) {
+    return {mode, dz::BlockKeyword::Csub, u"bench", file.entryOffset()};
 }
 
 void countBytes(benchmark::State& state) {
@@ -73,9 +72,9 @@ void readAndList(benchmark::State& state) {
     const Bytes& elf = elfWithCode(state.range(0));
     CountingLog log;
     for (auto _ : state) {
-        dz::ElfFile file = dz::readElfFile(elf);
+        dz::elf::ElfFile file = std::get<dz::elf::ElfFile>(dz::elf::openElfFile(elf));
         dz::logFunctions(file, log);
-        benchmark::DoNotOptimize(file.blockStarts.data());
+        benchmark::DoNotOptimize(file.blockStarts().data());
     }
     countBytes(state);
 }
@@ -83,13 +82,13 @@ void readAndList(benchmark::State& state) {
 void emission(benchmark::State& state, dz::ConversionMode mode) {
     const Bytes& elf = elfWithCode(state.range(0));
     CountingLog log;
-    dz::ElfFile file = dz::readElfFile(elf);
+    dz::elf::ElfFile file = std::get<dz::elf::ElfFile>(dz::elf::openElfFile(elf));
     dz::BlockSettings settings = settingsFor(mode, file);
     dz::CodeWords code = dz::codeWords(file);
     for (auto _ : state) {
         dz::DocumentText document(log);
-        document.reserve(dz::documentSize(settings, file.blockStarts, code).about);
-        dz::emitBlocks(settings, file.blockStarts, code, document);
+        document.reserve(dz::documentSize(settings, file.blockStarts(), code).about);
+        dz::emitBlocks(settings, file.blockStarts(), code, document);
         benchmark::DoNotOptimize(document.text().data());
     }
     countBytes(state);

@@ -115,7 +115,7 @@ int withheld(const RunSettings& run, const Findings& findings) {
 
 InputBytes readCheckedInput(const CommandLinePaths& paths, platform::InputHolding holding,
                             std::string_view cutShortLine) {
-    platform::FirstBytesCheck check{elf32::identLength, elf32::elfIdentProblem};
+    platform::FirstBytesCheck check{elf::identLength, elf::elfIdentProblem};
     return paths.input ? platform::readInput(*paths.input, check, holding, cutShortLine)
                        : platform::readStandardInput(check, cutShortLine);
 }

@@ -26,8 +26,8 @@ std::size_t rowOf(FunctionStart start) {
     return static_cast<std::size_t>(start & 0xFFFFFFFF);
 }
 
-std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::uint32_t textStart,
-                                          std::uint64_t wordCount) {
+std::vector<FunctionStart> functionStarts(const elf::FunctionTable& functions,
+                                          std::uint32_t textStart, std::uint64_t wordCount) {
     std::vector<FunctionStart> starts;
     starts.reserve(functions.size());
     for (std::size_t row = 0; row < functions.size(); ++row) {
@@ -47,11 +47,11 @@ std::vector<FunctionStart> functionStarts(const FunctionTable& functions, std::u
 
 // main is a dummy in Join: its words are dropped.
 bool dropsWordsOf(const BlockSettings& settings, std::string_view name) {
-    return settings.mode == ConversionMode::Join && isEntryFunction(name);
+    return settings.mode == ConversionMode::Join && elf::isEntryFunction(name);
 }
 
 // The row's name; an empty table counts as a row not named "main".
-std::string_view nameOf(const FunctionTable& functions, std::size_t row) {
+std::string_view nameOf(const elf::FunctionTable& functions, std::size_t row) {
     return row < functions.size() ? functions[row].name : std::string_view();
 }
 
@@ -65,7 +65,7 @@ struct Lead {
 
 class Walk {
   public:
-    Walk(const BlockSettings& settings, const FunctionTable& functions, BlockPiece& piece,
+    Walk(const BlockSettings& settings, const elf::FunctionTable& functions, BlockPiece& piece,
          const Stretch& stretch, const Lead& lead)
         : settings_(settings), piece_(piece), lead_(lead),
           dropsWords_(stretch.firstStart == 0
@@ -95,7 +95,7 @@ class Walk {
             // Its block opened ahead of the code before it, perhaps in an
             // earlier stretch than this one.
             inBlock_ = true;
-        } else if (!isEntryFunction(name)) {
+        } else if (!elf::isEntryFunction(name)) {
             if (inBlock_) {
                 piece_.items.push_back({BlockPart::End, settings_.keyword, 0, {}});
             }
@@ -134,14 +134,14 @@ class Walk {
     }
 
     bool opensAhead() const {
-        return lead_.anyStart && lead_.firstWord > 0 && !isEntryFunction(lead_.firstName);
+        return lead_.anyStart && lead_.firstWord > 0 && !elf::isEntryFunction(lead_.firstName);
     }
 
     // Join drops the code ahead of main with main's words, and all of it
     // when no function names a block.
     bool dropsLead() const {
         return settings_.mode == ConversionMode::Join &&
-               (!lead_.anyStart || isEntryFunction(lead_.firstName));
+               (!lead_.anyStart || elf::isEntryFunction(lead_.firstName));
     }
 
     const BlockSettings& settings_;
@@ -170,7 +170,7 @@ std::uint64_t cutNear(const std::vector<FunctionStart>& starts, std::size_t& nex
 
 } // namespace
 
-DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& functions,
+DocumentSize documentSize(const BlockSettings& settings, const elf::FunctionTable& functions,
                           const CodeWords& code) {
     BlocksExtent extent{(code.bytes.size() + 3) / 4,
                         settings.mode == ConversionMode::Merge,
@@ -178,17 +178,17 @@ DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& fu
                         0,
                         settings.keyword,
                         settings.baseName};
-    for (const FunctionEntry& function : functions) {
+    for (const elf::FunctionEntry& function : functions) {
         extent.nameBytes += function.name.size();
     }
     return blocksSize(extent);
 }
 
-CodeWords codeWords(const ElfFile& file) {
+CodeWords codeWords(const elf::ElfFile& file) {
     return {file.text().address, file.codeBytes()};
 }
 
-BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
+BlockPlan planBlocks(const elf::FunctionTable& functions, const CodeWords& code,
                      std::uint64_t stretchWords) {
     std::uint64_t wordCount = (code.bytes.size() + 3) / 4;
     BlockPlan plan{functionStarts(functions, code.start, wordCount), {}};
@@ -209,7 +209,7 @@ BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
         // How the walk stands after the stretch, for the next one.
         for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
             stretch.row = rowOf(starts[s]);
-            stretch.inBlock = stretch.inBlock || !isEntryFunction(functions[stretch.row].name);
+            stretch.inBlock = stretch.inBlock || !elf::isEntryFunction(functions[stretch.row].name);
         }
         stretch.firstWord = stretch.endWord;
         stretch.firstStart = stretch.endStart;
@@ -217,7 +217,7 @@ BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
     return plan;
 }
 
-void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
+void emitStretch(const BlockSettings& settings, const elf::FunctionTable& functions,
                  const CodeWords& code, const BlockPlan& plan, const Stretch& stretch,
                  BlockPiece& piece) {
     // The names in walk order, gathered first: the table is in symbol order,
@@ -273,7 +273,7 @@ bool DocumentBlocks::endsInBlock() const {
         return !plan_.stretches.empty();
     }
     return std::any_of(plan_.starts.begin(), plan_.starts.end(), [&](FunctionStart start) {
-        return !isEntryFunction(functions_[rowOf(start)].name);
+        return !elf::isEntryFunction(functions_[rowOf(start)].name);
     });
 }
 
@@ -295,7 +295,7 @@ void writeBlocks(const DocumentBlocks& blocks, LineSink& lines) {
     blocks.writeEnd(lines);
 }
 
-void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
+void emitBlocks(const BlockSettings& settings, const elf::FunctionTable& functions,
                 const CodeWords& code, LineSink& lines) {
     writeBlocks(DocumentBlocks(settings, functions, code), lines);
 }

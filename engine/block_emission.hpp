@@ -28,14 +28,14 @@ struct CodeWords {
 
 // The section's bytes in the file: its size rounded up to whole words, cut
 // at the end of the file.
-CodeWords codeWords(const ElfFile& file);
+CodeWords codeWords(const elf::ElfFile& file);
 
 // How many characters the blocks take.
-DocumentSize documentSize(const BlockSettings& settings, const FunctionTable& functions,
+DocumentSize documentSize(const BlockSettings& settings, const elf::FunctionTable& functions,
                           const CodeWords& code);
 
 // Walks the code's words and writes the blocks' lines, stretch by stretch.
-void emitBlocks(const BlockSettings& settings, const FunctionTable& functions,
+void emitBlocks(const BlockSettings& settings, const elf::FunctionTable& functions,
                 const CodeWords& code, LineSink& lines);
 
 // A stretch of the walk that can be made apart from the others: its words,
@@ -67,11 +67,11 @@ inline constexpr std::uint64_t allWords = ~std::uint64_t{0};
 inline constexpr std::uint64_t blockStretchWords = std::uint64_t{1} << 15;
 
 // Stretches of about stretchWords words each (allWords: one stretch).
-BlockPlan planBlocks(const FunctionTable& functions, const CodeWords& code,
+BlockPlan planBlocks(const elf::FunctionTable& functions, const CodeWords& code,
                      std::uint64_t stretchWords);
 
 // Adds the parts of one stretch of the plan to the piece.
-void emitStretch(const BlockSettings& settings, const FunctionTable& functions,
+void emitStretch(const BlockSettings& settings, const elf::FunctionTable& functions,
                  const CodeWords& code, const BlockPlan& plan, const Stretch& stretch,
                  BlockPiece& piece);
 
@@ -84,7 +84,7 @@ void closeBlocks(const BlockSettings& settings, BlockPiece& piece);
 // blocks. Holds views of the functions and the code, which outlive it.
 class DocumentBlocks {
   public:
-    DocumentBlocks(const BlockSettings& settings, const FunctionTable& functions,
+    DocumentBlocks(const BlockSettings& settings, const elf::FunctionTable& functions,
                    const CodeWords& code, std::uint64_t stretchWords = blockStretchWords)
         : settings_(settings), functions_(functions), code_(code),
           plan_(planBlocks(functions, code, stretchWords)) {}
@@ -100,7 +100,7 @@ class DocumentBlocks {
     bool endsInBlock() const;
 
     BlockSettings settings_;
-    const FunctionTable& functions_;
+    const elf::FunctionTable& functions_;
     CodeWords code_;
     BlockPlan plan_;
 };

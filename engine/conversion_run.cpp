@@ -1,6 +1,5 @@
 #include "engine/conversion_run.hpp"
 
-#include "engine/code_addresses.hpp"
 #include "engine/elf/elf_file.hpp"
 #include "engine/findings/finding_places.hpp"
 #include "engine/function_log.hpp"
@@ -8,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 namespace dz {
 
@@ -28,16 +28,13 @@ void logOpening(ConversionMode mode, const FileSelection& selection, LogView& lo
 }
 
 // Lists the functions in the log and writes the dated document into the output.
-void writeDocument(const BlockSettings& base, const ElfFile& file, const RunPorts& ports,
+void writeDocument(const BlockSettings& base, const elf::ElfFile& file, const RunPorts& ports,
                    DocumentOutput& output) {
     logFunctions(file, ports.log);
     ports.log.appendLine(u"");
     BlockSettings settings = base;
-    settings.entryOffset = entryOffset(file.entryAddress, file.text().address);
-    // A damaged table's names past their budget are in no block.
-    FunctionTable cut;
-    const FunctionTable& starts =
-        file.nameBudgetEnd ? (cut = documentedBlockStarts(file)) : file.blockStarts;
+    settings.entryOffset = file.entryOffset();
+    const elf::FunctionTable& starts = file.documentedBlockStarts();
     CodeWords code = codeWords(file);
     output.expect(documentSize(settings, starts, code));
     startDocument(output, settings.baseName, ports.clock.now());
@@ -52,7 +49,7 @@ struct Refusal {
 };
 
 std::optional<Refusal> refusalOf(const ConversionRequest& request,
-                                 const std::optional<elf32::ElfFormatError>& elfError) {
+                                 const elf::ElfFormatError* elfError) {
     const FileSelection& selection = request.selection;
     if (elfError) {
         return Refusal{selection.inputPath, elfError->message};
@@ -70,7 +67,7 @@ std::optional<Refusal> refusalOf(const ConversionRequest& request,
 
 // The findings, each at an address that the input's line tables place
 // with its C file and line.
-Findings placedFindings(const ElfFile& file, const ConversionRequest& request,
+Findings placedFindings(const elf::ElfFile& file, const ConversionRequest& request,
                         const RunPorts& ports) {
     RangeExaminer inTurn;
     Findings findings =
@@ -103,15 +100,15 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
                              input.outcome.reason() + u"; nothing was written or copied");
         return failed(selection.inputPath, input.outcome.reason());
     }
-    OpenedElfFile opened = openElfFile(input.bytes());
-    if (std::optional<Refusal> refusal = refusalOf(request, opened.error)) {
+    elf::OpenedElfFile opened = elf::openElfFile(input.bytes());
+    const elf::ElfFormatError* elfError = std::get_if<elf::ElfFormatError>(&opened);
+    if (std::optional<Refusal> refusal = refusalOf(request, elfError)) {
         ports.log.appendLine(u"'  Cannot convert " + refusal->path + u": " + refusal->reason +
                              u"; nothing was written or copied");
         return failed(std::move(refusal->path), std::move(refusal->reason));
     }
     BlockSettings settings{mode, request.keyword, selection.baseName, {}};
-    std::optional<ElfFile> file = std::move(opened.file);
-    readFunctions(*file);
+    std::optional<elf::ElfFile> file = std::move(std::get<elf::ElfFile>(opened));
     RunReport report;
     report.converted = true;
     bool examinedFirst = request.gate != FindingsGate::Write;

@@ -23,23 +23,24 @@ void logFunction(LogView& log, Text& line, std::uint32_t address, std::string_vi
 
 } // namespace
 
-void logFunctions(const ElfFile& file, LogView& log) {
+void logFunctions(const elf::ElfFile& file, LogView& log) {
     log.appendLine(u"'  Functions found:");
     log.appendLine(u"'  Address    Function");
     if (log.takesLines()) {
         Text line;
-        std::size_t end = file.nameBudgetEnd ? file.nameBudgetEnd->function : file.functions.size();
+        std::size_t end =
+            file.nameBudgetEnd() ? file.nameBudgetEnd()->function : file.functions().size();
         for (std::size_t k = 0; k < end; ++k) {
-            const ElfFunction& function = file.functions[k];
+            const elf::ElfFunction& function = file.functions()[k];
             if (function.recognised) {
                 logFunction(log, line, function.address, function.name);
             }
         }
     }
-    if (file.nameBudgetEnd) {
+    if (file.nameBudgetEnd()) {
         log.appendLine(u"'  The symbol table is damaged: its names add up to more than twice "
                        u"the file; the symbols from entry " +
-                       decimalText(file.nameBudgetEnd->entry) + u" on were skipped");
+                       decimalText(file.nameBudgetEnd()->entry) + u" on were skipped");
     }
 }
 

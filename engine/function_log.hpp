@@ -7,6 +7,6 @@ namespace dz {
 
 // Lists the recognised functions in the log, in symbol-table order, and
 // says where a damaged table ended the list.
-void logFunctions(const ElfFile& file, LogView& log);
+void logFunctions(const elf::ElfFile& file, LogView& log);
 
 } // namespace dz

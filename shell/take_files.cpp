@@ -10,7 +10,7 @@ namespace {
 
 // Why the file cannot be the input, from its first bytes alone.
 std::optional<Text> inputProblem(const Text& path) {
-    platform::FirstBytesCheck check{elf32::identLength, elf32::elfIdentProblem};
+    platform::FirstBytesCheck check{elf::identLength, elf::elfIdentProblem};
     InputBytes input = platform::readInput(platform::systemPathOf(path), check);
     if (input.outcome.ok()) {
         return std::nullopt;

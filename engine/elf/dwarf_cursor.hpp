@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/elf/leb128.hpp"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -47,21 +49,8 @@ class DwarfCursor {
     std::uint16_t u16() { return static_cast<std::uint16_t>(fixed(2)); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(fixed(4)); }
 
-    // LEB128; bits beyond 64 are dropped, as no field here holds them.
-    std::uint64_t uleb() {
-        unsigned shift = 0;
-        std::uint8_t last = 0;
-        return leb(shift, last);
-    }
-    std::int64_t sleb() {
-        unsigned shift = 0;
-        std::uint8_t last = 0;
-        std::uint64_t value = leb(shift, last);
-        if (shift < 64 && (last & 0x40) != 0) {
-            value |= ~std::uint64_t{0} << shift;
-        }
-        return static_cast<std::int64_t>(value);
-    }
+    std::uint64_t uleb() { return leb().value; }
+    std::int64_t sleb() { return signedValue(leb()); }
 
     // A NUL-terminated string, without its NUL.
     std::string_view cString() {
@@ -92,16 +81,14 @@ class DwarfCursor {
     void skip(std::uint64_t size) { take(size); }
 
   private:
-    std::uint64_t leb(unsigned& shift, std::uint8_t& last) {
-        std::uint64_t value = 0;
-        do {
-            last = u8();
-            if (shift < 64) {
-                value |= std::uint64_t{last & 0x7Fu} << shift;
-            }
-            shift += 7;
-        } while ((last & 0x80) != 0 && ok_);
-        return value;
+    // A number cut by the end fails the cursor, and reads as its bytes so far.
+    Leb128 leb() {
+        Leb128 number = readLeb128(bytes_, position_);
+        if (!number.whole) {
+            fail();
+            number.last = 0;
+        }
+        return number;
     }
 
     std::span<const std::uint8_t> bytes_;

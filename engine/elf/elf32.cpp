@@ -1,6 +1,6 @@
 #include "engine/elf/elf32.hpp"
 
-namespace dz::elf32 {
+namespace dz::elf {
 
 namespace {
 
@@ -92,17 +92,39 @@ SectionTable readSectionTable(ByteReader& reader, const Header& header) {
         section.offset = reader.readU32();
         section.size = reader.readU32();
         section.name = boundedName(reader, nameOffset);
-        auto claim = [&](std::uint32_t& index, std::string_view name) {
-            if (index == 0 && section.name == name) {
-                index = k;
-            }
-        };
-        claim(table.textIndex, ".text");
-        claim(table.symtabIndex, ".symtab");
-        claim(table.strtabIndex, ".strtab");
         table.sections.push_back(std::move(section));
     }
+    // Index 0 means none, so the null section never stands for one of these.
+    auto claim = [&](std::string_view name) {
+        std::uint32_t index = table.indexOf(name, 1);
+        return index < table.sections.size() ? index : 0;
+    };
+    table.textIndex = claim(".text");
+    table.symtabIndex = claim(".symtab");
+    table.strtabIndex = claim(".strtab");
     return table;
+}
+
+std::uint32_t SectionTable::indexOf(std::string_view name, std::uint32_t from) const {
+    auto size = static_cast<std::uint32_t>(sections.size());
+    for (std::uint32_t k = from; k < size; ++k) {
+        if (sections[k].name == name) {
+            return k;
+        }
+    }
+    return size;
+}
+
+const Section* SectionTable::firstNamed(std::string_view name) const {
+    std::uint32_t index = indexOf(name);
+    return index < sections.size() ? &sections[index] : nullptr;
+}
+
+std::span<const std::uint8_t> wordsOfSection(std::span<const std::uint8_t> bytes,
+                                             const Section& section) {
+    std::uint64_t offset = std::min<std::uint64_t>(section.offset, bytes.size());
+    std::uint64_t wholeWords = (std::uint64_t{section.size} + 3) / 4 * 4;
+    return bytes.subspan(offset, std::min(wholeWords, bytes.size() - offset));
 }
 
 SymbolTable symbolTable(const SectionTable& table) {
@@ -117,4 +139,4 @@ std::string_view boundedName(ByteReader& reader, std::uint64_t position, std::si
     return reader.readBoundedName(limit);
 }
 
-} // namespace dz::elf32
+} // namespace dz::elf

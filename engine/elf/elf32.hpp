@@ -13,9 +13,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace dz::elf32 {
+namespace dz::elf {
 
 // Offsets of the header fields (Elf32_Ehdr).
 inline constexpr std::uint64_t e_type = 16;      // what the file is: relocatable, executable
@@ -125,7 +126,17 @@ struct SectionTable {
 
     // The null section (all zeros) stands in for a missing one.
     const Section& at(std::uint32_t index) const;
+    // The index of the first section of that name from index from on, or the
+    // number of sections when none has it.
+    std::uint32_t indexOf(std::string_view name, std::uint32_t from = 0) const;
+    // The first section of that name, if any.
+    const Section* firstNamed(std::string_view name) const;
 };
+
+// The section's bytes: its size rounded up to whole words, cut at the end of
+// the file.
+std::span<const std::uint8_t> wordsOfSection(std::span<const std::uint8_t> bytes,
+                                             const Section& section);
 
 SectionTable readSectionTable(ByteReader& reader, const Header& header);
 
@@ -188,4 +199,4 @@ constexpr bool countsAsFunction(std::uint8_t info, std::uint8_t firstNameByte) {
 std::string_view boundedName(ByteReader& reader, std::uint64_t position,
                              std::size_t limit = nameLimit);
 
-} // namespace dz::elf32
+} // namespace dz::elf

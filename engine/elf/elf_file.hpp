@@ -4,9 +4,6 @@
 // sections, its function symbols, the functions that open blocks and an
 // index of the functions by address. The log, the emission and the
 // examination take it; names stand in the input, which must outlive it.
-//
-// It is read in two steps, so that a file refused for its header or
-// sections never has its symbols walked: openElfFile, then readFunctions.
 
 #include "engine/elf/elf32.hpp"
 #include "engine/text.hpp"
@@ -15,14 +12,15 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-namespace dz {
+namespace dz::elf {
 
 // A function symbol (STT_FUNC) of the symbol table, global or local.
 struct ElfFunction {
     // Where it stands in the input: a recognised function's whole, another's
-    // cut at elf32::nameLimit.
+    // cut at nameLimit.
     std::string_view name;
     std::uint32_t address = 0;
     std::uint8_t info = 0;
@@ -35,7 +33,7 @@ struct ElfFunction {
 // A data symbol (STT_OBJECT): a variable, a table, or one gcc made, such as
 // a switch's table of values (CSWTCH).
 struct ElfObject {
-    std::string_view name; // cut at elf32::nameLimit
+    std::string_view name; // cut at nameLimit
     std::uint32_t address = 0;
     std::uint32_t size = 0;
 };
@@ -52,45 +50,65 @@ struct FunctionEntry {
 // Function entries by address, those at one address in symbol-table order.
 using FunctionTable = std::vector<FunctionEntry>;
 
-struct ElfFile {
-    std::span<const std::uint8_t> bytes;
-    elf32::Header header;
-    elf32::SectionTable sections;
+// The first symbol entry whose name lies beyond the file, where it stands
+// in the file, and the global functions from there on, which are left out.
+struct DroppedFunctions {
+    std::uint32_t fromEntry = 0;
+    std::uint64_t entryOffset = 0;
+    std::uint32_t count = 0;
+};
 
-    // The rest is read by readFunctions.
+// A sound file holds every name it lists, so the recognised functions'
+// names add up to less than the file; a damaged table can point every entry
+// at one long name. Names are read whole until they would pass twice the
+// file; from that function on, every name is cut at nameLimit, and the log
+// and the document hold none of them.
+struct NameBudgetEnd {
+    std::size_t function = 0;      // into functions
+    std::uint32_t entry = 0;       // in the symbol table
+    std::uint64_t entryOffset = 0; // where that entry stands in the file
+};
+
+class ElfFile;
+
+// The file, or why it cannot be converted.
+using OpenedElfFile = std::variant<ElfFile, ElfFormatError>;
+
+class ElfFile {
+  public:
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    const Header& header() const { return header_; }
+    const SectionTable& sections() const { return sections_; }
 
     // In table order, up to the first entry whose name lies beyond the file.
-    std::vector<ElfFunction> functions;
-    // That entry, where it stands in the file, and the global functions
-    // from there on.
-    std::uint32_t droppedFromEntry = 0;
-    std::uint64_t droppedEntryOffset = 0;
-    std::uint32_t droppedFunctions = 0;
-    // A sound file holds every name it lists, so the recognised functions'
-    // names add up to less than the file; a damaged table can point every
-    // entry at one long name. Names are read whole until they would pass
-    // twice the file; from that function on, every name is cut at
-    // elf32::nameLimit, and the log and the document hold none of them.
-    struct NameBudgetEnd {
-        std::size_t function = 0;      // into functions
-        std::uint32_t entry = 0;       // in the symbol table
-        std::uint64_t entryOffset = 0; // where that entry stands in the file
-    };
-    std::optional<NameBudgetEnd> nameBudgetEnd;
+    const std::vector<ElfFunction>& functions() const { return functions_; }
+    const DroppedFunctions& dropped() const { return dropped_; }
+    const std::optional<NameBudgetEnd>& nameBudgetEnd() const { return nameBudgetEnd_; }
+    // Whether the function (an index into functions) is read before the end
+    // of the names' budget, and so in the log and the document.
+    bool namedWhole(std::size_t function) const {
+        return !nameBudgetEnd_ || function < nameBudgetEnd_->function;
+    }
     // The data symbols, in address order.
-    std::vector<ElfObject> objects;
-    // Indices into functions by address (bit 0 aside), those at one address
-    // in table order.
-    std::vector<std::uint32_t> byAddress;
+    const std::vector<ElfObject>& objects() const { return objects_; }
+
     // The recognised functions at a word of .text, in address order; past
     // the end of the names' budget too, which the document leaves out.
-    FunctionTable blockStarts;
+    const FunctionTable& blockStarts() const { return blockStarts_; }
+    // The block starts the document holds: all of them, unless the names'
+    // budget ended.
+    const FunctionTable& documentedBlockStarts() const {
+        return nameBudgetEnd_ ? documentedBlockStarts_ : blockStarts_;
+    }
     // main's address: of the last recognised function of that name before
     // the end of the names' budget.
-    std::optional<std::uint32_t> entryAddress;
+    std::optional<std::uint32_t> entryAddress() const { return entryAddress_; }
+    // The Merge block's offset word: main's distance in words from the start
+    // of the code.
+    std::uint32_t entryOffset() const;
 
-    const elf32::Section& text() const { return sections.at(sections.textIndex); }
-    bool isMips() const { return elf32::isMipsMachine(header.machine); }
+    const Section& text() const { return sections_.at(sections_.textIndex); }
+    bool isMips() const { return isMipsMachine(header_.machine); }
     // Whether the address is that of a word of .text.
     bool startsWord(std::uint32_t address) const {
         std::uint32_t offset = address - text().address;
@@ -98,7 +116,7 @@ struct ElfFile {
     }
     // The code section's bytes: its size rounded up to whole words, cut at
     // the end of the file.
-    std::span<const std::uint8_t> codeBytes() const;
+    std::span<const std::uint8_t> codeBytes() const { return wordsOfSection(bytes_, text()); }
     // The word of .text at the address, if the file holds it.
     std::optional<std::uint32_t> textWordAt(std::uint32_t address) const;
     // The contents of the first section of that name, or none when the file
@@ -111,28 +129,32 @@ struct ElfFile {
     const ElfFunction* functionAt(std::uint32_t address) const;
     // The data symbol whose bytes hold the address, if any.
     const ElfObject* objectCovering(std::uint32_t address) const;
+
+  private:
+    friend OpenedElfFile openElfFile(std::span<const std::uint8_t> bytes);
+    friend class FunctionReading;
+
+    ElfFile() = default;
+
+    std::span<const std::uint8_t> bytes_;
+    Header header_;
+    SectionTable sections_;
+    std::vector<ElfFunction> functions_;
+    DroppedFunctions dropped_;
+    std::optional<NameBudgetEnd> nameBudgetEnd_;
+    std::vector<ElfObject> objects_;
+    // Indices into functions by address (bit 0 aside), those at one address
+    // in table order.
+    std::vector<std::uint32_t> byAddress_;
+    FunctionTable blockStarts_;
+    FunctionTable documentedBlockStarts_; // only where the names' budget ended
+    std::optional<std::uint32_t> entryAddress_;
 };
 
-// The header and the sections, after the first bytes have been found an
-// ELF32 little-endian file's and the header whole; the error, when the file
-// cannot be converted: not ELF32 little-endian, not a linked MIPS program,
-// or cut short (the header, the section headers or the code section beyond
-// its end).
-struct OpenedElfFile {
-    ElfFile file;
-    std::optional<elf32::ElfFormatError> error;
-};
+// The file, read whole; or the error, when it cannot be converted: not ELF32
+// little-endian, not a linked MIPS program, or cut short (the header, the
+// section headers or the code section beyond its end). A file refused for
+// its header or sections never has its symbols walked.
 OpenedElfFile openElfFile(std::span<const std::uint8_t> bytes);
 
-// The second step: the function symbols, their index and the block starts.
-void readFunctions(ElfFile& file);
-
-// Both steps, without refusing anything: a foreign or cut file reads as
-// zeros.
-ElfFile readElfFile(std::span<const std::uint8_t> bytes);
-
-// The block starts the document holds: all of them, unless the names'
-// budget ended.
-FunctionTable documentedBlockStarts(const ElfFile& file);
-
-} // namespace dz
+} // namespace dz::elf

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace dz {
+namespace dz::elf {
 
 // main, the program's entry: Merge's offset word points at it, and Join,
 // whose blocks the interpreter calls by name, gives it no block and leaves
@@ -11,4 +11,4 @@ constexpr bool isEntryFunction(std::string_view name) {
     return name == "main";
 }
 
-} // namespace dz
+} // namespace dz::elf

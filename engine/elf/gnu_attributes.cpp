@@ -1,31 +1,27 @@
 #include "engine/elf/gnu_attributes.hpp"
 
 #include "engine/byte_reader.hpp"
+#include "engine/elf/leb128.hpp"
 
 #include <algorithm>
 
-namespace dz {
+namespace dz::elf {
 
 namespace {
 
 // The tag of the FP ABI among the file-wide attributes.
 constexpr std::uint64_t floatAbiTag = 4;
 
-std::uint64_t readUleb(ByteReader& reader, std::uint64_t end) {
-    std::uint64_t value = 0;
-    for (unsigned shift = 0; reader.position() < end && shift < 64; shift += 7) {
-        std::uint8_t byte = reader.readU8();
-        value |= std::uint64_t{byte & 0x7Fu} << shift;
-        if ((byte & 0x80) == 0) {
-            break;
-        }
-    }
+std::uint64_t readUleb(ByteReader& reader, std::span<const std::uint8_t> bytes, std::uint64_t end) {
+    auto position = static_cast<std::size_t>(reader.position());
+    std::uint64_t value = readLeb128(bytes.first(end), position).value;
+    reader.seek(position);
     return value;
 }
 
 // The FP ABI the section's attributes name in their file-wide part, if any.
 std::optional<std::uint64_t> floatAbiIn(std::span<const std::uint8_t> bytes,
-                                        const elf32::Section& section) {
+                                        const elf::Section& section) {
     std::uint64_t end =
         std::min<std::uint64_t>(std::uint64_t{section.offset} + section.size, bytes.size());
     ByteReader reader(bytes);
@@ -45,12 +41,12 @@ std::optional<std::uint64_t> floatAbiIn(std::span<const std::uint8_t> bytes,
                 std::uint64_t tagEnd =
                     std::min(subsectionEnd, tagStart + std::max<std::uint64_t>(size, 5));
                 while (tag == 1 && reader.position() < tagEnd) { // the file-wide attributes
-                    std::uint64_t attribute = readUleb(reader, tagEnd);
+                    std::uint64_t attribute = readUleb(reader, bytes, tagEnd);
                     if ((attribute & 1) != 0) {
                         reader.readBoundedName(tagEnd - reader.position()); // a string value
                         continue;
                     }
-                    std::uint64_t value = readUleb(reader, tagEnd);
+                    std::uint64_t value = readUleb(reader, bytes, tagEnd);
                     if (attribute == floatAbiTag) {
                         return value;
                     }
@@ -66,12 +62,8 @@ std::optional<std::uint64_t> floatAbiIn(std::span<const std::uint8_t> bytes,
 } // namespace
 
 std::optional<std::uint64_t> floatAbi(const ElfFile& file) {
-    for (const elf32::Section& section : file.sections.sections) {
-        if (section.name == ".gnu.attributes") {
-            return floatAbiIn(file.bytes, section);
-        }
-    }
-    return std::nullopt;
+    const Section* section = file.sections().firstNamed(".gnu.attributes");
+    return section ? floatAbiIn(file.bytes(), *section) : std::nullopt;
 }
 
-} // namespace dz
+} // namespace dz::elf

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace dz {
+namespace dz::elf {
 
 // Values of the float ABI other than these say hard float.
 inline constexpr std::uint64_t anyFloatAbi = 0;
@@ -18,4 +18,4 @@ inline constexpr std::uint64_t softFloatAbi = 3;
 // part, if any; a section cut short reads as far as the file goes.
 std::optional<std::uint64_t> floatAbi(const ElfFile& file);
 
-} // namespace dz
+} // namespace dz::elf

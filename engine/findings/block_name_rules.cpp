@@ -78,16 +78,16 @@ void findRejectedBlockNames(const ExaminedProgram& program, FileFindings& found)
     // Most programs have no name the interpreter rejects: a look through the
     // table in its own order, which is kind to the memory, tells whether the
     // blocks must be gone through in address order.
-    auto rejected = [&](const ElfFunction& function) {
+    auto rejected = [&](const elf::ElfFunction& function) {
         return function.recognised && program.startsWord(function.address) &&
-               !isEntryFunction(function.name) && !fitsBlockName(function.name);
+               !elf::isEntryFunction(function.name) && !fitsBlockName(function.name);
     };
-    const std::vector<ElfFunction>& functions = program.elf().functions;
+    const std::vector<elf::ElfFunction>& functions = program.elf().functions();
     if (std::none_of(functions.begin(), functions.end(), rejected)) {
         return;
     }
-    for (const FunctionEntry& start : program.blockStarts()) {
-        if (!isEntryFunction(start.name)) {
+    for (const elf::FunctionEntry& start : program.blockStarts()) {
+        if (!elf::isEntryFunction(start.name)) {
             checkBlockName(found, widenLatin1(shownName(start.name)), u"; rename the function");
         }
     }

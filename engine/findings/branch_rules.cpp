@@ -38,10 +38,11 @@ std::string crossBlockBranchMessage(const ExaminedProgram& program, std::uint32_
     if (!program.inText(target)) {
         return start + " leaves the code, so it goes astray wherever the block is placed";
     }
-    const FunctionEntry* into = program.blockOf(target);
-    std::string where = isEntryFunction(into->name) ? "main's words, which Join leaves out"
-                                                    : "the block " + printable(into->name) +
-                                                          ", and Join places each block on its own";
+    const elf::FunctionEntry* into = program.blockOf(target);
+    std::string where =
+        elf::isEntryFunction(into->name)
+            ? "main's words, which Join leaves out"
+            : "the block " + printable(into->name) + ", and Join places each block on its own";
     std::string covering(program.coveringName(target));
     std::string fix = covering.ends_with(".cold") || covering.find(".cold.") != std::string::npos
                           ? "; compile with -fno-reorder-blocks-and-partition, or use Merge, "

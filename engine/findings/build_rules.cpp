@@ -57,7 +57,7 @@ bool setsGlobalPointerFromCallAddress(const ExaminedProgram& program, std::uint3
     if (!end) {
         return false;
     }
-    const ElfFunction* function = program.functionCovering(address);
+    const elf::ElfFunction* function = program.functionCovering(address);
     for (std::uint32_t k = 1; k <= wordsUsingGlobalPointer; ++k) {
         std::uint32_t at = *end + 4 * k;
         std::optional<std::uint32_t> word = program.wordAt(at);
@@ -93,8 +93,8 @@ std::string codeAddressWordMessage(const ExaminedProgram& program, std::uint32_t
 
 void findStartupCode(const ExaminedProgram& program, FileFindings& found) {
     std::string names;
-    const ElfFunction* first = nullptr;
-    for (const ElfFunction& function : program.elf().functions) {
+    const elf::ElfFunction* first = nullptr;
+    for (const elf::ElfFunction& function : program.elf().functions()) {
         if (isStartupName(function.name) && program.inText(function.address)) {
             names += (names.empty() ? "" : ", ") + printable(function.name);
             if (!first || function.address < first->address) {
@@ -121,8 +121,8 @@ void findUnnamedBlocks(const ExaminedProgram& program, FileFindings& found) {
     if (program.mode() != ConversionMode::Join) {
         return;
     }
-    for (const ElfFunction& function : program.elf().functions) {
-        if (function.info == elf32::globalFunction && !function.recognised && !isLibgcc(function) &&
+    for (const elf::ElfFunction& function : program.elf().functions()) {
+        if (function.info == elf::globalFunction && !function.recognised && !isLibgcc(function) &&
             !isStartupName(function.name) && program.startsWord(function.address)) {
             found.addMade(
                 FindingKind::UnnamedBlock,

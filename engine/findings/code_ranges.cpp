@@ -21,7 +21,7 @@ CodeRanges::CodeRanges(const ExaminedProgram& program, std::size_t keepPerKind)
     : program_(program), keepPerKind_(keepPerKind), dispatch_(findingRules()) {
     // Compressed code has its own encoding; most files have none, and then
     // no word needs the function it lies in.
-    const std::vector<ElfFunction>& functions = program.elf().functions;
+    const std::vector<elf::ElfFunction>& functions = program.elf().functions();
     anyCompressed_ = std::any_of(functions.begin(), functions.end(),
                                  [](auto& function) { return isCompressed(function); });
     words_ = (program.elf().codeBytes().size() + 3) / 4;
@@ -48,7 +48,8 @@ Findings CodeRanges::examine(std::size_t range) const {
 // (compilers that do not know the attribute ignore it).
 [[gnu::noinline]] void CodeRanges::codeWord(Findings& found, std::uint32_t address,
                                             std::uint32_t word) const {
-    const ElfFunction* function = anyCompressed_ ? program_.functionCovering(address) : nullptr;
+    const elf::ElfFunction* function =
+        anyCompressed_ ? program_.functionCovering(address) : nullptr;
     if ((function && isCompressed(*function)) || program_.leavesOut(address)) {
         return;
     }
@@ -57,7 +58,7 @@ Findings CodeRanges::examine(std::size_t range) const {
     dispatch_.dispatch(program_, address, word, [&](const FindingRule& rule) {
         FunctionRun* run = nullptr;
         if (rule.groupsByFunction && keepPerKind_ != keepAll) {
-            const ElfFunction* covering = program_.functionCovering(address);
+            const elf::ElfFunction* covering = program_.functionCovering(address);
             std::optional<std::uint32_t> in;
             if (covering) {
                 in = covering->address;

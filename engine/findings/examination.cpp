@@ -4,11 +4,12 @@
 #include "engine/findings/examined_program.hpp"
 #include "engine/findings/finding_rules.hpp"
 
+#include <variant>
 #include <vector>
 
 namespace dz {
 
-Findings examine(const ElfFile& file, ConversionMode mode, TextView mergeBlockName,
+Findings examine(const elf::ElfFile& file, ConversionMode mode, TextView mergeBlockName,
                  std::size_t keepPerKind, const FindingWording& wording,
                  const RangeExaminer& examiner) {
     ExaminedProgram program(file, mode);
@@ -38,7 +39,11 @@ Findings examine(const ElfFile& file, ConversionMode mode, TextView mergeBlockNa
 
 Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
                  std::size_t keepPerKind, const FindingWording& wording) {
-    return examine(readElfFile(bytes), mode, mergeBlockName, keepPerKind, wording);
+    elf::OpenedElfFile opened = elf::openElfFile(bytes);
+    if (const elf::ElfFile* file = std::get_if<elf::ElfFile>(&opened)) {
+        return examine(*file, mode, mergeBlockName, keepPerKind, wording);
+    }
+    return {};
 }
 
 } // namespace dz

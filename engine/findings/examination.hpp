@@ -18,11 +18,12 @@ namespace dz {
 // block names the interpreter rejects and files that are not what the
 // conversion expects. mergeBlockName names the Merge block; the wording is
 // the front end's, and so is the way the code's ranges are examined.
-Findings examine(const ElfFile& file, ConversionMode mode, TextView mergeBlockName,
+Findings examine(const elf::ElfFile& file, ConversionMode mode, TextView mergeBlockName,
                  std::size_t keepPerKind = keepAll,
                  const FindingWording& wording = commandLineWording,
                  const RangeExaminer& examiner = RangeExaminer());
-// The same of a file not read yet.
+// The same of a file not read yet; none of a file that cannot be opened,
+// which the conversion refuses.
 Findings examine(std::span<const std::uint8_t> bytes, ConversionMode mode, TextView mergeBlockName,
                  std::size_t keepPerKind = keepAll,
                  const FindingWording& wording = commandLineWording);

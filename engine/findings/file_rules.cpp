@@ -8,15 +8,15 @@
 namespace dz {
 
 void findFileKind(const ExaminedProgram& program, FileFindings& found) {
-    const ElfFile& elf = program.elf();
-    if (elf.sections.textIndex == 0) {
+    const elf::ElfFile& elf = program.elf();
+    if (elf.sections().textIndex == 0) {
         found.add(FindingKind::FileKind, "no .text section: there is no code to convert");
     }
-    if (elf.sections.symtabIndex == 0) {
+    if (elf.sections().symtabIndex == 0) {
         found.add(FindingKind::FileKind,
                   "no .symtab section (a stripped file?): no function is recognised");
     }
-    if (elf.sections.strtabIndex == 0) {
+    if (elf.sections().strtabIndex == 0) {
         found.add(FindingKind::FileKind,
                   "no .strtab section (a stripped file?): the function names cannot be read");
     }
@@ -26,14 +26,14 @@ namespace {
 
 // " (a, b, c)": the first data symbols in the section, by address, and how
 // many more there are.
-std::string variablesIn(const ElfFile& elf, const elf32::Section& section) {
+std::string variablesIn(const elf::ElfFile& elf, const elf::Section& section) {
     constexpr std::size_t named = 3;
     auto first = std::lower_bound(
-        elf.objects.begin(), elf.objects.end(), section.address,
-        [](const ElfObject& object, std::uint32_t a) { return object.address < a; });
+        elf.objects().begin(), elf.objects().end(), section.address,
+        [](const elf::ElfObject& object, std::uint32_t a) { return object.address < a; });
     std::string names;
     std::size_t count = 0;
-    for (auto at = first; at != elf.objects.end() && at->address - section.address < section.size;
+    for (auto at = first; at != elf.objects().end() && at->address - section.address < section.size;
          ++at) {
         if (!at->name.empty() && ++count <= named) {
             names += (names.empty() ? "" : ", ") + printable(at->name);
@@ -48,7 +48,7 @@ std::string variablesIn(const ElfFile& elf, const elf32::Section& section) {
 } // namespace
 
 void findDataSections(const ExaminedProgram& program, FileFindings& found) {
-    for (const elf32::Section& section : program.elf().sections.sections) {
+    for (const elf::Section& section : program.elf().sections().sections) {
         if (section.size > 0 && isDataSection(section.name)) {
             found.addMade(
                 FindingKind::DataSection,
@@ -68,9 +68,10 @@ void findMissingMain(const ExaminedProgram& program, FileFindings& found) {
     if (program.mode() != ConversionMode::Merge) {
         return;
     }
-    const std::vector<ElfFunction>& functions = program.elf().functions;
-    bool hasMain = std::any_of(functions.begin(), functions.end(),
-                               [](auto& f) { return f.recognised && isEntryFunction(f.name); });
+    const std::vector<elf::ElfFunction>& functions = program.elf().functions();
+    bool hasMain = std::any_of(functions.begin(), functions.end(), [](auto& f) {
+        return f.recognised && elf::isEntryFunction(f.name);
+    });
     if (!hasMain) {
         found.add(FindingKind::MissingMain,
                   hex8(program.textStart()) +
@@ -81,24 +82,24 @@ void findMissingMain(const ExaminedProgram& program, FileFindings& found) {
 }
 
 void findDroppedFunctions(const ExaminedProgram& program, FileFindings& found) {
-    const ElfFile& elf = program.elf();
-    if (elf.nameBudgetEnd) {
+    const elf::ElfFile& elf = program.elf();
+    if (elf.nameBudgetEnd()) {
         std::size_t left = 0;
-        for (std::size_t k = elf.nameBudgetEnd->function; k < elf.functions.size(); ++k) {
-            left += elf.functions[k].recognised;
+        for (std::size_t k = elf.nameBudgetEnd()->function; k < elf.functions().size(); ++k) {
+            left += elf.functions()[k].recognised;
         }
         found.add(FindingKind::DroppedFunctions,
                   "the symbol table is damaged: its names add up to more than twice the file, so "
                   "the " +
                       std::to_string(left) + " functions from symbol entry " +
-                      std::to_string(elf.nameBudgetEnd->entry) +
+                      std::to_string(elf.nameBudgetEnd()->entry) +
                       " on are left out of the conversion");
     }
-    if (elf.droppedFunctions > 0) {
+    if (elf.dropped().count > 0) {
         found.add(FindingKind::DroppedFunctions,
-                  "symbol entry " + std::to_string(elf.droppedFromEntry) +
+                  "symbol entry " + std::to_string(elf.dropped().fromEntry) +
                       " names a string beyond the end of the file, outside the string table: " +
-                      std::to_string(elf.droppedFunctions) +
+                      std::to_string(elf.dropped().count) +
                       " functions from there on are left out of the conversion");
     }
 }
@@ -108,11 +109,11 @@ void findSharedAddresses(const ExaminedProgram& program, FileFindings& found) {
     if (program.mode() != ConversionMode::Join) {
         return;
     }
-    const FunctionTable& starts = program.blockStarts();
+    const elf::FunctionTable& starts = program.blockStarts();
     for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
-        const FunctionEntry& first = starts[k];
-        const FunctionEntry& next = starts[k + 1];
-        if (first.address == next.address && !isEntryFunction(first.name)) {
+        const elf::FunctionEntry& first = starts[k];
+        const elf::FunctionEntry& next = starts[k + 1];
+        if (first.address == next.address && !elf::isEntryFunction(first.name)) {
             found.addMade(
                 FindingKind::SharedAddress,
                 [&] {
@@ -127,7 +128,7 @@ void findSharedAddresses(const ExaminedProgram& program, FileFindings& found) {
 }
 
 void findCompressedFunctions(const ExaminedProgram& program, FileFindings& found) {
-    for (const ElfFunction& function : program.elf().functions) {
+    for (const elf::ElfFunction& function : program.elf().functions()) {
         if (function.recognised && isCompressed(function)) {
             found.addMade(
                 FindingKind::CompressedCode,
@@ -153,7 +154,7 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
     if (program.mode() != ConversionMode::Join || program.textSize() == 0) {
         return;
     }
-    const FunctionTable& starts = program.blockStarts();
+    const elf::FunctionTable& starts = program.blockStarts();
     if (starts.empty()) {
         found.add(FindingKind::CodeAhead,
                   hex8(textStart) + program.coveringInParentheses(textStart) +
@@ -164,11 +165,12 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
                   textStart, program.coveringName(textStart));
         return;
     }
-    const FunctionEntry& first = starts.front();
+    const elf::FunctionEntry& first = starts.front();
     // With main the only global function, no order of the code gives the
     // code ahead of it a block.
-    bool mainAlone = std::all_of(starts.begin(), starts.end(),
-                                 [](const FunctionEntry& s) { return isEntryFunction(s.name); });
+    bool mainAlone = std::all_of(starts.begin(), starts.end(), [](const elf::FunctionEntry& s) {
+        return elf::isEntryFunction(s.name);
+    });
     if (mainAlone && first.address == textStart) {
         found.add(FindingKind::CodeAhead,
                   hex8(textStart) + program.coveringInParentheses(textStart) +
@@ -179,7 +181,7 @@ void findCodeAhead(const ExaminedProgram& program, FileFindings& found) {
                   textStart, program.coveringName(textStart));
         return;
     }
-    if (first.address == textStart || !isEntryFunction(first.name)) {
+    if (first.address == textStart || !elf::isEntryFunction(first.name)) {
         return;
     }
     std::string fix = mainAlone ? "main, the only global function, and Join leaves them out with "

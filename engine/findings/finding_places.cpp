@@ -6,7 +6,7 @@
 
 namespace dz {
 
-void placeFindings(const ElfFile& file, Findings& findings) {
+void placeFindings(const elf::ElfFile& file, Findings& findings) {
     std::vector<std::uint32_t> addresses;
     for (const Finding& finding : findings.kept) {
         if (finding.address) {

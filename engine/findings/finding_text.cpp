@@ -12,7 +12,7 @@ std::string hex8(std::uint32_t value) {
 }
 
 std::string_view shownName(std::string_view name) {
-    return name.substr(0, elf32::nameLimit);
+    return name.substr(0, elf::nameLimit);
 }
 
 std::string printable(std::string_view shown) {

@@ -43,8 +43,8 @@ std::string mnemonic(std::uint32_t word) {
 // Whether the GNU attributes say the object files were compiled for hard
 // float, as gcc marks them unless told -msoft-float.
 bool compiledForHardFloat(const ExaminedProgram& program) {
-    std::optional<std::uint64_t> abi = floatAbi(program.elf());
-    return abi && *abi != anyFloatAbi && *abi != softFloatAbi;
+    std::optional<std::uint64_t> abi = elf::floatAbi(program.elf());
+    return abi && *abi != elf::anyFloatAbi && *abi != elf::softFloatAbi;
 }
 
 } // namespace
@@ -56,7 +56,7 @@ bool isFloatInstruction(const ExaminedProgram&, std::uint32_t, std::uint32_t) {
 std::string floatInstructionMessage(const ExaminedProgram& program, std::uint32_t address,
                                     std::uint32_t word) {
     const std::string needsUnit = " needs a floating-point unit, which M4K cores lack";
-    const ElfFunction* function = program.functionCovering(address);
+    const elf::ElfFunction* function = program.functionCovering(address);
     if (function && isLibgcc(*function)) {
         return mnemonic(word) + " in libgcc's " + printable(function->name) + needsUnit +
                ": Debian's libgcc is built for hard float; link soft-float routines built with "

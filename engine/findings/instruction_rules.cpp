@@ -123,16 +123,16 @@ bool isCrossBlockCall(const ExaminedProgram& program, std::uint32_t address, std
         !withinBalReach(address, jumpTarget(address, word))) {
         return false;
     }
-    const FunctionEntry* caller = program.blockOf(address);
-    return caller && !isEntryFunction(caller->name) &&
+    const elf::FunctionEntry* caller = program.blockOf(address);
+    return caller && !elf::isEntryFunction(caller->name) &&
            program.blockOf(jumpTarget(address, word)) != caller;
 }
 
 // The code a call goes to, by the symbol that covers it, when that is not
 // the block's own function: a local function, or libgcc's code.
 std::string calleeText(const ExaminedProgram& program, std::uint32_t target,
-                       const FunctionEntry& block) {
-    const ElfFunction* covering = program.functionCovering(target);
+                       const elf::FunctionEntry& block) {
+    const elf::ElfFunction* covering = program.functionCovering(target);
     if (!covering || covering->name == block.name) {
         return "";
     }
@@ -144,13 +144,13 @@ std::string crossBlockCallMessage(const ExaminedProgram& program, std::uint32_t 
     std::uint32_t target = jumpTarget(address, word);
     std::string from = callText(program, address, word) + " from the block " +
                        printable(program.blockOf(address)->name);
-    const FunctionEntry* callee = program.blockOf(target);
-    if (isEntryFunction(callee->name) && target < callee->address) {
+    const elf::FunctionEntry* callee = program.blockOf(target);
+    if (elf::isEntryFunction(callee->name) && target < callee->address) {
         return from + " calls code before main, which Join leaves out with main's words, so the "
                       "branch goes astray; Merge keeps such calls working";
     }
     std::string covering = calleeText(program, target, *callee);
-    if (isEntryFunction(callee->name)) {
+    if (elf::isEntryFunction(callee->name)) {
         return from + " calls " + (covering.empty() ? "main" : covering + ", in main's block") +
                ", whose words Join leaves out, so the branch goes astray; Merge keeps such calls "
                "working";
@@ -189,7 +189,7 @@ bool mayLoadSectionAddress(const ExaminedProgram& program, std::uint32_t word) {
 // upper half alone says only which sections it may point into.
 struct LoadedAddress {
     std::optional<CompletedAddress> completed;
-    const elf32::Section* section = nullptr;
+    const elf::Section* section = nullptr;
     std::optional<std::uint32_t> jump; // a switch's jr through the table
 };
 
@@ -199,7 +199,7 @@ LoadedAddress loadedAddress(const ExaminedProgram& program, std::uint32_t addres
     loaded.completed = completedAddress(program, address, word);
     if (loaded.completed) {
         loaded.section = program.upperHalves().sectionAt(loaded.completed->address);
-        if (loaded.section && (loaded.section->flags & elf32::executableFlag) == 0) {
+        if (loaded.section && (loaded.section->flags & elf::executableFlag) == 0) {
             loaded.jump = jumpThroughTable(program, *loaded.completed);
         }
     }
@@ -210,7 +210,7 @@ std::string completedText(const ExaminedProgram& program, std::uint32_t word,
                           const LoadedAddress& loaded) {
     const CompletedAddress& completed = *loaded.completed;
     std::string named = program.startingInParentheses(completed.address);
-    if (const ElfObject* object = program.elf().objectCovering(completed.address);
+    if (const elf::ElfObject* object = program.elf().objectCovering(completed.address);
         named.empty() && object && !object->name.empty()) {
         named = " (" + printable(object->name) + ")";
     }
@@ -220,7 +220,7 @@ std::string completedText(const ExaminedProgram& program, std::uint32_t word,
 
 // The word of the section at the address, if the file holds it.
 std::optional<std::uint32_t> sectionWordAt(const ExaminedProgram& program,
-                                           const elf32::Section& section, std::uint32_t address) {
+                                           const elf::Section& section, std::uint32_t address) {
     std::span<const std::uint8_t> bytes = program.elf().wholeSection(section.name);
     std::uint32_t offset = address - section.address;
     if (offset % 4 != 0 || std::uint64_t{offset} + 4 > bytes.size()) {
@@ -236,7 +236,7 @@ std::optional<std::uint32_t> sectionWordAt(const ExaminedProgram& program,
 // constant, or an initialised array.
 std::string constantsFix(const ExaminedProgram& program, const LoadedAddress& loaded) {
     const CompletedAddress& completed = *loaded.completed;
-    const ElfObject* object = program.elf().objectCovering(completed.address);
+    const elf::ElfObject* object = program.elf().objectCovering(completed.address);
     if (object && object->name.starts_with("CSWTCH")) {
         return "; gcc made a table of a switch's values (CSWTCH): compile with "
                "-fno-tree-switch-conversion -fno-jump-tables";
@@ -274,7 +274,7 @@ std::string sectionAddressMessage(const ExaminedProgram& program, std::uint32_t 
     const std::string callDirectly = "; call functions directly, not through their addresses";
     LoadedAddress loaded = loadedAddress(program, address, word);
     if (loaded.completed) {
-        bool code = (loaded.section->flags & elf32::executableFlag) != 0;
+        bool code = (loaded.section->flags & elf::executableFlag) != 0;
         std::string in =
             completedText(program, word, loaded) + " in " + printable(loaded.section->name);
         // An address inside a function, not at its start, is no function's.
@@ -301,7 +301,7 @@ std::string jumpTableMessage(const ExaminedProgram& program, std::uint32_t addre
     LoadedAddress loaded = loadedAddress(program, address, word);
     // gcc gives a switch's jump table no symbol; a table of the program's
     // own is one of label addresses, for a computed goto.
-    if (const ElfObject* table = program.elf().objectCovering(loaded.completed->address);
+    if (const elf::ElfObject* table = program.elf().objectCovering(loaded.completed->address);
         table && !table->name.empty()) {
         return completedText(program, word, loaded) + " of a table of label addresses in " +
                printable(loaded.section->name) + ", and the jr at " + hex8(*loaded.jump) +

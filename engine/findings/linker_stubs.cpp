@@ -10,7 +10,7 @@ constexpr std::string_view stubPrefix = ".pic.";
 
 // Whether any word of the function, from its start up to the next function,
 // may read $t9 or $gp.
-bool mayReadCallRegisters(const ExaminedProgram& program, const ElfFunction& routine) {
+bool mayReadCallRegisters(const ExaminedProgram& program, const elf::ElfFunction& routine) {
     for (std::uint32_t at = routine.address;
          program.inText(at) && program.functionCovering(at) == &routine; at += 4) {
         std::optional<std::uint32_t> word = program.wordAt(at);
@@ -33,8 +33,8 @@ bool isHarmlessLinkerStub(const ExaminedProgram& program, std::uint32_t luiAddre
         completed.address != completed.at + 4) {
         return false;
     }
-    const ElfFunction* stub = program.functionCovering(luiAddress);
-    const ElfFunction* routine = program.elf().functionAt(completed.address);
+    const elf::ElfFunction* stub = program.functionCovering(luiAddress);
+    const elf::ElfFunction* routine = program.elf().functionAt(completed.address);
     if (!stub || !routine || stub->address != luiAddress || !stub->name.starts_with(stubPrefix) ||
         stub->name.substr(stubPrefix.size()) != routine->name) {
         return false;

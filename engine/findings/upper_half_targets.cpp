@@ -17,12 +17,12 @@ bool isDataSection(const std::string& name) {
 
 // The code and data sections are the targets of absolute addressing. A
 // linked file has a handful; a damaged one may claim thousands.
-UpperHalfTargets::UpperHalfTargets(const elf32::SectionTable& table) {
+UpperHalfTargets::UpperHalfTargets(const elf::SectionTable& table) {
     constexpr std::size_t most = 64;
-    const std::vector<elf32::Section>& sections = table.sections;
+    const std::vector<elf::Section>& sections = table.sections;
     mayReach_.assign(0x10000 / 64, 0);
     for (std::size_t k = 0; k < sections.size() && addressed_.size() < most; ++k) {
-        const elf32::Section& section = sections[k];
+        const elf::Section& section = sections[k];
         bool relevant = (k == table.textIndex && k != 0) || isDataSection(section.name);
         if (relevant && section.size > 0) {
             addressed_.push_back(&section);
@@ -44,7 +44,7 @@ std::vector<std::uint32_t> UpperHalfTargets::reachBoundaries() const {
                 static_cast<std::uint32_t>(std::clamp<std::int64_t>(near, 0, 0x10000)));
         }
     };
-    for (const elf32::Section* section : addressed_) {
+    for (const elf::Section* section : addressed_) {
         addAround((std::int64_t{section->address} - 0x8000) / 0x10000);
         addAround((std::int64_t{section->address} + section->size + 0x8000) / 0x10000);
     }
@@ -68,7 +68,7 @@ const SectionsReached& UpperHalfTargets::sectionsReached(std::uint32_t upper) co
 
 // Sets the bits of the upper halves whose 64 KiB either side of upper << 16
 // meets the section, and one more at each end.
-void UpperHalfTargets::mark(const elf32::Section& section) {
+void UpperHalfTargets::mark(const elf::Section& section) {
     std::int64_t first = (std::int64_t{section.address} - 0x8000) / 0x10000 - 1;
     std::int64_t last = (std::int64_t{section.address} + section.size + 0x8000) / 0x10000 + 1;
     for (std::int64_t upper = std::max<std::int64_t>(first, 0);
@@ -77,8 +77,8 @@ void UpperHalfTargets::mark(const elf32::Section& section) {
     }
 }
 
-const elf32::Section* UpperHalfTargets::sectionAt(std::uint32_t address) const {
-    for (const elf32::Section* section : addressed_) {
+const elf::Section* UpperHalfTargets::sectionAt(std::uint32_t address) const {
+    for (const elf::Section* section : addressed_) {
         if (address - section->address < section->size) {
             return section;
         }
@@ -92,10 +92,10 @@ SectionsReached UpperHalfTargets::reachedBy(std::uint32_t upper) const {
     std::int64_t low = (std::int64_t{upper} << 16) - 0x8000;
     std::int64_t high = (std::int64_t{upper} << 16) + 0x8000;
     SectionsReached reached;
-    for (const elf32::Section* section : addressed_) {
+    for (const elf::Section* section : addressed_) {
         if (section->address < high && std::int64_t{section->address} + section->size > low) {
             reached.names += (reached.names.empty() ? "" : ", ") + printable(section->name);
-            bool executable = (section->flags & elf32::executableFlag) != 0;
+            bool executable = (section->flags & elf::executableFlag) != 0;
             reached.code = reached.code || executable;
             reached.data = reached.data || !executable;
         }

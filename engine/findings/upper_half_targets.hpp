@@ -20,7 +20,7 @@ struct SectionsReached {
 // looked through on several threads: lui is among the commonest instructions.
 class UpperHalfTargets {
   public:
-    UpperHalfTargets(const elf32::SectionTable& table);
+    UpperHalfTargets(const elf::SectionTable& table);
 
     // Whether the upper half may point into a section: a look into a bit table
     // small enough to stay in the cache, as most upper halves point into none.
@@ -31,15 +31,15 @@ class UpperHalfTargets {
     const SectionsReached& sectionsReached(std::uint32_t upper) const;
 
     // The code or data section the whole address falls in, if any.
-    const elf32::Section* sectionAt(std::uint32_t address) const;
+    const elf::Section* sectionAt(std::uint32_t address) const;
 
   private:
-    void mark(const elf32::Section& section);
+    void mark(const elf::Section& section);
     std::vector<std::uint32_t> reachBoundaries() const;
     void fillReached();
     SectionsReached reachedBy(std::uint32_t upper) const;
 
-    std::vector<const elf32::Section*> addressed_;
+    std::vector<const elf::Section*> addressed_;
     std::vector<std::uint64_t> mayReach_;      // a bit for each upper half
     std::vector<std::uint32_t> stretchStarts_; // upper halves reaching alike
     std::vector<SectionsReached> reached_;     // one for each stretch

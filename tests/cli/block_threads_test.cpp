@@ -34,7 +34,7 @@ std::vector<std::uint8_t> codeOf(std::size_t words) {
 }
 
 // The blocks written as one walk, line by line.
-test::RecordingLog wholeLines(const BlockSettings& settings, const FunctionTable& functions,
+test::RecordingLog wholeLines(const BlockSettings& settings, const elf::FunctionTable& functions,
                               const CodeWords& code) {
     test::RecordingLog log;
     DocumentText document(log);
@@ -64,7 +64,7 @@ std::string encodedBlocks(const DocumentBlocks& blocks, LogView* echo) {
 TEST(BlockThreads, StretchesOfAnySizeMakeTheSameDocumentInBothModes) {
     struct Case {
         const char* what;
-        FunctionTable functions;
+        elf::FunctionTable functions;
         std::size_t words;
     };
     auto at = [](std::uint32_t word) { return textStart + 4 * word; };
@@ -110,7 +110,7 @@ TEST(BlockThreads, AFailedPieceStopsTheRunAndReachesTheCaller) {
     std::vector<std::uint8_t> bytes = codeOf(4000);
     std::vector<std::string> names; // the table's names stand here
     names.reserve(400);
-    FunctionTable functions;
+    elf::FunctionTable functions;
     for (std::uint32_t word = 0; word < 4000; word += 10) {
         names.push_back("f" + std::to_string(word));
         functions.push_back({textStart + 4 * word, names.back()});

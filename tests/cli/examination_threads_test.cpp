@@ -42,7 +42,7 @@ TEST(ExaminationThreads, FindTheSameAsTheRangesInTurn) {
     words[count - 1] = 0x74000000; // jalx
     test::ElfImage image =
         test::buildElf(base, words, {{"main", base}, {"half", base + 4 * (count / 2)}});
-    ElfFile file = readElfFile(image.bytes);
+    elf::ElfFile file = std::get<elf::ElfFile>(elf::openElfFile(image.bytes));
     ExaminationThreads threads;
     for (ConversionMode mode : {ConversionMode::Merge, ConversionMode::Join}) {
         for (std::size_t cap : {std::size_t{10}, keepAll}) {

@@ -1,10 +1,12 @@
 #include "engine/block_emission.hpp"
 
 #include "engine/output_document.hpp"
+#include "tests/support/elf_builder.hpp"
 #include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>
 
+#include <variant>
 #include <vector>
 
 namespace dz {
@@ -25,16 +27,18 @@ TEST(BlockEmission, CodeWordsAreTheSectionInWholeWordsCutAtTheEndOfTheFile) {
     };
     std::vector<std::uint8_t> file(32);
     for (const Case& c : cases) {
-        ElfFile elf;
-        elf.bytes = std::span(file).first(c.fileSize);
-        elf.sections.sections = {{}, {".text", 0, 0x9D000000, c.offset, c.size}};
-        elf.sections.textIndex = 1;
-        std::span<const std::uint8_t> bytes = elf.bytes;
-        CodeWords code = codeWords(elf);
-        EXPECT_EQ(code.start, 0x9D000000u) << c.what;
-        EXPECT_EQ(code.bytes.data(), bytes.data() + c.first) << c.what;
-        EXPECT_EQ(code.bytes.size(), c.count) << c.what;
+        std::span<const std::uint8_t> bytes = std::span(file).first(c.fileSize);
+        std::span<const std::uint8_t> code =
+            elf::wordsOfSection(bytes, {".text", 0, 0x9D000000, c.offset, c.size});
+        EXPECT_EQ(code.data(), bytes.data() + c.first) << c.what;
+        EXPECT_EQ(code.size(), c.count) << c.what;
     }
+    // The words of a file start at its code section's address.
+    test::ElfImage image = test::buildElf(0x9D000000, {1, 2, 3}, {{"main", 0x9D000000}});
+    elf::ElfFile elf = std::get<elf::ElfFile>(elf::openElfFile(image.bytes));
+    CodeWords code = codeWords(elf);
+    EXPECT_EQ(code.start, 0x9D000000u);
+    EXPECT_EQ(code.bytes.size(), 12u);
 }
 
 TEST(BlockEmission, ALastWordCutShortReadsZeros) {
@@ -68,7 +72,7 @@ TEST(BlockEmission, TheLeastSizeIsNoMoreThanTheBlocksAndTheEstimateNoLess) {
             std::vector<std::uint8_t> bytes(c.words * 4 - (c.words == 1 ? 2 : 0), 0x11);
             std::vector<std::string> names; // the table's names stand here
             names.reserve(c.starts.size());
-            FunctionTable functions;
+            elf::FunctionTable functions;
             for (std::size_t start : c.starts) {
                 names.push_back(start == c.starts.back() ? "main" : "f" + std::string(start, 'x'));
                 functions.push_back(

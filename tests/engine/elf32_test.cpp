@@ -12,7 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(Elf32, IdentityFromTheFirstBytes) {
     const Text notElf = u"not an ELF file";
     const Text notElf32 = u"not an ELF32 little-endian file";
-    const std::pair<Bytes, std::optional<elf32::ElfFormatError>> cases[] = {
+    const std::pair<Bytes, std::optional<elf::ElfFormatError>> cases[] = {
         {{}, {{notElf, 0}}},
         {{'M', 'Z', 0x90, 0}, {{notElf, 0}}},
         {{0x7F, 'E', 'L'}, {{notElf, 0}}},
@@ -23,8 +23,8 @@ TEST(Elf32, IdentityFromTheFirstBytes) {
         {{0x7F, 'E', 'L', 'F', 1, 1}, std::nullopt},
     };
     for (const auto& [bytes, error] : cases) {
-        EXPECT_EQ(elf32::identError(bytes), error) << bytes.size() << " bytes";
-        EXPECT_EQ(elf32::elfIdentProblem(bytes).has_value(), error.has_value());
+        EXPECT_EQ(elf::identError(bytes), error) << bytes.size() << " bytes";
+        EXPECT_EQ(elf::elfIdentProblem(bytes).has_value(), error.has_value());
     }
 }
 

@@ -8,14 +8,19 @@
 
 #include <gtest/gtest.h>
 
-namespace dz {
+namespace dz::elf {
 namespace {
 
 using namespace test;
 
-// The file read, its functions listed in the log.
+// The file opened, which must succeed.
+ElfFile opened(const std::vector<std::uint8_t>& bytes) {
+    return std::get<ElfFile>(openElfFile(bytes));
+}
+
+// The file opened, its functions listed in the log.
 ElfFile logged(const std::vector<std::uint8_t>& bytes, RecordingLog& log) {
-    ElfFile file = readElfFile(bytes);
+    ElfFile file = opened(bytes);
     logFunctions(file, log);
     return file;
 }
@@ -52,9 +57,9 @@ TEST(ElfFile, ListsGlobalFunctionsInSymbolTableOrderAndStartsBlocksByAddress) {
                                  u"'  9D000000  alpha", u"'  9D000004  \u00E9t\u00E9"}));
     // The log keeps the table's order; the blocks begin in address order, at
     // words of the code only.
-    EXPECT_EQ(namesOf(file.blockStarts),
+    EXPECT_EQ(namesOf(file.blockStarts()),
               (std::vector<std::string_view>{"alpha", "\xE9t\xE9", "main", "zeta"}));
-    EXPECT_EQ(file.entryAddress, 0x9D000008u);
+    EXPECT_EQ(file.entryAddress(), 0x9D000008u);
     EXPECT_EQ(file.text().address, 0x9D000000u);
     EXPECT_EQ(file.text().offset, image.textOffset);
     EXPECT_EQ(file.text().size, 16u);
@@ -67,24 +72,24 @@ TEST(ElfFile, ListsGlobalFunctionsInSymbolTableOrderAndStartsBlocksByAddress) {
 
 TEST(ElfFile, TheFirstSectionOfEachNameWins) {
     std::vector<std::uint8_t> strings;
-    std::vector<std::uint8_t> symbols = symbolTable({{"f", 0x9D000000}}, strings);
+    std::vector<std::uint8_t> symbols = test::symbolTable({{"f", 0x9D000000}}, strings);
     ElfImage image = buildElf({{".text", 0x9D000000, wordBytes({1})},
                                {".text", 0xBFC00000, wordBytes({2, 3})},
                                {".symtab", 0, symbols},
                                {".strtab", 0, strings},
                                {".symtab", 0, {}}});
-    ElfFile file = readElfFile(image.bytes);
-    EXPECT_EQ(file.sections.textIndex, 1u);
-    EXPECT_EQ(file.sections.symtabIndex, 3u);
+    ElfFile file = opened(image.bytes);
+    EXPECT_EQ(file.sections().textIndex, 1u);
+    EXPECT_EQ(file.sections().symtabIndex, 3u);
     EXPECT_EQ(file.text().address, 0x9D000000u);
     EXPECT_EQ(file.text().size, 4u);
-    EXPECT_EQ(file.blockStarts.size(), 1u);
+    EXPECT_EQ(file.blockStarts().size(), 1u);
 }
 
 TEST(ElfFile, ANameOffsetPastTheEndStopsTheSymbolLoop) {
     std::vector<std::uint8_t> strings;
-    std::vector<std::uint8_t> symbols =
-        symbolTable({{"first", 0x9D000000}, {"lost", 0x9D000000}, {"after", 0x9D000000}}, strings);
+    std::vector<std::uint8_t> symbols = test::symbolTable(
+        {{"first", 0x9D000000}, {"lost", 0x9D000000}, {"after", 0x9D000000}}, strings);
     const std::size_t lostName = 2 * 16; // entry 0 is the null symbol
     symbols[lostName + 3] = 0x7F;
     ElfImage image = buildElf(
@@ -92,9 +97,9 @@ TEST(ElfFile, ANameOffsetPastTheEndStopsTheSymbolLoop) {
     RecordingLog log;
     ElfFile file = logged(image.bytes, log);
     EXPECT_EQ(functionLines(log), (std::vector<Text>{u"'  9D000000  first"}));
-    EXPECT_EQ(file.blockStarts.size(), 1u);
-    EXPECT_EQ(file.droppedFromEntry, 2u);
-    EXPECT_EQ(file.droppedEntryOffset, elf32::symbolTable(file.sections).offset + lostName);
+    EXPECT_EQ(file.blockStarts().size(), 1u);
+    EXPECT_EQ(file.dropped().fromEntry, 2u);
+    EXPECT_EQ(file.dropped().entryOffset, elf::symbolTable(file.sections()).offset + lostName);
 }
 
 // A damaged table pointing every entry at one long name: the names are read
@@ -118,10 +123,10 @@ TEST(ElfFile, NamesAddingUpToMoreThanTwiceTheFileEndTheList) {
     ASSERT_LT(image.bytes.size(), 2000u); // so that the third name passes the budget
     RecordingLog log;
     ElfFile file = logged(image.bytes, log);
-    EXPECT_EQ(file.blockStarts.size(), 6u);
-    EXPECT_EQ(documentedBlockStarts(file).size(), 2u);
-    ASSERT_TRUE(file.nameBudgetEnd);
-    EXPECT_EQ(file.nameBudgetEnd->entryOffset, elf32::symbolTable(file.sections).entry(3));
+    EXPECT_EQ(file.blockStarts().size(), 6u);
+    EXPECT_EQ(file.documentedBlockStarts().size(), 2u);
+    ASSERT_TRUE(file.nameBudgetEnd());
+    EXPECT_EQ(file.nameBudgetEnd()->entryOffset, elf::symbolTable(file.sections()).entry(3));
     ASSERT_EQ(log.lines.size(), 5u);
     EXPECT_EQ(log.lines.back(), u"'  The symbol table is damaged: its names add up to more than "
                                 u"twice the file; the symbols from entry 3 on were skipped");
@@ -132,22 +137,18 @@ TEST(ElfFile, NamesAddingUpToMoreThanTwiceTheFileEndTheList) {
               u"4 functions from symbol entry 3 on are left out of the conversion");
     ASSERT_EQ(found.counts.at(FindingKind::BlockName), 6u);
     EXPECT_EQ(found.kept.back().text, u"the interpreter rejects the block name \"" +
-                                          Text(elf32::nameLimit, u'n') +
+                                          Text(elf::nameLimit, u'n') +
                                           u"\": it is longer than 32 characters; rename the "
                                           u"function");
 }
 
-TEST(ElfFile, ForeignOrEmptyFilesGiveNoFunctions) {
+TEST(ElfFile, ForeignOrEmptyFilesAreRefusedBeforeAnythingIsRead) {
     const std::vector<std::vector<std::uint8_t>> inputs = {
         {}, {'h', 'e', 'l', 'l', 'o', '\n'}, std::vector<std::uint8_t>(4096, 0xFF)};
     for (const auto& bytes : inputs) {
-        RecordingLog log;
-        ElfFile file = logged(bytes, log);
-        EXPECT_TRUE(file.functions.empty());
-        EXPECT_TRUE(file.blockStarts.empty());
-        EXPECT_EQ(file.text().size, 0u);
-        EXPECT_FALSE(file.entryAddress);
-        EXPECT_EQ(log.lines.size(), 2u);
+        OpenedElfFile file = openElfFile(bytes);
+        ASSERT_TRUE(std::holds_alternative<ElfFormatError>(file)) << bytes.size();
+        EXPECT_EQ(std::get<ElfFormatError>(file), (ElfFormatError{u"not an ELF file", 0}));
     }
 }
 
@@ -157,10 +158,10 @@ TEST(ElfFile, SymbolsLeavingTheFileEndTheLoopWithoutChangingTheTable) {
     RecordingLog log;
     ElfFile honest = logged(image.bytes, log);
     std::vector<std::uint8_t> bytes = image.bytes;
-    setSectionSize(bytes, honest.sections.symtabIndex, 0xFFFFFFF0);
+    setSectionSize(bytes, honest.sections().symtabIndex, 0xFFFFFFF0);
     RecordingLog hugeLog;
     ElfFile huge = logged(bytes, hugeLog);
-    EXPECT_EQ(elf32::symbolTable(huge.sections).count, 0x0FFFFFFFu);
+    EXPECT_EQ(elf::symbolTable(huge.sections()).count, 0x0FFFFFFFu);
     EXPECT_EQ(hugeLog.lines, log.lines);
 }
 
@@ -168,25 +169,25 @@ TEST(ElfFile, SymbolsLeavingTheFileEndTheLoopWithoutChangingTheTable) {
 // is cut short or damaged.
 TEST(ElfFile, OpeningRefusesAFileWithoutItsHeaderSectionHeadersOrCode) {
     const Bytes elf = fixtureBytes("leaves.elf");
-    const std::uint32_t sectionHeaders = readElfFile(elf).header.sectionHeaderOffset;
+    const std::uint32_t sectionHeaders = opened(elf).header().sectionHeaderOffset;
     Bytes longCode = elf;
     const std::uint64_t textSize = sectionField(elf, ".text", shSize);
     putU32(longCode, textSize, static_cast<std::uint32_t>(elf.size()));
-    const std::uint32_t textOffset = readElfFile(elf).text().offset;
+    const std::uint32_t textOffset = opened(elf).text().offset;
     auto withHeaderField = [&](std::uint64_t offset, std::uint8_t value) {
         Bytes changed = elf;
         changed.at(offset) = value;
         return changed;
     };
-    const std::pair<Bytes, std::optional<elf32::ElfFormatError>> cases[] = {
+    const std::pair<Bytes, std::optional<elf::ElfFormatError>> cases[] = {
         {elf, std::nullopt},
-        {withHeaderField(elf32::e_machine, 10), std::nullopt}, // the other little-endian MIPS
-        {withHeaderField(elf32::e_machine, 40),
-         {{u"e_machine is 40, not 8: the file is not MIPS code", elf32::e_machine}}},
-        {withHeaderField(elf32::e_type, 1),
+        {withHeaderField(elf::e_machine, 10), std::nullopt}, // the other little-endian MIPS
+        {withHeaderField(elf::e_machine, 40),
+         {{u"e_machine is 40, not 8: the file is not MIPS code", elf::e_machine}}},
+        {withHeaderField(elf::e_type, 1),
          {{u"a relocatable object (.o), not a linked program: link it first, with -nostdlib "
            u"-Wl,-Ttext=0x9D000000 -Wl,-e,main",
-           elf32::e_type}}},
+           elf::e_type}}},
         {Bytes(elf.begin(), elf.begin() + 3), {{u"not an ELF file", 0}}},
         {Bytes(elf.begin(), elf.begin() + 51), {{u"the ELF header is cut short", 51}}},
         {Bytes(elf.begin(), elf.begin() + sectionHeaders + 45),
@@ -200,9 +201,11 @@ TEST(ElfFile, OpeningRefusesAFileWithoutItsHeaderSectionHeadersOrCode) {
            textOffset}}},
     };
     for (const auto& [bytes, error] : cases) {
-        EXPECT_EQ(openElfFile(bytes).error, error) << bytes.size() << " bytes";
+        OpenedElfFile file = openElfFile(bytes);
+        const ElfFormatError* found = std::get_if<ElfFormatError>(&file);
+        EXPECT_EQ(found ? std::optional(*found) : std::nullopt, error) << bytes.size() << " bytes";
     }
 }
 
 } // namespace
-} // namespace dz
+} // namespace dz::elf

@@ -1,3 +1,4 @@
+#include "engine/elf/elf_file.hpp"
 #include "engine/findings/examination.hpp"
 #include "engine/findings/finding_lines.hpp"
 #include "engine/findings/finding_rules.hpp"
@@ -15,6 +16,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <variant>
 
 namespace dz {
 namespace {
@@ -382,8 +384,10 @@ TEST(RelocationWarnings, CutAndCorruptFilesAreExaminedSafely) {
     std::vector<std::uint8_t> corrupt = bytes;
     const std::uint8_t huge[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // shentsize, shnum, shstrndx
     std::memcpy(corrupt.data() + 46, huge, sizeof huge);
-    EXPECT_FALSE(warningsFor(corrupt, merge).empty()); // no sections found by name
-    std::vector<std::uint8_t> garbage(4096, 0x0F);     // every word a lui, every count huge
+    // Section headers beyond the end: refused when opened, never examined.
+    EXPECT_TRUE(std::holds_alternative<elf::ElfFormatError>(elf::openElfFile(corrupt)));
+    EXPECT_TRUE(warningsFor(corrupt, merge).empty());
+    std::vector<std::uint8_t> garbage(4096, 0x0F); // every word a lui, every count huge
     warningsFor(garbage, merge);
 }
 
