@@ -9,7 +9,7 @@ set -euo pipefail
 cli=$(realpath "$1")
 fixtures=$(realpath "$2")
 make_large_elf=$3
-work=$(mktemp -d)
+work=$(cd "$(mktemp -d)" && pwd -P) # as /proc names it
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/run_case.sh"
 cd "$work"
