@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/block_emission.hpp"
+#include "engine/conversion_mode.hpp"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "engine/block_emission.hpp"
 
 #include "engine/byte_reader.hpp"
-#include "engine/code_addresses.hpp"
+#include "engine/call_rewrite.hpp"
 #include "engine/document/block_text.hpp"
 #include "engine/elf/entry_function.hpp"
 #include "engine/hex_text.hpp"

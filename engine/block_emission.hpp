@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/conversion_mode.hpp"
 #include "engine/document/block_keyword.hpp"
 #include "engine/document/block_piece.hpp"
 #include "engine/elf/elf_file.hpp"
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace dz {
-
-enum class ConversionMode { Join = 0, Merge = 1 };
 
 struct BlockSettings {
     ConversionMode mode = ConversionMode::Merge;

@@ -9,10 +9,9 @@ namespace dz {
 // from the lowest, each pass a scatter by counts taken in one pass before,
 // and no pass over a digit that all keys share, nor over the low half when
 // the keys come in its order (a table's row numbers below addresses). A
-// table of a hundred thousand functions is sorted in three or four passes
-// instead of two million comparisons. The counts take 8 KiB on the stack
-// and stay in the cache; wider digits would need a table that a fresh
-// process clears page by page.
+// large table is sorted in a few passes instead of a comparison per key and
+// level. The counts are small enough to stay on the stack and in the cache;
+// wider digits would need a table that a fresh process clears page by page.
 void sortKeys(std::vector<std::uint64_t>& keys);
 
 } // namespace dz

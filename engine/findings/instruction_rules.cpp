@@ -1,7 +1,7 @@
 #include "engine/findings/instruction_rules.hpp"
 
 #include "engine/byte_reader.hpp"
-#include "engine/code_addresses.hpp"
+#include "engine/call_rewrite.hpp"
 #include "engine/elf/entry_function.hpp"
 #include "engine/findings/address_completion.hpp"
 #include "engine/findings/finding_text.hpp"

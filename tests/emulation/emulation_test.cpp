@@ -5,8 +5,9 @@
 #include "tests/emulation/linked_code.hpp"
 #include "tests/emulation/mips_machine.hpp"
 #include "tests/support/elf_bytes.hpp"
+#include "tests/support/test_ports.hpp"
 
-#include "engine/code_addresses.hpp"
+#include "engine/call_rewrite.hpp"
 #include "engine/conversion_run.hpp"
 
 #include <gtest/gtest.h>
@@ -20,37 +21,11 @@ test::Bytes fixture(const std::string& name) {
     return test::fixtureBytes(name);
 }
 
-class SilentLog final : public LogView {
-  public:
-    void clear() override {}
-    void appendLine(TextView) override {}
-};
-
-class FixtureInput final : public InputFiles {
-  public:
-    InputBytes readInput(const Text& path) override {
-        return {Outcome::success(), fixture(toUtf8(path))};
-    }
-};
-
-class NoDestination final : public Destination {
-  public:
-    Outcome replaceWith(const Text&, TextView) override { return Outcome::success(); }
-};
-
-class FixedClock final : public Clock {
-  public:
-    LocalTime now() override { return {2024, 1, 2, 3, 4, 5}; }
-};
-
 std::vector<BasicBlock> convert(const std::string& name, ConversionMode mode) {
-    FixtureInput input;
-    NoDestination destination;
-    FixedClock clock;
-    SilentLog log;
-    Ports ports{input, destination, nullptr, clock, log};
+    test::TestWorld world;
+    world.files.files[fromUtf8(name)] = fixture(name);
     RunReport report =
-        runConversion(mode, BlockKeyword::Csub, {fromUtf8(name), u"", u"test"}, ports);
+        runConversion(mode, BlockKeyword::Csub, {fromUtf8(name), u"", u"test"}, world.ports);
     EXPECT_TRUE(report.outcome.ok()) << name;
     return readBlocks(report.document);
 }

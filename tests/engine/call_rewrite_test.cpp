@@ -1,4 +1,4 @@
-#include "engine/code_addresses.hpp"
+#include "engine/call_rewrite.hpp"
 
 #include "engine/hex_text.hpp"
 #include "tests/engine/address_text_oracle.hpp"

@@ -1,4 +1,4 @@
-#include "engine/code_addresses.hpp"
+#include "engine/call_rewrite.hpp"
 
 namespace dz {
 
