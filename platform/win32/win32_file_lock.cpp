@@ -7,20 +7,6 @@
 
 namespace dz::platform {
 
-namespace {
-
-Text hexNumber(std::uint64_t number) {
-    static constexpr char16_t digits[] = u"0123456789abcdef";
-    Text text;
-    do {
-        text.insert(text.begin(), digits[number & 0xF]);
-        number >>= 4;
-    } while (number != 0);
-    return text;
-}
-
-} // namespace
-
 // A mutex named after the file's volume and index rather than a lock on the
 // file itself: Windows does not let a file that a handle holds open be
 // replaced by rename. The name belongs to the file, not to its path, so a

@@ -27,16 +27,6 @@ Text folderPrefix(const Text& path) {
     return path.size() >= 2 && path[1] == u':' ? path.substr(0, 2) : Text{};
 }
 
-Text hexNumber(unsigned long number) {
-    static constexpr char16_t digits[] = u"0123456789abcdef";
-    Text text;
-    do {
-        text.insert(text.begin(), digits[number & 0xF]);
-        number >>= 4;
-    } while (number != 0);
-    return text;
-}
-
 // Marks the open file for deletion when its last handle closes, or clears
 // the mark; false where the file system refuses.
 bool markForDeletion(HANDLE file, bool marked) {

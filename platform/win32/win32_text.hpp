@@ -5,6 +5,8 @@
 
 #include "engine/text.hpp"
 
+#include <cstdint>
+
 #include <windows.h>
 
 namespace dz::platform {
@@ -15,6 +17,18 @@ inline const wchar_t* wideChars(const Text& text) {
 
 inline Text fromWide(const wchar_t* text) {
     return Text(reinterpret_cast<const char16_t*>(text));
+}
+
+// The number in lowercase hexadecimal digits, for the names that temporary
+// files and mutexes take from numbers (a process, a file's volume and index).
+inline Text hexNumber(std::uint64_t number) {
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    Text text;
+    do {
+        text.insert(text.begin(), digits[number & 0xF]);
+        number >>= 4;
+    } while (number != 0);
+    return text;
 }
 
 // The system's message for a Win32 error code, without its trailing
