@@ -4,7 +4,6 @@
 // inode on POSIX, the volume serial number and file index on Windows.
 // posix/ and win32/ each implement sameFile.
 
-#include "engine/ports.hpp"
 #include "platform/files.hpp"
 
 namespace dz::platform {
@@ -19,12 +18,5 @@ bool isStandardInput(const SystemPath& path);
 // no such names (CONOUT$ is a device, refused as one).
 bool namesStandardOutput(const SystemPath& path);
 bool namesStandardInput(const SystemPath& path);
-
-class FileIdentityCheck final : public FileIdentity {
-  public:
-    bool sameFile(const Text& first, const Text& second) override {
-        return platform::sameFile(systemPathOf(first), systemPathOf(second));
-    }
-};
 
 } // namespace dz::platform

@@ -149,18 +149,6 @@ std::string messageBytesOfArgument(const std::string& argument);
 
 LocalTime localTime();
 
-class FileInput final : public InputFiles {
-  public:
-    InputBytes readInput(const Text& path) override { return readWholeFile(path); }
-};
-
-class FileDestination final : public Destination {
-  public:
-    Outcome replaceWith(const Text& path, TextView document) override {
-        return replaceFile(path, document);
-    }
-};
-
 class LocalClock final : public Clock {
   public:
     LocalTime now() override { return localTime(); }

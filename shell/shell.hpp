@@ -3,12 +3,12 @@
 // The program's process-wide records and the operations behind its buttons.
 
 #include "engine/file_selection.hpp"
-#include "platform/file_identity.hpp"
 #include "platform/files.hpp"
-#include "platform/win32/win32_clipboard.hpp"
+#include "shell/file_ports.hpp"
 #include "shell/log_view.hpp"
 #include "shell/main_window.hpp"
 #include "shell/shell_dialogs.hpp"
+#include "shell/window_clipboard.hpp"
 
 #include <vector>
 
@@ -28,11 +28,11 @@ struct Shell {
     FileSelection selection;
     MainWindow window;
     RichEditLog log{window.log()};
-    platform::FileInput input;
-    platform::FileDestination destination;
-    platform::FileIdentityCheck identity;
+    FileInput input;
+    FileDestination destination;
+    FileIdentityCheck identity;
     platform::LocalClock clock;
-    platform::WindowClipboard clipboard{window.hwnd()};
+    WindowClipboard clipboard{window.hwnd()};
     bool busy = false; // a button's or a drop's operation is under way
 };
 

@@ -120,7 +120,7 @@ Text clipboardText() {
 }
 
 void putClipboardMarker(TextView marker) {
-    platform::putClipboardText(nullptr, marker);
+    shell::putClipboardText(nullptr, marker);
 }
 
 std::vector<Text> documentLines(TextView document) {

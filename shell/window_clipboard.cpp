@@ -1,8 +1,8 @@
-#include "platform/win32/win32_clipboard.hpp"
+#include "shell/window_clipboard.hpp"
 
 #include <cstring>
 
-namespace dz::platform {
+namespace dz::shell {
 
 namespace {
 
@@ -58,4 +58,4 @@ bool putClipboardText(HWND owner, TextView text) {
     return placed;
 }
 
-} // namespace dz::platform
+} // namespace dz::shell

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace dz::platform {
+namespace dz::shell {
 
 // Replaces the clipboard's content with the text as CF_UNICODETEXT; false
 // when the clipboard could not be opened or the memory not allocated, and the
@@ -20,4 +20,4 @@ class WindowClipboard final : public Clipboard {
     HWND owner_;
 };
 
-} // namespace dz::platform
+} // namespace dz::shell
