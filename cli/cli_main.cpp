@@ -5,6 +5,7 @@
 #include "cli/source_date.hpp"
 #include "cli/standard_streams.hpp"
 #include "cli/watch_mode.hpp"
+#include "engine/base/text.hpp"
 #include "engine/conversion_run.hpp"
 #include "platform/files.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/conversion_mode.hpp"
+#include "engine/base/conversion_mode.hpp"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,9 @@
 #include "cli/command_line_paths.hpp"
 #include "cli/document_delivery.hpp"
 #include "cli/messages.hpp"
-#include "engine/ports.hpp"
+#include "engine/input_bytes.hpp"
+#include "engine/run_ports.hpp"
+#include "engine/watch/file_stamp.hpp"
 #include "platform/files.hpp"
 
 namespace dz {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cli/threads/piece_writer.hpp"
-#include "engine/ports.hpp"
+#include "engine/document/document_output.hpp"
+#include "engine/document/line_sink.hpp"
+#include "engine/run_ports.hpp"
 
 #include <array>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "cli/cli_main.hpp"
 
-#include "engine/text.hpp"
+#include "engine/base/text.hpp"
 
 #include <clocale>
 #include <csignal>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/ports.hpp"
+#include "engine/base/local_time.hpp"
+#include "engine/run_ports.hpp"
 
 #include <cstdint>
 #include <optional>

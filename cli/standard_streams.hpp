@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/byte_destination.hpp"
-#include "engine/outcome.hpp"
-#include "engine/text.hpp"
+#include "engine/base/outcome.hpp"
+#include "engine/base/text.hpp"
 
 #include <cstdio>
 #include <optional>

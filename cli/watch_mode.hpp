@@ -4,7 +4,10 @@
 #include "cli/cli_options.hpp"
 #include "cli/command_line_paths.hpp"
 #include "cli/messages.hpp"
-#include "engine/ports.hpp"
+#include "engine/base/local_time.hpp"
+#include "engine/input_bytes.hpp"
+#include "engine/run_ports.hpp"
+#include "engine/watch/file_stamp.hpp"
 
 namespace dz {
 

@@ -1,6 +1,6 @@
 #include "engine/block_emission.hpp"
 
-#include "engine/byte_reader.hpp"
+#include "engine/base/byte_reader.hpp"
 #include "engine/call_rewrite.hpp"
 #include "engine/document/block_text.hpp"
 #include "engine/elf/entry_function.hpp"

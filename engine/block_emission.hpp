@@ -1,10 +1,11 @@
 #pragma once
 
-#include "engine/conversion_mode.hpp"
-#include "engine/document/block_keyword.hpp"
+#include "engine/base/block_keyword.hpp"
+#include "engine/base/conversion_mode.hpp"
 #include "engine/document/block_piece.hpp"
+#include "engine/document/document_output.hpp"
+#include "engine/document/line_sink.hpp"
 #include "engine/elf/elf_file.hpp"
-#include "engine/ports.hpp"
 
 #include <cstdint>
 #include <span>

@@ -5,7 +5,6 @@
 #include "engine/function_log.hpp"
 #include "engine/output_document.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <variant>
 
@@ -85,10 +84,6 @@ RunReport failed(Text path, Text reason) {
 }
 
 } // namespace
-
-bool holdsControlCharacter(TextView text) {
-    return std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20; });
-}
 
 RunReport convertElf(InputBytes input, const ConversionRequest& request, const RunPorts& ports,
                      DocumentOutput& output) {

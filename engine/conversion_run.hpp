@@ -1,10 +1,14 @@
 #pragma once
 
 #include "engine/block_emission.hpp"
+#include "engine/document/document_output.hpp"
 #include "engine/file_selection.hpp"
 #include "engine/findings/examination.hpp"
 #include "engine/findings/finding_lines.hpp"
+#include "engine/findings/range_examiner.hpp"
+#include "engine/input_bytes.hpp"
 #include "engine/ports.hpp"
+#include "engine/run_ports.hpp"
 
 #include <vector>
 
@@ -61,9 +65,5 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
 RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
                         Ports& ports, std::size_t findingsPerKind = linesPerKind,
                         FindingWording wording = commandLineWording);
-
-// Whether the text holds a character below U+0020, which would break the
-// document's lines.
-bool holdsControlCharacter(TextView text);
 
 } // namespace dz

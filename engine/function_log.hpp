@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/elf/elf_file.hpp"
-#include "engine/ports.hpp"
+#include "engine/run_ports.hpp"
 
 namespace dz {
 

@@ -4,7 +4,7 @@
 // hexadecimal digits each. The digits are ASCII, the same characters in
 // UTF-16 and in every 8-bit encoding, so one template serves both.
 
-#include "engine/text.hpp"
+#include "engine/base/text.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/base/local_time.hpp"
+#include "engine/document/document_output.hpp"
+#include "engine/document/line_sink.hpp"
 #include "engine/ports.hpp"
+#include "engine/run_ports.hpp"
 
 namespace dz {
 

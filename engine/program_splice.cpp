@@ -1,6 +1,6 @@
 #include "engine/program_splice.hpp"
 
-#include "engine/document/block_keyword.hpp"
+#include "engine/base/block_keyword.hpp"
 #include "engine/document/line_break.hpp"
 #include "engine/hex_text.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/document/block_keyword.hpp"
-#include "engine/ports.hpp"
-#include "engine/text.hpp"
+#include "engine/base/block_keyword.hpp"
+#include "engine/base/text.hpp"
+#include "engine/document/line_sink.hpp"
 
 #include <cstddef>
 #include <functional>

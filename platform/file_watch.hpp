@@ -2,7 +2,7 @@
 
 // Watching the input for changes. posix/ and win32/ each implement these.
 
-#include "engine/ports.hpp"
+#include "engine/watch/input_watch.hpp"
 #include "platform/files.hpp"
 
 #include <memory>

@@ -3,7 +3,10 @@
 // The files, text encoding and time of the machine the program runs on.
 // posix/ and win32/ each implement these functions.
 
+#include "engine/input_bytes.hpp"
 #include "engine/ports.hpp"
+#include "engine/run_ports.hpp"
+#include "engine/watch/file_stamp.hpp"
 
 #include <cstdint>
 #include <functional>

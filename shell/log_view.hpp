@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ports.hpp"
+#include "engine/run_ports.hpp"
 #include "shell/changed_lines.hpp"
 #include "shell/control_layout.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/text.hpp"
+#include "engine/base/text.hpp"
 #include "shell/control_layout.hpp"
 #include "shell/owned_handles.hpp"
 

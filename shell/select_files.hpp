@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/file_selection.hpp"
-#include "engine/ports.hpp"
+#include "engine/run_ports.hpp"
 #include "shell/shell_dialogs.hpp"
 
 #include <optional>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "engine/file_selection.hpp"
-#include "engine/ports.hpp"
+#include "engine/input_bytes.hpp"
+#include "engine/run_ports.hpp"
 #include "shell/shell_dialogs.hpp"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ports.hpp"
+#include "engine/findings/range_examiner.hpp"
 
 namespace dz {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/document/block_keyword.hpp"
-#include "engine/text.hpp"
+#include "engine/base/block_keyword.hpp"
+#include "engine/base/text.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -4,7 +4,8 @@
 // into a sink that encodes them, and the size those lines take.
 
 #include "engine/document/block_piece.hpp"
-#include "engine/ports.hpp"
+#include "engine/document/document_output.hpp"
+#include "engine/document/line_sink.hpp"
 
 #include <cstddef>
 

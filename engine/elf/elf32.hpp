@@ -5,8 +5,8 @@
 // Every read goes through ByteReader, so a cut or hostile file reads as zeros
 // past its end and costs no more than its size.
 
-#include "engine/byte_reader.hpp"
-#include "engine/text.hpp"
+#include "engine/base/byte_reader.hpp"
+#include "engine/base/text.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "engine/elf/elf_file.hpp"
 
-#include "engine/byte_reader.hpp"
+#include "engine/base/byte_reader.hpp"
 #include "engine/call_rewrite.hpp"
 #include "engine/elf/entry_function.hpp"
 #include "engine/key_sort.hpp"

@@ -5,8 +5,8 @@
 // index of the functions by address. The log, the emission and the
 // examination take it; names stand in the input, which must outlive it.
 
+#include "engine/base/text.hpp"
 #include "engine/elf/elf32.hpp"
-#include "engine/text.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "engine/elf/gnu_attributes.hpp"
 
-#include "engine/byte_reader.hpp"
+#include "engine/base/byte_reader.hpp"
 #include "engine/elf/leb128.hpp"
 
 #include <algorithm>

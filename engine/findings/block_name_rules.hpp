@@ -3,8 +3,8 @@
 // The block names the interpreter rejects: the Merge block's, and in Join
 // each function's.
 
+#include "engine/base/text.hpp"
 #include "engine/findings/finding_rules.hpp"
-#include "engine/text.hpp"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
 #include "engine/findings/code_ranges.hpp"
 
-#include "engine/byte_reader.hpp"
+#include "engine/base/byte_reader.hpp"
 #include "engine/findings/finding_rules.hpp"
 #include "engine/findings/finding_text.hpp"
 #include "engine/findings/findings_merge.hpp"
-#include "engine/ports.hpp"
+#include "engine/findings/range_examiner.hpp"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/conversion_mode.hpp"
+#include "engine/base/conversion_mode.hpp"
+#include "engine/base/text.hpp"
 #include "engine/elf/elf_file.hpp"
 #include "engine/findings/block_name_rules.hpp"
 #include "engine/findings/finding.hpp"
 #include "engine/findings/finding_wording.hpp"
-#include "engine/ports.hpp"
-#include "engine/text.hpp"
+#include "engine/findings/range_examiner.hpp"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/conversion_mode.hpp"
+#include "engine/base/conversion_mode.hpp"
 #include "engine/elf/elf_file.hpp"
 #include "engine/findings/upper_half_targets.hpp"
 

@@ -6,10 +6,10 @@
 // its entry to the table: the per-word dispatch and its prefilter are built
 // from it.
 
+#include "engine/base/text.hpp"
 #include "engine/findings/examined_program.hpp"
 #include "engine/findings/finding.hpp"
 #include "engine/findings/finding_wording.hpp"
-#include "engine/text.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // The few words of the findings that depend on the front end: what its user
 // does to rename the Merge block.
 
-#include "engine/text.hpp"
+#include "engine/base/text.hpp"
 
 namespace dz {
 

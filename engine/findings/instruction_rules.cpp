@@ -1,6 +1,6 @@
 #include "engine/findings/instruction_rules.hpp"
 
-#include "engine/byte_reader.hpp"
+#include "engine/base/byte_reader.hpp"
 #include "engine/call_rewrite.hpp"
 #include "engine/elf/entry_function.hpp"
 #include "engine/findings/address_completion.hpp"

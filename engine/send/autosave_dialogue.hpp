@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/outcome.hpp"
+#include "engine/base/outcome.hpp"
 #include "engine/send/serial_line.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ports.hpp"
+#include "engine/input_bytes.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 // Paths that Windows takes to a device rather than to a file.
 
-#include "engine/text.hpp"
+#include "engine/base/text.hpp"
 
 namespace dz::platform {
 

@@ -2,7 +2,7 @@
 
 // The common open and save dialogs and the message box.
 
-#include "engine/text.hpp"
+#include "engine/base/text.hpp"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // Text crosses into Win32 as wide strings: on Windows wchar_t is UTF-16, so
 // the engine's text is handed over as it is.
 
-#include "engine/text.hpp"
+#include "engine/base/text.hpp"
 
 #include <cstdint>
 

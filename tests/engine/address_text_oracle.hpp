@@ -4,7 +4,7 @@
 // the oracle the engine's numeric forms must agree with, character for
 // character.
 
-#include "engine/text.hpp"
+#include "engine/base/text.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "engine/settled_change.hpp"
+#include "engine/watch/settled_change.hpp"
 
 #include <gtest/gtest.h>
 

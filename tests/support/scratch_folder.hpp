@@ -2,7 +2,7 @@
 
 // A test's own folder, and reading and writing whole files in it.
 
-#include "engine/text.hpp"
+#include "engine/base/text.hpp"
 
 #include <cstdint>
 #include <filesystem>

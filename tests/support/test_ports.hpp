@@ -3,7 +3,9 @@
 // In-memory stand-ins for the world, so tests drive the engine without files,
 // clipboard or clock.
 
+#include "engine/input_bytes.hpp"
 #include "engine/ports.hpp"
+#include "engine/run_ports.hpp"
 
 #include <map>
 #include <optional>

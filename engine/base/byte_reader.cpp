@@ -1,4 +1,4 @@
-#include "engine/byte_reader.hpp"
+#include "engine/base/byte_reader.hpp"
 
 #include <algorithm>
 #include <cstring>

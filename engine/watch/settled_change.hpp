@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ports.hpp"
+#include "engine/watch/input_watch.hpp"
 
 #include <optional>
 

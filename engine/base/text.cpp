@@ -1,4 +1,4 @@
-#include "engine/text.hpp"
+#include "engine/base/text.hpp"
 
 #include <algorithm>
 
@@ -46,6 +46,10 @@ std::string narrowLatin1(TextView text) {
         bytes.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
     }
     return bytes;
+}
+
+bool holdsControlCharacter(TextView text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20; });
 }
 
 namespace {

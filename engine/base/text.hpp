@@ -22,6 +22,10 @@ Text decimalText(std::uint64_t value);
 // Characters beyond U+00FF become "?".
 std::string narrowLatin1(TextView text);
 
+// Whether the text holds a character below U+0020, which would break the
+// document's lines.
+bool holdsControlCharacter(TextView text);
+
 Text fromUtf8(std::string_view utf8);
 std::string toUtf8(TextView text);
 
