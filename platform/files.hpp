@@ -7,6 +7,7 @@
 #include "engine/ports.hpp"
 #include "engine/run_ports.hpp"
 #include "engine/watch/file_stamp.hpp"
+#include "platform/system_path.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -17,34 +18,6 @@
 #include <string_view>
 
 namespace dz::platform {
-
-// A path as the system names files: the bytes as given on POSIX, UTF-16 on
-// Windows. The engine's text form of a path only names and shows files.
-#ifdef _WIN32
-using SystemPath = Text;
-#else
-using SystemPath = std::string;
-#endif
-
-// The separators of a path's parts.
-#ifdef _WIN32
-inline constexpr TextView pathSeparators = u"\\/";
-#else
-inline constexpr TextView pathSeparators = u"/";
-#endif
-
-// Why the path cannot take a document as a file: it names a folder (or ends
-// in a separator), a FIFO, a socket or a device, its links followed; nothing
-// when it names a regular file or nothing yet. Opens nothing, so that no
-// FIFO is waited on.
-std::optional<Text> notAFile(const SystemPath& path);
-
-// The system path of a command line argument (UTF-8 on Windows, where the
-// arguments arrive wide; the bytes as given elsewhere).
-SystemPath argumentPath(const std::string& argument);
-
-// The system path of a path the engine holds as text.
-SystemPath systemPathOf(const Text& path);
 
 // Looks at the first `length` bytes of an input (fewer when the input is
 // shorter) before the rest is read: nothing when the rest is worth reading,

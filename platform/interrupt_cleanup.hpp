@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/files.hpp"
 #include "platform/interrupt_slots.hpp"
+#include "platform/system_path.hpp"
 
 namespace dz::platform {
 
@@ -35,10 +35,10 @@ class InterruptCleanup {
     int slot_ = -1;
 };
 
-#ifndef _WIN32
-// Removes every registered file at once, for the handler of another signal
-// that ends the process; safe inside a signal handler.
-void removeInterruptTemporaries();
-#endif
+// The table of paths that the handlers remove, one for each system (posix/
+// and win32/): a slot claimed for the path, or -1 when every slot is taken;
+// a slot released.
+int claimInterruptSlot(const SystemPath& path, SlotMark mark);
+void releaseInterruptSlot(int slot);
 
 } // namespace dz::platform

@@ -99,19 +99,14 @@ class Walk {
         return 0;
     }
 
-    void replaceFolder(int fd) {
-        if (place_.folder >= 0) {
-            ::close(place_.folder);
-        }
-        place_.folder = fd;
-    }
+    void replaceFolder(int fd) { place_.folder.reset(fd); }
 
     int step(const std::string& part, bool last) {
         if (part == "." && !last) {
             return 0;
         }
         struct stat info {};
-        if (::fstatat(place_.folder, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(place_.folder.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && last) {
                 place_.name = part;
                 return 0;
@@ -128,7 +123,7 @@ class Walk {
         if (!S_ISDIR(info.st_mode)) {
             return ENOTDIR;
         }
-        int fd = openFrom(place_.folder, part.c_str(), passingFlags | O_NOFOLLOW);
+        int fd = openFrom(place_.folder.get(), part.c_str(), passingFlags | O_NOFOLLOW);
         if (fd < 0) {
             return -fd;
         }
@@ -141,11 +136,12 @@ class Walk {
         if (++hops_ > linkHops) {
             return ELOOP;
         }
-        if (foreignSharedLink(place_.folder, link)) {
+        if (foreignSharedLink(place_.folder.get(), link)) {
             return foreignLink;
         }
         std::string target(PATH_MAX, '\0');
-        ssize_t length = ::readlinkat(place_.folder, part.c_str(), target.data(), target.size());
+        ssize_t length =
+            ::readlinkat(place_.folder.get(), part.c_str(), target.data(), target.size());
         if (length < 0) {
             return errno;
         }
@@ -169,29 +165,6 @@ class Walk {
 
 } // namespace
 
-DestinationPlace::DestinationPlace(DestinationPlace&& other) noexcept
-    : folder(std::exchange(other.folder, -1)), folderPath(std::move(other.folderPath)),
-      name(std::move(other.name)), error(other.error) {}
-
-DestinationPlace& DestinationPlace::operator=(DestinationPlace&& other) noexcept {
-    if (this != &other) {
-        if (folder >= 0) {
-            ::close(folder);
-        }
-        folder = std::exchange(other.folder, -1);
-        folderPath = std::move(other.folderPath);
-        name = std::move(other.name);
-        error = other.error;
-    }
-    return *this;
-}
-
-DestinationPlace::~DestinationPlace() {
-    if (folder >= 0) {
-        ::close(folder);
-    }
-}
-
 std::string DestinationPlace::path() const {
     return folderPath + "/" + name;
 }
@@ -202,12 +175,11 @@ DestinationPlace placeOfDestination(const std::string& path) {
     DestinationPlace place;
     place.error = Walk(place).run(path);
     if (place.error == 0) {
-        int fd = openFrom(place.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = openFrom(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             place.error = -fd;
         } else {
-            ::close(place.folder);
-            place.folder = fd;
+            place.folder.reset(fd);
         }
     }
     return place;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/posix/posix_descriptor.hpp"
+
 #include <string>
 
 namespace dz::platform {
@@ -14,17 +16,10 @@ inline constexpr int changedMeanwhile = -2;
 // that another user's link in a folder anyone may write to (a sticky /tmp) is
 // refused wherever it stands in the path, the folders above the file too.
 struct DestinationPlace {
-    int folder = -1;        // open for reading, as a folder
+    Descriptor folder;      // open for reading, as a folder
     std::string folderPath; // the folder's path, made of folders only
     std::string name;
     int error = 0; // an errno value, foreignLink, or 0
-
-    DestinationPlace() = default;
-    DestinationPlace(const DestinationPlace&) = delete;
-    DestinationPlace& operator=(const DestinationPlace&) = delete;
-    DestinationPlace(DestinationPlace&& other) noexcept;
-    DestinationPlace& operator=(DestinationPlace&& other) noexcept;
-    ~DestinationPlace();
 
     // The file's whole path, its links followed.
     std::string path() const;

@@ -1,6 +1,6 @@
 #include "platform/posix/mapped_input.hpp"
 
-#include "platform/interrupt_cleanup.hpp"
+#include "platform/posix/posix_interrupts.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -13,11 +13,11 @@ namespace {
 
 // Open for reading where the file allows it, else for writing; either takes
 // the lock. Never waits (O_NONBLOCK) and never truncates.
-int openToLock(const DestinationPlace& place) {
+Descriptor openToLock(const DestinationPlace& place) {
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = ::openat(place.folder, place.name.c_str(), O_RDONLY | flags);
-    if (fd < 0 && errno == EACCES) {
-        fd = ::openat(place.folder, place.name.c_str(), O_WRONLY | flags);
+    Descriptor fd(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | flags));
+    if (!fd.valid() && errno == EACCES) {
+        fd.reset(::openat(place.folder.get(), place.name.c_str(), O_WRONLY | flags));
     }
     return fd;
 }
@@ -29,26 +29,20 @@ LockAttempt tryLockFile(const SystemPath& path) {
     if (place.error != 0) {
         return {};
     }
-    int fd = openToLock(place);
+    Descriptor fd = openToLock(place);
     struct stat locked {};
-    if (fd < 0 || ::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    if (!fd.valid() || ::fstat(fd.get(), &locked) != 0 || !S_ISREG(locked.st_mode)) {
         return {};
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        bool busy = errno == EWOULDBLOCK;
-        ::close(fd);
-        return {busy ? LockTry::Busy : LockTry::Unlockable};
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        return {errno == EWOULDBLOCK ? LockTry::Busy : LockTry::Unlockable};
     }
     struct stat now {};
-    if (::fstatat(place.folder, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
         now.st_dev != locked.st_dev || now.st_ino != locked.st_ino) {
-        ::close(fd);
         return {LockTry::Moved};
     }
-    return {LockTry::Held, fd};
+    return {LockTry::Held, fd.release()};
 }
 
 void releaseFileLock(std::intptr_t handle) {

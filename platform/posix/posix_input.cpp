@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 #include "platform/posix/mapped_input.hpp"
+#include "platform/posix/posix_descriptor.hpp"
 #include "platform/posix/posix_system_error.hpp"
 
 #include <cerrno>
@@ -82,10 +83,11 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 // The check of a regular file against its state when it was opened: a write
 // in place changes its modification time, a cut its size, and either its
 // change time, which no one sets back.
-std::function<bool()> stillAsOpened(std::shared_ptr<const int> fd, const struct stat& opened) {
+std::function<bool()> stillAsOpened(std::shared_ptr<const Descriptor> fd,
+                                    const struct stat& opened) {
     return [fd = std::move(fd), opened] {
         struct stat now {};
-        return ::fstat(*fd, &now) == 0 && now.st_size == opened.st_size &&
+        return ::fstat(fd->get(), &now) == 0 && now.st_size == opened.st_size &&
                sameTime(now.st_mtim, opened.st_mtim) && sameTime(now.st_ctim, opened.st_ctim);
     };
 }
@@ -98,9 +100,9 @@ InputBytes failedInput(Text reason) {
 
 // The first bytes, checked; then a regular file at the size it reports (and
 // whatever it grew by since), a pipe in chunks to its end.
-InputBytes readFrom(std::shared_ptr<const int> kept, const FirstBytesCheck& check,
+InputBytes readFrom(std::shared_ptr<const Descriptor> kept, const FirstBytesCheck& check,
                     InputHolding holding, std::string_view cutShortLine) {
-    int fd = *kept;
+    int fd = kept->get();
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return failedInput(systemReason(errno));
@@ -165,30 +167,30 @@ InputBytes readFrom(std::shared_ptr<const int> kept, const FirstBytesCheck& chec
 InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, InputHolding holding,
                      std::string_view cutShortLine) {
     bool again = holding == InputHolding::Copy;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (again ? O_NONBLOCK : 0));
-    if (fd < 0) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (again ? O_NONBLOCK : 0)));
+    if (!fd.valid()) {
         return failedInput(systemReason(errno));
     }
     struct stat info {};
-    if (again && ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
-        ::close(fd);
+    if (again && ::fstat(fd.get(), &info) == 0 && S_ISFIFO(info.st_mode)) {
         return failedInput(u"a FIFO, which cannot be watched");
     }
     if (again) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     }
     // Kept open while the input's check may be asked.
-    auto kept = std::shared_ptr<const int>(new int(fd), [](const int* open) {
-        ::close(*open);
-        delete open;
-    });
-    return readFrom(std::move(kept), check, holding, cutShortLine);
+    return readFrom(std::make_shared<const Descriptor>(std::move(fd)), check, holding,
+                    cutShortLine);
 }
 
 InputBytes readStandardInput(const FirstBytesCheck& check, std::string_view cutShortLine) {
-    static const int standardInput = STDIN_FILENO;
-    return readFrom(std::shared_ptr<const int>(&standardInput, [](const int*) {}), check,
-                    InputHolding::MayMap, cutShortLine);
+    // Borrowed: standard input stays open.
+    auto borrowed =
+        std::shared_ptr<Descriptor>(new Descriptor(STDIN_FILENO), [](Descriptor* input) {
+            input->release();
+            delete input;
+        });
+    return readFrom(std::move(borrowed), check, InputHolding::MayMap, cutShortLine);
 }
 
 InputBytes readWholeFile(const Text& path) {

@@ -2,7 +2,8 @@
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/interrupt_slots.hpp"
 #include "platform/posix/destination_place.hpp"
-#include "platform/posix/posix_paths.hpp"
+#include "platform/posix/posix_descriptor.hpp"
+#include "platform/posix/posix_file_stamp.hpp"
 #include "platform/posix/posix_system_error.hpp"
 #include "platform/write_buffer.hpp"
 
@@ -75,12 +76,13 @@ std::string freshName(std::mt19937& random) {
 }
 
 // The destination as it is, without opening its content: a FIFO is not
-// waited on. -1 with errno when there is none.
-int openExisting(int folder, const std::string& name) {
+// waited on. None, with errno, when there is none.
+Descriptor openExisting(int folder, const std::string& name) {
 #ifdef O_PATH
-    return ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    return Descriptor(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
 #else
-    return ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    return Descriptor(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
 #endif
 }
 
@@ -119,11 +121,7 @@ int copyAttributes([[maybe_unused]] int from, [[maybe_unused]] int to) {
 }
 
 bool sameStamp(const struct stat& info, const FileStamp& stamp) {
-    return stamp.exists && static_cast<std::uint64_t>(info.st_dev) == stamp.volume &&
-           static_cast<std::uint64_t>(info.st_ino) == stamp.file &&
-           static_cast<std::uint64_t>(info.st_size) == stamp.size &&
-           static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec ==
-               stamp.modified;
+    return stampOfInfo(info) == stamp;
 }
 
 } // namespace
@@ -135,9 +133,9 @@ struct ReplacementFile::State {
     std::string target;    // the destination, its symbolic links followed
     std::string name;      // the target's name in its folder
     std::string temporary; // the temporary file's name there; empty while it has none
-    int folder = -1;
-    int fd = -1;
-    int existing = -1; // the destination's old file, whose attributes the new one takes
+    Descriptor folder;
+    Descriptor fd;
+    Descriptor existing; // the destination's old file, whose attributes the new one takes
     std::optional<FileStamp> expected; // the destination as it must still be
     mode_t mode = 0;
     bool targetExists = false;
@@ -154,17 +152,10 @@ struct ReplacementFile::State {
     bool settled = false; // on the disk with its mode, waiting to be placed
 
     ~State() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (existing >= 0) {
-            ::close(existing);
-        }
+        fd.close();
+        existing.close();
         if (!committed && !temporary.empty()) {
-            ::unlinkat(folder, temporary.c_str(), 0);
-        }
-        if (folder >= 0) {
-            ::close(folder);
+            ::unlinkat(folder.get(), temporary.c_str(), 0);
         }
     }
 
@@ -176,7 +167,7 @@ struct ReplacementFile::State {
         std::string path = folderOf(target) + "/" + temporaryName;
         cleanup.add(path.size() < PATH_MAX
                         ? path
-                        : "/proc/self/fd/" + std::to_string(folder) + "/" + temporaryName,
+                        : "/proc/self/fd/" + std::to_string(folder.get()) + "/" + temporaryName,
                     mark);
     }
 
@@ -184,8 +175,8 @@ struct ReplacementFile::State {
     // later; else a named one.
     int createTemporary() {
         if (::access("/proc/self/fd", X_OK) == 0) {
-            fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-            if (fd >= 0) {
+            fd.reset(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+            if (fd.valid()) {
                 return 0;
             }
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -196,8 +187,9 @@ struct ReplacementFile::State {
         for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
             std::string candidate = freshName(random);
             registerName(candidate, {});
-            fd = ::openat(folder, candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-            if (fd >= 0) {
+            fd.reset(::openat(folder.get(), candidate.c_str(),
+                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+            if (fd.valid()) {
                 temporary = candidate;
                 return 0;
             }
@@ -217,7 +209,7 @@ struct ReplacementFile::State {
         if (error != 0) {
             return;
         }
-        if (!writeAll(fd, bytes)) {
+        if (!writeAll(fd.get(), bytes)) {
             error = errno;
             return;
         }
@@ -229,13 +221,13 @@ struct ReplacementFile::State {
     // fresh name, and the file's inode, from before the link.
     int linkIntoFolder() {
         if (!targetExists) {
-            int linked = linkUnnamed(fd, folder, name);
+            int linked = linkUnnamed(fd.get(), folder.get(), name);
             if (linked != EEXIST) {
                 return linked;
             }
         }
         struct stat own {};
-        if (::fstat(fd, &own) != 0) {
+        if (::fstat(fd.get(), &own) != 0) {
             return errno;
         }
         SlotMark mark{static_cast<std::uint64_t>(own.st_dev),
@@ -244,7 +236,7 @@ struct ReplacementFile::State {
         for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
             std::string candidate = freshName(random);
             registerName(candidate, mark);
-            int linked = linkUnnamed(fd, folder, candidate);
+            int linked = linkUnnamed(fd.get(), folder.get(), candidate);
             if (linked == 0) {
                 temporary = candidate;
                 return 0;
@@ -267,18 +259,18 @@ struct ReplacementFile::State {
         if (targetExists) {
             kept = keepOwner();
         }
-        if (reserved > written && ::ftruncate(fd, written) != 0) {
+        if (reserved > written && ::ftruncate(fd.get(), written) != 0) {
             return errno;
         }
-        if (::fchmod(fd, kept) != 0) {
+        if (::fchmod(fd.get(), kept) != 0) {
             return errno;
         }
         if (targetExists) {
-            if (int failed = copyAttributes(existing, fd)) {
+            if (int failed = copyAttributes(existing.get(), fd.get())) {
                 return failed;
             }
         }
-        if (::fsync(fd) != 0) {
+        if (::fsync(fd.get()) != 0) {
             return errno;
         }
         settled = true;
@@ -289,11 +281,11 @@ struct ReplacementFile::State {
     // of a file that could not keep them gives no one more than before: the
     // new group has what others had, and set-user and set-group bits go.
     mode_t keepOwner() const {
-        if (::fchown(fd, owner, group) != 0) {
-            [[maybe_unused]] int regrouped = ::fchown(fd, static_cast<uid_t>(-1), group);
+        if (::fchown(fd.get(), owner, group) != 0) {
+            [[maybe_unused]] int regrouped = ::fchown(fd.get(), static_cast<uid_t>(-1), group);
         }
         struct stat now {};
-        if (::fstat(fd, &now) != 0) {
+        if (::fstat(fd.get(), &now) != 0) {
             return mode & 0700;
         }
         mode_t kept = mode;
@@ -312,7 +304,7 @@ struct ReplacementFile::State {
     bool unchanged() const {
         struct stat info {};
         return !expected ||
-               (::fstatat(folder, name.c_str(), &info, 0) == 0 && sameStamp(info, *expected));
+               (::fstatat(folder.get(), name.c_str(), &info, 0) == 0 && sameStamp(info, *expected));
     }
 
     // Puts the named file in the destination's place. Where the system can
@@ -325,16 +317,17 @@ struct ReplacementFile::State {
         cleanup.remove();
 #ifdef RENAME_EXCHANGE
         if (expected && targetExists) {
-            if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) ==
-                0) {
+            if (::renameat2(folder.get(), temporary.c_str(), folder.get(), name.c_str(),
+                            RENAME_EXCHANGE) == 0) {
                 struct stat displaced {};
-                if (::fstatat(folder, temporary.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                if (::fstatat(folder.get(), temporary.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) ==
+                        0 &&
                     sameStamp(displaced, *expected)) {
-                    ::unlinkat(folder, temporary.c_str(), 0);
+                    ::unlinkat(folder.get(), temporary.c_str(), 0);
                     return 0;
                 }
-                if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) !=
-                    0) {
+                if (::renameat2(folder.get(), temporary.c_str(), folder.get(), name.c_str(),
+                                RENAME_EXCHANGE) != 0) {
                     committed = true; // the other program's text stays under the fresh name
                 }
                 return changedMeanwhile;
@@ -344,7 +337,8 @@ struct ReplacementFile::State {
             }
         }
 #endif
-        return ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
+        return ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) == 0 ? 0
+                                                                                            : errno;
     }
 
     int place() {
@@ -360,8 +354,7 @@ struct ReplacementFile::State {
                 return linked;
             }
         }
-        int closing = ::close(std::exchange(fd, -1));
-        if (closing != 0) {
+        if (!fd.close()) {
             return errno;
         }
         if (!temporary.empty()) {
@@ -371,7 +364,7 @@ struct ReplacementFile::State {
         }
         committed = true;
         cleanup.remove();
-        ::fsync(folder); // the new name is on the disk too; a refusal changes nothing
+        ::fsync(folder.get()); // the new name is on the disk too; a refusal changes nothing
         return 0;
     }
 
@@ -398,12 +391,13 @@ Outcome ReplacementFile::open(const SystemPath& destination) {
     InterruptCleanup::prepare();
     DestinationPlace place = placeOfDestination(destination);
     state.error = place.error;
-    state.folder = std::exchange(place.folder, -1);
+    state.folder = std::move(place.folder);
     state.name = place.name;
     state.target = place.path();
     struct stat existing {};
-    if (state.error == 0 && (state.existing = openExisting(state.folder, state.name)) >= 0 &&
-        ::fstat(state.existing, &existing) == 0) {
+    if (state.error == 0 &&
+        (state.existing = openExisting(state.folder.get(), state.name)).valid() &&
+        ::fstat(state.existing.get(), &existing) == 0) {
         state.targetExists = true;
         state.mode = existing.st_mode & 07777;
         state.owner = existing.st_uid;
@@ -435,14 +429,14 @@ void ReplacementFile::expect(const FileStamp& stamp) {
 
 void ReplacementFile::reserve([[maybe_unused]] std::uint64_t size) {
 #ifdef __linux__
-    if (!state_ || state_->error != 0 || state_->fd < 0 || state_->written > 0 || size == 0 ||
+    if (!state_ || state_->error != 0 || !state_->fd.valid() || state_->written > 0 || size == 0 ||
         size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         return;
     }
     // The blocks taken at once save the file system's work for each page as
     // it is written. A refusal (a file system without it, or no room for the
     // estimate) leaves the file to grow as it is written.
-    if (::fallocate(state_->fd, 0, 0, static_cast<off_t>(size)) == 0) {
+    if (::fallocate(state_->fd.get(), 0, 0, static_cast<off_t>(size)) == 0) {
         state_->reserved = static_cast<off_t>(size);
     }
 #endif
@@ -450,22 +444,23 @@ void ReplacementFile::reserve([[maybe_unused]] std::uint64_t size) {
 
 void ReplacementFile::startWriteOut() {
 #ifdef __linux__
-    if (!state_ || state_->fd < 0) {
+    if (!state_ || !state_->fd.valid()) {
         return;
     }
     State& state = *state_;
     off_t end = state.written.load();
     if (end > state.writeOutStarted) {
         // A refusal changes nothing: the flush at the end writes what is left.
-        [[maybe_unused]] int begun = ::sync_file_range(
-            state.fd, state.writeOutStarted, end - state.writeOutStarted, SYNC_FILE_RANGE_WRITE);
+        [[maybe_unused]] int begun =
+            ::sync_file_range(state.fd.get(), state.writeOutStarted, end - state.writeOutStarted,
+                              SYNC_FILE_RANGE_WRITE);
         state.writeOutStarted = end;
     }
 #endif
 }
 
 void ReplacementFile::write(std::string_view bytes) {
-    if (!state_ || state_->error != 0 || state_->fd < 0) {
+    if (!state_ || state_->error != 0 || !state_->fd.valid()) {
         return;
     }
     State& state = *state_;
@@ -473,7 +468,7 @@ void ReplacementFile::write(std::string_view bytes) {
 }
 
 void ReplacementFile::settle() {
-    if (!state_ || state_->fd < 0) {
+    if (!state_ || !state_->fd.valid()) {
         return;
     }
     State& state = *state_;
@@ -484,7 +479,7 @@ void ReplacementFile::settle() {
 }
 
 Outcome ReplacementFile::commit() {
-    if (!state_ || (state_->fd < 0 && state_->error == 0)) {
+    if (!state_ || (!state_->fd.valid() && state_->error == 0)) {
         return Outcome::failure(u"the file was not opened");
     }
     State& state = *state_;

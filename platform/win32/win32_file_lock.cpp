@@ -1,4 +1,4 @@
-#include "platform/file_watch.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/replacement_lock.hpp"
 #include "platform/win32/win32_device_names.hpp"
 #include "platform/win32/win32_text.hpp"

@@ -1,4 +1,4 @@
-#include "platform/file_watch.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/win32/win32_device_names.hpp"

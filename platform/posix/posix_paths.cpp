@@ -1,13 +1,8 @@
-#pragma once
-
-// The parts of a POSIX path, as the files beside it are found.
-
-#include <string>
+#include "platform/system_path.hpp"
 
 namespace dz::platform {
 
-// The folder of the path: "." for a bare name, "/" for a name at the root.
-inline std::string folderOf(const std::string& path) {
+SystemPath folderOf(const SystemPath& path) {
     std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) {
         return ".";
@@ -15,8 +10,7 @@ inline std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The last part of the path, the file's own name.
-inline std::string namePart(const std::string& path) {
+SystemPath namePart(const SystemPath& path) {
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }

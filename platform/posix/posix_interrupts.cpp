@@ -97,18 +97,12 @@ void InterruptCleanup::prepare() {
                    [] { installHandlers(cleanedSignals, removeTemporaries, false, 0); });
 }
 
-bool InterruptCleanup::add(const SystemPath& path, SlotMark mark) {
-    remove();
-    prepare();
-    slot_ = slots.claim(path, mark);
-    return slot_ >= 0;
+int claimInterruptSlot(const SystemPath& path, SlotMark mark) {
+    return slots.claim(path, mark);
 }
 
-void InterruptCleanup::remove() {
-    if (slot_ >= 0) {
-        slots.release(slot_);
-        slot_ = -1;
-    }
+void releaseInterruptSlot(int slot) {
+    slots.release(slot);
 }
 
 } // namespace dz::platform

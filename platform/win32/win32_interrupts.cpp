@@ -70,18 +70,12 @@ void InterruptCleanup::prepare() {
 
 // The temporary file is created under its name at once here: there is no
 // mark to check.
-bool InterruptCleanup::add(const SystemPath& path, SlotMark) {
-    remove();
-    prepare();
-    slot_ = slots.claim(path);
-    return slot_ >= 0;
+int claimInterruptSlot(const SystemPath& path, SlotMark) {
+    return slots.claim(path);
 }
 
-void InterruptCleanup::remove() {
-    if (slot_ >= 0) {
-        slots.release(slot_);
-        slot_ = -1;
-    }
+void releaseInterruptSlot(int slot) {
+    slots.release(slot);
 }
 
 } // namespace dz::platform
