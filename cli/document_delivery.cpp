@@ -5,6 +5,20 @@
 
 namespace dz {
 
+namespace {
+
+// What a user does about a program that another program saved during the
+// run: the blocks are added to the text it now has by another run.
+Outcome wordedForProgram(Outcome outcome) {
+    if (!outcome.ok() && outcome.reason() == platform::destinationChanged) {
+        return Outcome::failure(Text(platform::destinationChanged) +
+                                u"; convert again to add the blocks to its new text");
+    }
+    return outcome;
+}
+
+} // namespace
+
 void DestinationBytes::reserve(std::size_t size) {
     if (!interrupted() && open().ok()) {
         file_.reserve(size);
@@ -83,7 +97,7 @@ Outcome ProgramDocument::deliver() {
         // A program that comes out as it was is left alone, so that an
         // editor holding it open sees no change.
         file_.write(splice_.program);
-        outcome = file_.finish();
+        outcome = wordedForProgram(file_.finish());
     }
     if (!outcome.ok() && echo_ != nullptr) {
         echo_->appendLine(notWrittenLine(destination_, outcome.reason()));

@@ -8,6 +8,7 @@
 #include "engine/output_document.hpp"
 #include "engine/program_splice.hpp"
 #include "platform/files.hpp"
+#include "platform/replacement_file.hpp"
 
 #include <cstdio>
 #include <functional>

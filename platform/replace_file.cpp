@@ -1,16 +1,7 @@
 #include "platform/files.hpp"
+#include "platform/replacement_file.hpp"
 
 namespace dz::platform {
-
-namespace {
-
-constexpr std::size_t chunkCharacters = 1 << 16;
-
-} // namespace
-
-void ReplacementFile::writeText(TextView text) {
-    forEachChunk(text, chunkCharacters, [&](TextView chunk) { write(fileBytes(chunk)); });
-}
 
 Outcome replaceFile(const Text& path, TextView document) {
     ReplacementFile file;

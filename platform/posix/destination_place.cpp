@@ -1,5 +1,7 @@
 #include "platform/posix/destination_place.hpp"
 
+#include "platform/posix/posix_system_error.hpp"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -13,6 +15,8 @@ namespace dz::platform {
 namespace {
 
 constexpr int linkHops = 40;
+// A failure of the walk's own, beside the system's errno values.
+constexpr int foreignLink = -1;
 
 // A folder that is only passed through; O_PATH (O_SEARCH elsewhere) needs no
 // right to read it.
@@ -173,14 +177,20 @@ std::string DestinationPlace::path() const {
 // file's own folder is written in and flushed.
 DestinationPlace placeOfDestination(const std::string& path) {
     DestinationPlace place;
-    place.error = Walk(place).run(path);
-    if (place.error == 0) {
+    int error = Walk(place).run(path);
+    if (error == 0) {
         int fd = openFrom(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            place.error = -fd;
+            error = -fd;
         } else {
             place.folder.reset(fd);
         }
+    }
+    if (error == foreignLink) {
+        place.outcome = Outcome::failure(u"a symbolic link of another user in a folder that "
+                                         u"anyone may write to; it is not followed");
+    } else if (error != 0) {
+        place.outcome = Outcome::failure(systemReason(error));
     }
     return place;
 }

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "engine/base/outcome.hpp"
 #include "platform/posix/posix_descriptor.hpp"
 
 #include <string>
 
 namespace dz::platform {
-
-// Failures of a destination's own, beside the system's errno values.
-inline constexpr int foreignLink = -1;
-inline constexpr int changedMeanwhile = -2;
 
 // Where a destination's file lives once every symbolic link on its path is
 // followed: its folder, opened, and its name there (which may not exist yet).
@@ -19,7 +16,7 @@ struct DestinationPlace {
     Descriptor folder;      // open for reading, as a folder
     std::string folderPath; // the folder's path, made of folders only
     std::string name;
-    int error = 0; // an errno value, foreignLink, or 0
+    Outcome outcome = Outcome::success(); // why there is no such place
 
     // The file's whole path, its links followed.
     std::string path() const;

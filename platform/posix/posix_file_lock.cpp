@@ -26,7 +26,7 @@ Descriptor openToLock(const DestinationPlace& place) {
 
 LockAttempt tryLockFile(const SystemPath& path) {
     DestinationPlace place = placeOfDestination(path);
-    if (place.error != 0) {
+    if (!place.outcome.ok()) {
         return {};
     }
     Descriptor fd = openToLock(place);

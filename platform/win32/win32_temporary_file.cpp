@@ -1,10 +1,11 @@
+#include "platform/temporary_file.hpp"
+
 #include "platform/file_stamp.hpp"
-#include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/replacement_file.hpp"
 #include "platform/win32/win32_device_names.hpp"
 #include "platform/win32/win32_file_handle.hpp"
 #include "platform/win32/win32_text.hpp"
-#include "platform/write_buffer.hpp"
 
 #include <windows.h>
 
@@ -16,6 +17,10 @@ namespace {
 
 constexpr DWORD largestTransfer = 1 << 24;
 constexpr int temporaryNameAttempts = 100;
+
+Outcome outcomeOf(DWORD error) {
+    return error == 0 ? Outcome::success() : Outcome::failure(systemReason(error));
+}
 
 // The destination's folder with its separator ("C:\out\" of "C:\out\a.bas"),
 // "C:" for a drive-relative name, empty for a bare file name.
@@ -136,32 +141,19 @@ DWORD moveIntoPlace(const Text& temporary, const Text& target) {
 
 } // namespace
 
-struct ReplacementFile::State {
+struct TemporaryFile::State {
     Text target;
     Text temporary;
     FileHandle file{INVALID_HANDLE_VALUE};
-    WriteBuffer buffer;
-    DWORD error = 0; // the first failure
     InterruptCleanup cleanup;
     bool committed = false;
     bool settled = false;              // on the disk, waiting to be placed
     std::optional<FileStamp> expected; // the destination as it must still be
-    bool changed = false;              // it was not, and stays as it is
 
     ~State() {
         file.close();
         if (!committed && !temporary.empty()) {
             DeleteFileW(wideChars(temporary));
-        }
-    }
-
-    void flush() {
-        buffer.flush([this](std::string_view bytes) { writeOut(bytes); });
-    }
-
-    void writeOut(std::string_view bytes) {
-        if (error == 0) {
-            error = writeAll(file.get(), bytes);
         }
     }
 
@@ -173,34 +165,34 @@ struct ReplacementFile::State {
         return 0;
     }
 
-    DWORD place() {
+    Outcome place() {
         if (DWORD failed = settle()) {
-            return failed;
+            return outcomeOf(failed);
         }
         if (expected && stampOf(target) != *expected) {
-            changed = true;
-            return ERROR_ACCESS_DENIED; // told by changed
+            return Outcome::failure(Text(destinationChanged));
         }
         if (!markForDeletion(file.get(), false)) {
-            return GetLastError();
+            return outcomeOf(GetLastError());
         }
         if (!file.close()) {
-            return GetLastError();
+            return outcomeOf(GetLastError());
         }
         if (DWORD failed = moveIntoPlace(temporary, target)) {
-            return failed;
+            return outcomeOf(failed);
         }
         committed = true;
         cleanup.remove();
-        return 0;
+        return Outcome::success();
     }
 };
 
-ReplacementFile::ReplacementFile() = default;
-ReplacementFile::~ReplacementFile() = default;
+const bool ReplacementFile::canStartWriteOut = false;
 
-Outcome ReplacementFile::open(const SystemPath& destination) {
-    state_ = std::make_unique<State>();
+TemporaryFile::TemporaryFile() : state_(std::make_unique<State>()) {}
+TemporaryFile::~TemporaryFile() = default;
+
+Outcome TemporaryFile::open(const SystemPath& destination) {
     State& state = *state_;
     // Refused before the links are followed, which opens the path: no device
     // is opened.
@@ -215,63 +207,39 @@ Outcome ReplacementFile::open(const SystemPath& destination) {
     HANDLE handle = createTemporary(state.target, state.temporary, error);
     if (handle == INVALID_HANDLE_VALUE) {
         state.temporary.clear();
-        return Outcome::failure(systemReason(error));
+        return outcomeOf(error);
     }
     state.file.reset(handle);
     state.cleanup.add(state.temporary);
     return Outcome::success();
 }
 
-void ReplacementFile::expect(const FileStamp& stamp) {
-    if (state_) {
-        state_->expected = stamp;
-    }
+bool TemporaryFile::isOpen() const {
+    return state_->file.valid();
+}
+
+void TemporaryFile::expect(const FileStamp& stamp) {
+    state_->expected = stamp;
 }
 
 // NTFS grows the file as it is written without the cost per page that it
 // saves elsewhere, so no room is taken ahead.
-void ReplacementFile::reserve(std::uint64_t) {}
+void TemporaryFile::reserve(std::uint64_t) {}
 
 // Windows has no call that starts a file's write to the disk without waiting
 // for all of it: the flush at the end does it all.
-void ReplacementFile::startWriteOut() {}
+void TemporaryFile::startWriteOut() {}
 
-void ReplacementFile::write(std::string_view bytes) {
-    if (!state_ || state_->error != 0 || !state_->file.valid()) {
-        return;
-    }
-    State& state = *state_;
-    state.buffer.write(bytes, [&state](std::string_view out) { state.writeOut(out); });
+Outcome TemporaryFile::write(std::string_view bytes) {
+    return outcomeOf(writeAll(state_->file.get(), bytes));
 }
 
-void ReplacementFile::settle() {
-    if (!state_ || !state_->file.valid()) {
-        return;
-    }
-    State& state = *state_;
-    state.flush();
-    if (state.error == 0) {
-        state.error = state.settle();
-    }
+Outcome TemporaryFile::settle() {
+    return outcomeOf(state_->settle());
 }
 
-Outcome ReplacementFile::commit() {
-    if (!state_ || !state_->file.valid()) {
-        return Outcome::failure(u"the file was not opened");
-    }
-    State& state = *state_;
-    state.flush();
-    if (state.error == 0) {
-        state.error = state.place();
-    }
-    if (state.changed) {
-        return Outcome::failure(u"the file was changed by another program during the run; "
-                                u"convert again to add the blocks to its new text");
-    }
-    if (state.error != 0) {
-        return Outcome::failure(systemReason(state.error));
-    }
-    return Outcome::success();
+Outcome TemporaryFile::place() {
+    return state_->place();
 }
 
 } // namespace dz::platform

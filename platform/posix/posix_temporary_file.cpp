@@ -1,11 +1,12 @@
-#include "platform/files.hpp"
+#include "platform/temporary_file.hpp"
+
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/interrupt_slots.hpp"
 #include "platform/posix/destination_place.hpp"
 #include "platform/posix/posix_descriptor.hpp"
 #include "platform/posix/posix_file_stamp.hpp"
 #include "platform/posix/posix_system_error.hpp"
-#include "platform/write_buffer.hpp"
+#include "platform/replacement_file.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -27,6 +28,10 @@ namespace dz::platform {
 namespace {
 
 constexpr int temporaryNameAttempts = 100;
+
+Outcome outcomeOf(int error) {
+    return error == 0 ? Outcome::success() : Outcome::failure(systemReason(error));
+}
 
 mode_t modeForNewFile() {
     mode_t mask = ::umask(0);
@@ -129,7 +134,7 @@ bool sameStamp(const struct stat& info, const FileStamp& stamp) {
 // Names are relative to the destination's folder, opened once, so that no
 // path grows past the system's limit on the way (a temporary name beside a
 // destination close to it).
-struct ReplacementFile::State {
+struct TemporaryFile::State {
     std::string target;    // the destination, its symbolic links followed
     std::string name;      // the target's name in its folder
     std::string temporary; // the temporary file's name there; empty while it has none
@@ -141,12 +146,10 @@ struct ReplacementFile::State {
     bool targetExists = false;
     uid_t owner = 0;
     gid_t group = 0;
-    WriteBuffer buffer;
     // Read by startWriteOut on another thread while the bytes are written.
     std::atomic<off_t> written{0};
     off_t writeOutStarted = 0; // the end of the bytes startWriteOut asked for
     off_t reserved = 0;        // the size the file took ahead of the bytes
-    int error = 0;             // the first failure
     InterruptCleanup cleanup;
     bool committed = false;
     bool settled = false; // on the disk with its mode, waiting to be placed
@@ -201,19 +204,12 @@ struct ReplacementFile::State {
         return EEXIST;
     }
 
-    void flush() {
-        buffer.flush([this](std::string_view bytes) { writeOut(bytes); });
-    }
-
-    void writeOut(std::string_view bytes) {
-        if (error != 0) {
-            return;
-        }
+    int write(std::string_view bytes) {
         if (!writeAll(fd.get(), bytes)) {
-            error = errno;
-            return;
+            return errno;
         }
         written.fetch_add(static_cast<off_t>(bytes.size()));
+        return 0;
     }
 
     // Links the unnamed file at the destination when there is none, else
@@ -300,7 +296,7 @@ struct ReplacementFile::State {
     }
 
     // Whether the destination is still the file it was when the run began:
-    // another program may have saved it since (an editor, with --into).
+    // another program may have saved it since (an editor).
     bool unchanged() const {
         struct stat info {};
         return !expected ||
@@ -313,7 +309,7 @@ struct ReplacementFile::State {
     // instant between the check and the swap gets its text back, so that no
     // save is lost. The handlers let go of the name first: after the swap it
     // names the old text.
-    int rename() {
+    Outcome rename() {
         cleanup.remove();
 #ifdef RENAME_EXCHANGE
         if (expected && targetExists) {
@@ -324,130 +320,125 @@ struct ReplacementFile::State {
                         0 &&
                     sameStamp(displaced, *expected)) {
                     ::unlinkat(folder.get(), temporary.c_str(), 0);
-                    return 0;
+                    return Outcome::success();
                 }
                 if (::renameat2(folder.get(), temporary.c_str(), folder.get(), name.c_str(),
                                 RENAME_EXCHANGE) != 0) {
                     committed = true; // the other program's text stays under the fresh name
                 }
-                return changedMeanwhile;
+                return Outcome::failure(Text(destinationChanged));
             }
             if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-                return errno;
+                return outcomeOf(errno);
             }
         }
 #endif
-        return ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) == 0 ? 0
-                                                                                            : errno;
+        return outcomeOf(
+            ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) == 0 ? 0
+                                                                                         : errno);
     }
 
-    int place() {
+    Outcome place() {
         bool unnamed = temporary.empty();
         if (int failed = settle()) {
-            return failed;
+            return outcomeOf(failed);
         }
         if (!unchanged()) {
-            return changedMeanwhile;
+            return Outcome::failure(Text(destinationChanged));
         }
         if (unnamed) {
             if (int linked = linkIntoFolder()) {
-                return linked;
+                return outcomeOf(linked);
             }
         }
         if (!fd.close()) {
-            return errno;
+            return outcomeOf(errno);
         }
         if (!temporary.empty()) {
-            if (int failed = rename()) {
-                return failed;
+            if (Outcome renamed = rename(); !renamed.ok()) {
+                return renamed;
             }
         }
         committed = true;
         cleanup.remove();
         ::fsync(folder.get()); // the new name is on the disk too; a refusal changes nothing
-        return 0;
+        return Outcome::success();
     }
 
-    Outcome failure() const {
-        switch (error) {
-        case foreignLink:
-            return Outcome::failure(u"a symbolic link of another user in a folder that anyone "
-                                    u"may write to; it is not followed");
-        case changedMeanwhile:
-            return Outcome::failure(u"the file was changed by another program during the run; "
-                                    u"convert again to add the blocks to its new text");
-        default:
-            return Outcome::failure(systemReason(error));
+    Outcome open(const SystemPath& destination) {
+        InterruptCleanup::prepare();
+        DestinationPlace place = placeOfDestination(destination);
+        if (!place.outcome.ok()) {
+            return place.outcome;
         }
+        folder = std::move(place.folder);
+        name = place.name;
+        target = place.path();
+        struct stat old {};
+        if ((existing = openExisting(folder.get(), name)).valid() &&
+            ::fstat(existing.get(), &old) == 0) {
+            targetExists = true;
+            mode = old.st_mode & 07777;
+            owner = old.st_uid;
+            group = old.st_gid;
+            if (S_ISDIR(old.st_mode)) {
+                return outcomeOf(EISDIR);
+            }
+            if (!S_ISREG(old.st_mode)) {
+                return Outcome::failure(u"not a regular file");
+            }
+        } else if (errno != ENOENT) {
+            return outcomeOf(errno);
+        } else {
+            mode = modeForNewFile();
+        }
+        return outcomeOf(createTemporary());
     }
 };
 
-ReplacementFile::ReplacementFile() = default;
-ReplacementFile::~ReplacementFile() = default;
-
-Outcome ReplacementFile::open(const SystemPath& destination) {
-    state_ = std::make_unique<State>();
-    State& state = *state_;
-    InterruptCleanup::prepare();
-    DestinationPlace place = placeOfDestination(destination);
-    state.error = place.error;
-    state.folder = std::move(place.folder);
-    state.name = place.name;
-    state.target = place.path();
-    struct stat existing {};
-    if (state.error == 0 &&
-        (state.existing = openExisting(state.folder.get(), state.name)).valid() &&
-        ::fstat(state.existing.get(), &existing) == 0) {
-        state.targetExists = true;
-        state.mode = existing.st_mode & 07777;
-        state.owner = existing.st_uid;
-        state.group = existing.st_gid;
-        if (S_ISDIR(existing.st_mode)) {
-            state.error = EISDIR;
-        } else if (!S_ISREG(existing.st_mode)) {
-            return Outcome::failure(u"not a regular file");
-        }
-    } else if (state.error == 0 && errno != ENOENT) {
-        state.error = errno;
-    } else {
-        state.mode = modeForNewFile();
-    }
-    if (state.error == 0) {
-        state.error = state.createTemporary();
-    }
-    if (state.error != 0) {
-        return state.failure();
-    }
-    return Outcome::success();
-}
-
-void ReplacementFile::expect(const FileStamp& stamp) {
-    if (state_) {
-        state_->expected = stamp;
-    }
-}
-
-void ReplacementFile::reserve([[maybe_unused]] std::uint64_t size) {
 #ifdef __linux__
-    if (!state_ || state_->error != 0 || !state_->fd.valid() || state_->written > 0 || size == 0 ||
+const bool ReplacementFile::canStartWriteOut = true;
+#else
+const bool ReplacementFile::canStartWriteOut = false;
+#endif
+
+TemporaryFile::TemporaryFile() : state_(std::make_unique<State>()) {}
+TemporaryFile::~TemporaryFile() = default;
+
+Outcome TemporaryFile::open(const SystemPath& destination) {
+    return state_->open(destination);
+}
+
+bool TemporaryFile::isOpen() const {
+    return state_->fd.valid();
+}
+
+void TemporaryFile::expect(const FileStamp& stamp) {
+    state_->expected = stamp;
+}
+
+void TemporaryFile::reserve([[maybe_unused]] std::uint64_t size) {
+#ifdef __linux__
+    State& state = *state_;
+    if (!state.fd.valid() || state.written > 0 || size == 0 ||
         size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         return;
     }
     // The blocks taken at once save the file system's work for each page as
     // it is written. A refusal (a file system without it, or no room for the
     // estimate) leaves the file to grow as it is written.
-    if (::fallocate(state_->fd.get(), 0, 0, static_cast<off_t>(size)) == 0) {
-        state_->reserved = static_cast<off_t>(size);
+    if (::fallocate(state.fd.get(), 0, 0, static_cast<off_t>(size)) == 0) {
+        state.reserved = static_cast<off_t>(size);
     }
 #endif
 }
 
-void ReplacementFile::startWriteOut() {
+void TemporaryFile::startWriteOut() {
 #ifdef __linux__
-    if (!state_ || !state_->fd.valid()) {
+    State& state = *state_;
+    if (!state.fd.valid()) {
         return;
     }
-    State& state = *state_;
     off_t end = state.written.load();
     if (end > state.writeOutStarted) {
         // A refusal changes nothing: the flush at the end writes what is left.
@@ -459,38 +450,16 @@ void ReplacementFile::startWriteOut() {
 #endif
 }
 
-void ReplacementFile::write(std::string_view bytes) {
-    if (!state_ || state_->error != 0 || !state_->fd.valid()) {
-        return;
-    }
-    State& state = *state_;
-    state.buffer.write(bytes, [&state](std::string_view out) { state.writeOut(out); });
+Outcome TemporaryFile::write(std::string_view bytes) {
+    return outcomeOf(state_->write(bytes));
 }
 
-void ReplacementFile::settle() {
-    if (!state_ || !state_->fd.valid()) {
-        return;
-    }
-    State& state = *state_;
-    state.flush();
-    if (state.error == 0) {
-        state.error = state.settle();
-    }
+Outcome TemporaryFile::settle() {
+    return outcomeOf(state_->settle());
 }
 
-Outcome ReplacementFile::commit() {
-    if (!state_ || (!state_->fd.valid() && state_->error == 0)) {
-        return Outcome::failure(u"the file was not opened");
-    }
-    State& state = *state_;
-    state.flush();
-    if (state.error == 0) {
-        state.error = state.place();
-    }
-    if (state.error != 0) {
-        return state.failure();
-    }
-    return Outcome::success();
+Outcome TemporaryFile::place() {
+    return state_->place();
 }
 
 } // namespace dz::platform
