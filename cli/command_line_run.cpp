@@ -4,7 +4,7 @@
 #include "cli/threads/examination_threads.hpp"
 #include "engine/conversion_run.hpp"
 #include "engine/elf/elf32.hpp"
-#include "engine/findings/finding_lines.hpp"
+#include "engine/findings/shown_lines.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/file_watch.hpp"
 #include "platform/files.hpp"

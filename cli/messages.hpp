@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/base/text.hpp"
-#include "engine/findings/finding_lines.hpp"
+#include "engine/findings/shown_lines.hpp"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 #include "engine/conversion_run.hpp"
 
 #include "engine/elf/elf_file.hpp"
-#include "engine/findings/finding_places.hpp"
+#include "engine/findings/source_places.hpp"
 #include "engine/function_log.hpp"
 #include "engine/output_document.hpp"
 

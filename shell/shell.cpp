@@ -1,7 +1,7 @@
 #include "shell/shell.hpp"
 
 #include "engine/conversion_run.hpp"
-#include "engine/findings/finding_lines.hpp"
+#include "engine/findings/shown_lines.hpp"
 #include "shell/help_message.hpp"
 #include "shell/select_files.hpp"
 #include "shell/take_files.hpp"

@@ -1,7 +1,7 @@
 #include "engine/findings/branch_rules.hpp"
 
 #include "engine/elf/entry_function.hpp"
-#include "engine/findings/finding_text.hpp"
+#include "engine/findings/address_and_name_text.hpp"
 
 namespace dz {
 

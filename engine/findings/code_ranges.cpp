@@ -1,8 +1,8 @@
 #include "engine/findings/code_ranges.hpp"
 
 #include "engine/base/byte_reader.hpp"
+#include "engine/findings/address_and_name_text.hpp"
 #include "engine/findings/finding_rules.hpp"
-#include "engine/findings/finding_text.hpp"
 #include "engine/findings/findings_merge.hpp"
 #include "engine/findings/range_examiner.hpp"
 

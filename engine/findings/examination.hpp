@@ -5,7 +5,7 @@
 #include "engine/elf/elf_file.hpp"
 #include "engine/findings/block_name_rules.hpp"
 #include "engine/findings/finding.hpp"
-#include "engine/findings/finding_wording.hpp"
+#include "engine/findings/front_end_wording.hpp"
 #include "engine/findings/range_examiner.hpp"
 
 #include <cstdint>

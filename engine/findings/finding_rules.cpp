@@ -1,10 +1,10 @@
 #include "engine/findings/finding_rules.hpp"
 
+#include "engine/findings/address_and_name_text.hpp"
 #include "engine/findings/block_name_rules.hpp"
 #include "engine/findings/branch_rules.hpp"
 #include "engine/findings/build_rules.hpp"
 #include "engine/findings/file_rules.hpp"
-#include "engine/findings/finding_text.hpp"
 #include "engine/findings/findings_merge.hpp"
 #include "engine/findings/float_rules.hpp"
 #include "engine/findings/instruction_rules.hpp"

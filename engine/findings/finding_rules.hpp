@@ -9,7 +9,7 @@
 #include "engine/base/text.hpp"
 #include "engine/findings/examined_program.hpp"
 #include "engine/findings/finding.hpp"
-#include "engine/findings/finding_wording.hpp"
+#include "engine/findings/front_end_wording.hpp"
 
 #include <cstdint>
 #include <optional>

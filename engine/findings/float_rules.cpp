@@ -1,7 +1,7 @@
 #include "engine/findings/float_rules.hpp"
 
 #include "engine/elf/gnu_attributes.hpp"
-#include "engine/findings/finding_text.hpp"
+#include "engine/findings/address_and_name_text.hpp"
 #include "engine/instruction_fields.hpp"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "engine/findings/upper_half_targets.hpp"
 
-#include "engine/findings/finding_text.hpp"
+#include "engine/findings/address_and_name_text.hpp"
 
 #include <algorithm>
 

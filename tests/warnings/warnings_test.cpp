@@ -1,7 +1,7 @@
 #include "engine/elf/elf_file.hpp"
 #include "engine/findings/examination.hpp"
-#include "engine/findings/finding_lines.hpp"
 #include "engine/findings/finding_rules.hpp"
+#include "engine/findings/shown_lines.hpp"
 #include "platform/files.hpp"
 #include "tests/support/cli_run.hpp"
 #include "tests/support/elf_builder.hpp"

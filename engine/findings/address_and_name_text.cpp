@@ -1,4 +1,4 @@
-#include "engine/findings/finding_text.hpp"
+#include "engine/findings/address_and_name_text.hpp"
 
 #include "engine/elf/elf32.hpp"
 #include "engine/hex_text.hpp"

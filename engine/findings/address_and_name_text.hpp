@@ -1,5 +1,7 @@
 #pragma once
 
+// How the findings' texts write the addresses, words and names they quote.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "engine/findings/finding_lines.hpp"
+#include "engine/findings/shown_lines.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "engine/findings/finding_places.hpp"
+#include "engine/findings/source_places.hpp"
 
 #include "engine/elf/line_table.hpp"
 

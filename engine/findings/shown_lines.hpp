@@ -1,5 +1,8 @@
 #pragma once
 
+// The findings as both front ends show them: one line each, at most so many
+// of a kind, each with its C file and line where known.
+
 #include "engine/findings/finding.hpp"
 
 #include <vector>
