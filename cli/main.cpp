@@ -58,14 +58,15 @@ void occupyClosedStandardStreams() {
     }
 }
 
-// Buffers and tables of up to 2 MiB (the document's pieces, the function
+// Buffers and tables up to the limit (the document's pieces, the function
 // tables of most programs) come from the heap and are used again there: by
 // default glibc gives each large one a mapping of its own, and each mapping
 // costs a system call to make, cleared pages to fill and a system call to
 // undo, which on a run's threads also interrupts the other processors. A
 // larger table still has a mapping of its own, given back when it is freed:
 // kept in the heap, a large program's function table would stay in memory
-// beside the examination's. The figures are in docs/performance.md.
+// beside the examination's. Why the limit stands where it does is in
+// docs/performance.md.
 void takeBuffersFromTheHeap() {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 2 << 20);

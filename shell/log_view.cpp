@@ -24,11 +24,11 @@ LRESULT endOfText(HWND control) {
 }
 
 // Wine's rich edit takes a long text faster in pieces than at once, but far
-// slower in pieces of a few thousand characters, each of which costs time of
-// its own. Pieces of a hundred thousand, once a long log has been destroyed,
-// leave Wine's heap searching its free lists at each of the control's many
-// small allocations, and the refilling takes far longer than a first filling.
-// 16 Ki characters, cut after a line break (a longer line goes whole).
+// slower in small pieces, each of which costs time of its own. Long pieces,
+// once a long log has been destroyed, leave Wine's heap searching its free
+// lists at each of the control's many small allocations, and the refilling
+// takes far longer than a first filling. A piece is cut after a line break (a
+// longer line goes whole); the lengths tried are in docs/performance.md.
 constexpr std::size_t pieceLength = 16384;
 
 // While the pieces go in the window takes no input, but its windows are
@@ -109,8 +109,9 @@ void showTheLastLine(HWND control) {
 }
 
 // Each line break or line rewritten in the middle of a long log costs time in
-// proportion to all its lines, as a piece does at its end: a few dozen keep
-// the rewriting far below a filling.
+// proportion to all its lines, as a piece does at its end: only a rerun
+// that changes few lines is rewritten in place, which keeps the rewriting far
+// below a filling.
 constexpr std::size_t mostRewrittenBreaks = 64;
 
 } // namespace

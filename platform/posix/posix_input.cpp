@@ -49,9 +49,8 @@ bool append(int fd, std::vector<std::uint8_t>& bytes, std::size_t size) {
     return n >= 0;
 }
 
-// Asks for the room the file is read into to be mapped in large pages: one
-// page fault for each 2 MiB of a large input instead of 512. A refusal
-// changes nothing.
+// Asks for the room the file is read into to be mapped in large pages, so
+// that a large input takes far fewer page faults. A refusal changes nothing.
 void preferLargePages(std::uint8_t* room, std::size_t size) {
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t large = std::uintptr_t{1} << 21;

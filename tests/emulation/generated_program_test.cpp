@@ -97,7 +97,7 @@ TEST(GeneratedProgram, TheCommandLineWritesTheWindowsDocument) {
     for (ConversionMode mode : {ConversionMode::Merge, ConversionMode::Join}) {
         std::string written = commandLineDocument(mode);
         Text whole = windowDocument(mode);
-        ASSERT_GT(whole.size(), std::size_t{4} << 20); // 1.8 MiB of code: some 15 stretches
+        ASSERT_GT(whole.size(), std::size_t{4} << 20); // code enough for many stretches
         EXPECT_TRUE(written == test::narrow(whole))
             << (mode == ConversionMode::Merge ? "Merge" : "Join") << ": " << written.size()
             << " bytes written against " << whole.size() << " characters";
