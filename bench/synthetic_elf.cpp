@@ -1,6 +1,6 @@
 #include "bench/synthetic_elf.hpp"
 
-#include "tests/support/elf_builder.hpp"
+#include "bench/elf_layout.hpp"
 
 #include <string>
 
@@ -41,11 +41,11 @@ std::vector<std::uint8_t> syntheticElf(std::uint32_t codeBytes) {
     for (std::uint32_t word = 0; word < codeBytes / 4; ++word) {
         words.push_back(codeWord(word, functions));
     }
-    std::vector<test::ElfSymbol> symbols;
+    std::vector<FunctionSymbol> symbols;
     for (std::uint32_t f = 0; f < functions; ++f) {
         symbols.push_back({functionName(f, functions), textAddress + f * functionBytes});
     }
-    return test::buildElf(textAddress, words, symbols).bytes;
+    return elfFile(textAddress, words, symbols);
 }
 
 } // namespace dz::bench
