@@ -3,6 +3,7 @@
 #include "cli/send_program.hpp"
 #include "cli/threads/examination_threads.hpp"
 #include "engine/conversion_run.hpp"
+#include "engine/document/splice_summary.hpp"
 #include "engine/elf/elf32.hpp"
 #include "engine/findings/shown_lines.hpp"
 #include "platform/file_identity.hpp"

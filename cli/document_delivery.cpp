@@ -1,5 +1,7 @@
 #include "cli/document_delivery.hpp"
 
+#include "engine/block_emission.hpp"
+#include "engine/document/block_text.hpp"
 #include "engine/hex_text.hpp"
 #include "engine/output_document.hpp"
 
@@ -73,7 +75,6 @@ void ProgramDocument::writeLine(TextView line) {
     if (echo_ != nullptr) {
         echo_->appendLine(line);
     }
-    blocks_.writeLine(line);
 }
 
 void ProgramDocument::writeRow(std::span<const std::uint32_t> words) {
@@ -81,13 +82,22 @@ void ProgramDocument::writeRow(std::span<const std::uint32_t> words) {
         char16_t row[longestRow];
         echo_->appendLine(TextView(row, putRow(row, words)));
     }
-    blocks_.writeRow(words);
+}
+
+void ProgramDocument::writeBlocks(const DocumentBlocks& blocks) {
+    makeBlocks(blocks, [this](const BlockPiece& values) {
+        blocks_.add(values);
+        if (echo_ != nullptr) {
+            writeBlockLines(values, *this);
+        }
+    });
 }
 
 // An input changed under the run is told even where the program would come
 // out as it was.
 Outcome ProgramDocument::deliver() {
-    splice_ = spliceBlocks(program_, blocks_.take());
+    splice_ = spliceBlocks(program_, blocks_.take(),
+                           [](TextView line) { return platform::fileBytes(line); });
     Outcome outcome = Outcome::success();
     if (inputUnchanged_ && !inputUnchanged_()) {
         outcome = Outcome::failure(Text(inputChanged));

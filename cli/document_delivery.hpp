@@ -5,8 +5,9 @@
 #include "cli/encoded_document.hpp"
 #include "cli/standard_streams.hpp"
 #include "cli/threads/write_out_thread.hpp"
+#include "engine/document/document_block.hpp"
+#include "engine/document/program_splice.hpp"
 #include "engine/output_document.hpp"
-#include "engine/program_splice.hpp"
 #include "platform/files.hpp"
 #include "platform/replacement_file.hpp"
 
@@ -68,10 +69,10 @@ struct ReadProgram {
     FileStamp stamp;
 };
 
-// The document's way into an existing program (--into): its blocks taken
-// apart as they are made, each line encoded to the file's bytes, then spliced
-// into the program's bytes, which replace the program. Its other lines only
-// go to the echo log, as every line does when there is one. A refused splice
+// The document's way into an existing program (--into): its blocks gathered
+// as values as they are made, then spliced into the program's bytes, each
+// line encoded to the file's bytes, which replace the program. Its lines
+// only go to the echo log, when there is one. A refused splice
 // writes nothing; neither does one that changes no byte, nor one whose
 // program another program saved during the run.
 class ProgramDocument final : public DocumentOutput {
@@ -87,8 +88,7 @@ class ProgramDocument final : public DocumentOutput {
     void expect(const DocumentSize&) override {}
     void writeLine(TextView line) override;
     void writeRow(std::span<const std::uint32_t> words) override;
-    void beginBlock(BlockKeyword keyword) override { blocks_.beginBlock(keyword); }
-    void endBlock() override { blocks_.endBlock(); }
+    void writeBlocks(const DocumentBlocks& blocks) override;
     Outcome deliver() override;
     const ProgramSplice& splice() const { return splice_; }
 
@@ -98,7 +98,7 @@ class ProgramDocument final : public DocumentOutput {
     InputUnchanged inputUnchanged_;
     Text destination_;
     LogView* echo_;
-    NewBlockLines blocks_{[](TextView line) { return platform::fileBytes(line); }};
+    BlockGathering blocks_;
     ProgramSplice splice_;
 };
 

@@ -260,9 +260,13 @@ void closeBlocks(const BlockSettings& settings, BlockPiece& piece) {
     piece.items.push_back({BlockPart::End, settings.keyword, 0, {}});
 }
 
-void DocumentBlocks::writeStretch(std::size_t stretch, BlockPiece& values, LineSink& lines) const {
+void DocumentBlocks::makeStretch(std::size_t stretch, BlockPiece& values) const {
     values.clear();
     emitStretch(settings_, functions_, code_, plan_, plan_.stretches[stretch], values);
+}
+
+void DocumentBlocks::writeStretch(std::size_t stretch, BlockPiece& values, LineSink& lines) const {
+    makeStretch(stretch, values);
     writeBlockLines(values, lines);
 }
 
@@ -277,22 +281,32 @@ bool DocumentBlocks::endsInBlock() const {
     });
 }
 
-void DocumentBlocks::writeEnd(LineSink& lines) const {
-    if (!endsInBlock()) {
-        return;
+void DocumentBlocks::makeEnd(BlockPiece& values) const {
+    values.clear();
+    if (endsInBlock()) {
+        closeBlocks(settings_, values);
     }
+}
+
+void DocumentBlocks::writeEnd(LineSink& lines) const {
     BlockPiece values;
-    closeBlocks(settings_, values);
+    makeEnd(values);
     writeBlockLines(values, lines);
 }
 
-void writeBlocks(const DocumentBlocks& blocks, LineSink& lines) {
+void makeBlocks(const DocumentBlocks& blocks, const std::function<void(const BlockPiece&)>& take) {
     // One stretch's values at a time, made again in the same room.
     BlockPiece values;
     for (std::size_t stretch = 0; stretch < blocks.stretchCount(); ++stretch) {
-        blocks.writeStretch(stretch, values, lines);
+        blocks.makeStretch(stretch, values);
+        take(values);
     }
-    blocks.writeEnd(lines);
+    blocks.makeEnd(values);
+    take(values);
+}
+
+void writeBlocks(const DocumentBlocks& blocks, LineSink& lines) {
+    makeBlocks(blocks, [&](const BlockPiece& values) { writeBlockLines(values, lines); });
 }
 
 void emitBlocks(const BlockSettings& settings, const elf::FunctionTable& functions,

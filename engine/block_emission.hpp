@@ -8,6 +8,7 @@
 #include "engine/elf/elf_file.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -90,10 +91,13 @@ class DocumentBlocks {
           plan_(planBlocks(functions, code, stretchWords)) {}
 
     std::size_t stretchCount() const { return plan_.stretches.size(); }
-    // Makes the stretch's values in place of those in values, then writes
-    // their lines.
+    // Makes the stretch's values in place of those in values.
+    void makeStretch(std::size_t stretch, BlockPiece& values) const;
+    // The same, then writes their lines.
     void writeStretch(std::size_t stretch, BlockPiece& values, LineSink& lines) const;
-    // The END line of the last block, if any block was opened.
+    // The END line of the last block, if any block was opened, in place of
+    // the values in values.
+    void makeEnd(BlockPiece& values) const;
     void writeEnd(LineSink& lines) const;
 
   private:
@@ -104,6 +108,10 @@ class DocumentBlocks {
     CodeWords code_;
     BlockPlan plan_;
 };
+
+// Makes the stretches' values one after the other, then the last END line,
+// and hands each to take.
+void makeBlocks(const DocumentBlocks& blocks, const std::function<void(const BlockPiece&)>& take);
 
 // Writes the stretches' lines one after the other, then the last END line.
 void writeBlocks(const DocumentBlocks& blocks, LineSink& lines);

@@ -22,12 +22,17 @@ void appendKeyword(Text& line, BlockKeyword keyword) {
 } // namespace
 
 void writeBlockLines(const BlockPiece& piece, LineSink& lines) {
+    writeBlockLines(piece.items, piece.words, lines);
+}
+
+void writeBlockLines(std::span<const BlockItem> items, std::span<const std::uint32_t> words,
+                     LineSink& lines) {
     // One buffer for every line: a program may have a hundred thousand
     // functions.
     Text line;
-    const std::uint32_t* word = piece.words.data();
+    const std::uint32_t* word = words.data();
     bool afterEnd = false;
-    for (const BlockItem& item : piece.items) {
+    for (const BlockItem& item : items) {
         line.clear();
         switch (item.part) {
         case BlockPart::Opening:

@@ -8,6 +8,8 @@
 #include "engine/document/line_sink.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 namespace dz {
 
@@ -15,6 +17,9 @@ namespace dz {
 // row, rows of code words, a comment row naming a function, "END CSUB"; a
 // "'" line between the END line of one block and the header of the next.
 void writeBlockLines(const BlockPiece& piece, LineSink& lines);
+// The same for parts whose Words parts' words stand in words.
+void writeBlockLines(std::span<const BlockItem> items, std::span<const std::uint32_t> words,
+                     LineSink& lines);
 
 // What decides the blocks' size.
 struct BlocksExtent {

@@ -1,6 +1,6 @@
-#include "engine/program_splice.hpp"
+#include "engine/document/program_splice.hpp"
 
-#include "engine/document/block_text.hpp"
+#include "engine/document/splice_summary.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +9,37 @@
 namespace dz {
 namespace {
 
-// Blocks as the converter makes them, their lines as the file's bytes.
-const std::vector<NewBlock> joinBlocks = {
-    {BlockKeyword::Csub, "CSUB foo", "    00000000\r\n    11111111 \r\n"},
-    {BlockKeyword::Csub, "CSUB bar", "    00000000\r\n"}};
-const std::vector<NewBlock> fooBlocks = {
-    {BlockKeyword::Csub, "CSUB foo", "    00000000\r\n    11111111 \r\n"}};
-const std::vector<NewBlock> functionBlocks = {
-    {BlockKeyword::Cfunction, "CFUNCTION foo", "    00000000\r\n"}};
+// A block of the offset word 0 and the words given, in one run.
+DocumentBlock block(BlockKeyword keyword, Text name, std::vector<std::uint32_t> words = {}) {
+    std::vector<BlockBodyPart> body;
+    if (!words.empty()) {
+        body.push_back({BlockPart::Words, static_cast<std::uint32_t>(words.size()), {}});
+    }
+    return {keyword, std::move(name), 0, std::move(body), std::move(words)};
+}
+
+// A block whose function is named as given.
+DocumentBlock functionBlock(Text function) {
+    return {BlockKeyword::Cfunction, u"t", 0, {{BlockPart::Function, 0, std::move(function)}}, {}};
+}
+
+std::string latin1Bytes(TextView line) {
+    return narrowLatin1(line);
+}
+
+ProgramSplice splice(std::string_view program, const std::vector<DocumentBlock>& blocks) {
+    return spliceBlocks(program, blocks, latin1Bytes);
+}
+
+const std::vector<DocumentBlock> joinBlocks = {block(BlockKeyword::Csub, u"foo", {0x11111111}),
+                                               block(BlockKeyword::Csub, u"bar")};
+const std::vector<DocumentBlock> fooBlocks = {block(BlockKeyword::Csub, u"foo", {0x11111111})};
+const std::vector<DocumentBlock> functionBlocks = {block(BlockKeyword::Cfunction, u"foo")};
 
 // A name with a blank, which the interpreter rejects, ends at the blank.
-const std::vector<NewBlock> blankNameBlocks = {
-    {BlockKeyword::Csub, "CSUB f000 f047", "    00000000\r\n"}};
+const std::vector<DocumentBlock> blankNameBlocks = {block(BlockKeyword::Csub, u"f000 f047")};
 
-const std::vector<NewBlock> crNameBlocks = {{BlockKeyword::Csub, "CSUB ab\r", "    00000000\r\n"}};
+const std::vector<DocumentBlock> crNameBlocks = {block(BlockKeyword::Csub, u"ab\r")};
 
 // Text of the Basic Multilingual Plane in UTF-16 (width 2) or UTF-32 (4).
 std::string wideText(std::u16string_view text, int width, bool bigEndian) {
@@ -39,7 +56,7 @@ std::string wideText(std::u16string_view text, int width, bool bigEndian) {
 struct SpliceCase {
     const char* what;
     std::string program;
-    std::vector<NewBlock> blocks;
+    std::vector<DocumentBlock> blocks;
     std::string expected;
     std::u16string summary;
 };
@@ -122,12 +139,12 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
          u"appended CSUB foo"},
     };
     for (const SpliceCase& c : cases) {
-        ProgramSplice splice = spliceBlocks(c.program, c.blocks);
-        ASSERT_FALSE(splice.refusal) << c.what;
-        EXPECT_EQ(splice.program, c.expected) << c.what;
-        EXPECT_EQ(spliceSummary(splice.blocks), c.summary) << c.what;
-        ProgramSplice again = spliceBlocks(splice.program, c.blocks);
-        EXPECT_EQ(again.program, splice.program) << c.what << ": a second splice changed it";
+        ProgramSplice spliced = splice(c.program, c.blocks);
+        ASSERT_FALSE(spliced.refusal) << c.what;
+        EXPECT_EQ(spliced.program, c.expected) << c.what;
+        EXPECT_EQ(spliceSummary(spliced.blocks), c.summary) << c.what;
+        ProgramSplice again = splice(spliced.program, c.blocks);
+        EXPECT_EQ(again.program, spliced.program) << c.what << ": a second splice changed it";
         for (const SplicedBlock& block : again.blocks) {
             EXPECT_TRUE(block.unchanged) << c.what << ": " << narrowLatin1(block.name);
         }
@@ -135,8 +152,8 @@ TEST(ProgramSplice, ReplacesAndAppendsKeepingEveryOtherByte) {
 }
 
 TEST(ProgramSplice, RefusesWhatItCannotPlaceSafely) {
-    const std::vector<NewBlock> twiceBlocks = {{BlockKeyword::Csub, "CSUB foo", ""},
-                                               {BlockKeyword::Csub, "CSUB FOO", ""}};
+    const std::vector<DocumentBlock> twiceBlocks = {block(BlockKeyword::Csub, u"foo"),
+                                                    block(BlockKeyword::Csub, u"FOO")};
     const SpliceCase cases[] = {
         {"a block without its END line", "PRINT\nCSUB foo\n  0\n", fooBlocks, "",
          u"CSUB foo at line 2 has no END CSUB line"},
@@ -167,19 +184,19 @@ TEST(ProgramSplice, RefusesWhatItCannotPlaceSafely) {
          "", u"the program is UTF-32 text, which the blocks cannot join; save it as 8-bit text"},
         {"a block whose line a name with a line break breaks",
          "PRINT\n",
-         {{BlockKeyword::Cfunction, "CFUNCTION t", "    'f\nCSUB in\r\n", true}},
+         {functionBlock(u"f\nCSUB in")},
          "",
          u"the document's block CFUNCTION t has a line that a line break in a function's name "
          u"breaks"},
         {"a header that a name with a line break breaks",
          "PRINT\n",
-         {{BlockKeyword::Csub, "CSUB f\nEND CSUB", "    00000000\r\n"}},
+         {block(BlockKeyword::Csub, u"f\nEND CSUB")},
          "",
          u"the document's block CSUB f has a line that a line break in a function's name "
          u"breaks"},
         {"a block whose header a CR in a name would break",
          "PRINT\n",
-         {{BlockKeyword::Csub, "CSUB main\rEND CSUB\rx", "    00000000\r\n"}},
+         {block(BlockKeyword::Csub, u"main\rEND CSUB\rx")},
          "",
          u"the document's block CSUB main has a line that a CR in a function's name would "
          u"break in the program"},
@@ -188,30 +205,30 @@ TEST(ProgramSplice, RefusesWhatItCannotPlaceSafely) {
          u"does not tell apart"},
     };
     for (const SpliceCase& c : cases) {
-        ProgramSplice splice = spliceBlocks(c.program, c.blocks);
-        ASSERT_TRUE(splice.refusal) << c.what;
-        EXPECT_EQ(*splice.refusal, c.summary) << c.what;
+        ProgramSplice spliced = splice(c.program, c.blocks);
+        ASSERT_TRUE(spliced.refusal) << c.what;
+        EXPECT_EQ(*spliced.refusal, c.summary) << c.what;
     }
 }
 
 // A header whose name is empty or a comment names no block the interpreter
 // would read.
 TEST(ProgramSplice, NoBlockOrNoneWithANameChangesNothing) {
-    const std::vector<NewBlock> unnamed = {{BlockKeyword::Csub, "CSUB ", "    00000000\r\n"},
-                                           {BlockKeyword::Csub, "CSUB 'x", "    00000000\r\n"}};
-    ProgramSplice none = spliceBlocks("PRINT\n", {});
+    const std::vector<DocumentBlock> unnamed = {block(BlockKeyword::Csub, u""),
+                                                block(BlockKeyword::Csub, u"'x")};
+    ProgramSplice none = splice("PRINT\n", {});
     EXPECT_FALSE(none.refusal);
     EXPECT_EQ(spliceSummary(none.blocks, none.leftOut),
               u"the document holds no block; nothing was changed");
     // The summary says what it left out.
-    ProgramSplice splice = spliceBlocks("PRINT\n", unnamed);
-    EXPECT_FALSE(splice.refusal);
-    EXPECT_TRUE(splice.blocks.empty());
-    EXPECT_EQ(spliceSummary(splice.blocks, splice.leftOut),
+    ProgramSplice leftOut = splice("PRINT\n", unnamed);
+    EXPECT_FALSE(leftOut.refusal);
+    EXPECT_TRUE(leftOut.blocks.empty());
+    EXPECT_EQ(spliceSummary(leftOut.blocks, leftOut.leftOut),
               u"2 blocks left out, whose name the interpreter reads as empty; nothing was changed");
-    std::vector<NewBlock> oneNamed = unnamed;
-    oneNamed.push_back({BlockKeyword::Csub, "CSUB foo", "    00000000\r\n"});
-    ProgramSplice some = spliceBlocks("PRINT\n", oneNamed);
+    std::vector<DocumentBlock> oneNamed = unnamed;
+    oneNamed.push_back(block(BlockKeyword::Csub, u"foo"));
+    ProgramSplice some = splice("PRINT\n", oneNamed);
     EXPECT_EQ(spliceSummary(some.blocks, some.leftOut),
               u"appended CSUB foo; 2 blocks left out, whose name the interpreter reads as empty");
 }
@@ -219,17 +236,18 @@ TEST(ProgramSplice, NoBlockOrNoneWithANameChangesNothing) {
 // The summary of many blocks names the first twenty and counts the rest.
 TEST(ProgramSplice, TheSummaryOfManyBlocksCountsThoseAfterTheFirst) {
     std::string program;
-    std::vector<NewBlock> blocks;
+    std::vector<DocumentBlock> blocks;
     for (int i = 0; i < 25; ++i) {
-        std::string header = "CSUB b" + std::to_string(i);
+        std::string name = "b" + std::to_string(i);
         if (i % 2 == 0) {
-            program += header + "\n    00000000\nEND CSUB\n";
+            program += "CSUB " + name + "\n    00000000\nEND CSUB\n";
         }
-        blocks.push_back({BlockKeyword::Csub, header, i % 4 == 0 ? "    00000000\r\n" : ""});
+        blocks.push_back(block(BlockKeyword::Csub, widenLatin1(name)));
+        blocks.back().offset = i % 4 == 0 ? 0 : 1;
     }
-    ProgramSplice splice = spliceBlocks(program, blocks);
-    ASSERT_FALSE(splice.refusal);
-    Text summary = spliceSummary(splice.blocks);
+    ProgramSplice spliced = splice(program, blocks);
+    ASSERT_FALSE(spliced.refusal);
+    Text summary = spliceSummary(spliced.blocks);
     EXPECT_TRUE(summary.starts_with(u"unchanged CSUB b0 (lines 1\u20133), appended CSUB b1, "
                                     u"replaced CSUB b2 (lines 4\u20136), "))
         << narrowLatin1(summary);
@@ -238,31 +256,41 @@ TEST(ProgramSplice, TheSummaryOfManyBlocksCountsThoseAfterTheFirst) {
         << narrowLatin1(summary);
 }
 
-// The lines outside the blocks (the date line, the "'" line between two
-// blocks) are left out; a line feed in a function's name is told.
-TEST(ProgramSplice, TheBlocksAreGatheredFromTheirLines) {
-    BlockPiece piece;
-    piece.words = {0x03E00008, 1};
-    piece.items = {{BlockPart::Opening, BlockKeyword::Csub, 4, {{}, "foo"}},
-                   {BlockPart::Words, BlockKeyword::Csub, 1, {}},
-                   {BlockPart::End, BlockKeyword::Csub, 0, {}},
-                   {BlockPart::Opening, BlockKeyword::Cfunction, 0, {u"prog", {}}},
-                   {BlockPart::Function, BlockKeyword::Cfunction, 0, {{}, "a\nb"}},
-                   {BlockPart::Words, BlockKeyword::Cfunction, 1, {}},
-                   {BlockPart::End, BlockKeyword::Cfunction, 0, {}}};
-    NewBlockLines lines([](TextView line) { return narrowLatin1(line); });
-    lines.writeLine(u"'  File t.bas  written 05-Mar-2016  09:07:03");
-    writeBlockLines(piece, lines);
-    std::vector<NewBlock> blocks = lines.take();
-    ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(blocks[0].keyword, BlockKeyword::Csub);
-    EXPECT_EQ(blocks[0].header, "CSUB foo");
-    EXPECT_EQ(blocks[0].body, "    00000004\r\n    03E00008 \r\n");
-    EXPECT_FALSE(blocks[0].lineFeedInBody);
-    EXPECT_EQ(blocks[1].keyword, BlockKeyword::Cfunction);
-    EXPECT_EQ(blocks[1].header, "CFUNCTION prog");
-    EXPECT_EQ(blocks[1].body, "    00000000\r\n    'a\nb\r\n    00000001 \r\n");
-    EXPECT_TRUE(blocks[1].lineFeedInBody);
+// The blocks come whole from stretches that cut them anywhere: a block
+// opened in one stretch goes on in the next; the "'" line between blocks
+// and the rows outside every block are no part of them.
+TEST(ProgramSplice, TheBlocksAreGatheredFromTheirStretches) {
+    BlockPiece first;
+    first.words = {0x03E00008, 1, 2};
+    first.items = {{BlockPart::Words, BlockKeyword::Csub, 1, {}},
+                   {BlockPart::Opening, BlockKeyword::Csub, 4, {{}, "f\xE9"}},
+                   {BlockPart::Words, BlockKeyword::Csub, 2, {}}};
+    BlockPiece second;
+    second.words = {3, 4};
+    second.items = {{BlockPart::Words, BlockKeyword::Csub, 1, {}},
+                    {BlockPart::End, BlockKeyword::Csub, 0, {}},
+                    {BlockPart::Opening, BlockKeyword::Cfunction, 0, {u"prog", {}}},
+                    {BlockPart::Function, BlockKeyword::Cfunction, 0, {{}, "a\nb"}},
+                    {BlockPart::Words, BlockKeyword::Cfunction, 1, {}}};
+    BlockPiece last;
+    last.items = {{BlockPart::End, BlockKeyword::Cfunction, 0, {}}};
+    BlockGathering gathering;
+    for (const BlockPiece* piece : {&first, &second, &last}) {
+        gathering.add(*piece);
+    }
+    const std::vector<DocumentBlock> expected = {
+        {BlockKeyword::Csub,
+         u"f\u00E9",
+         4,
+         {{BlockPart::Words, 2, {}}, {BlockPart::Words, 1, {}}},
+         {1, 2, 3}},
+        {BlockKeyword::Cfunction,
+         u"prog",
+         0,
+         {{BlockPart::Function, 0, u"a\nb"}, {BlockPart::Words, 1, {}}},
+         {4}},
+    };
+    EXPECT_EQ(gathering.take(), expected);
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 // UTF-16 would give them: a second splice must change nothing, the mark must
 // stay first, and UTF-16 text must be refused.
 
+#include "engine/block_emission.hpp"
 #include "engine/conversion_run.hpp"
-#include "engine/program_splice.hpp"
+#include "engine/document/program_lines.hpp"
+#include "engine/document/program_splice.hpp"
 #include "tests/support/test_ports.hpp"
 
 #include <cstdio>
@@ -34,17 +36,21 @@ void require(bool holds, const char* what) {
     }
 }
 
-const std::vector<dz::NewBlock> smallBlocks = {
-    {dz::BlockKeyword::Csub, "CSUB foo", "    00000000\r\n    03E00008 \r\n"},
-    {dz::BlockKeyword::Cfunction, "CFUNCTION Bar", "    00000000\r\n"}};
-constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+const std::vector<dz::DocumentBlock> smallBlocks = {
+    {dz::BlockKeyword::Csub, u"foo", 0, {{dz::BlockPart::Words, 1, {}}}, {0x03E00008}},
+    {dz::BlockKeyword::Cfunction, u"Bar", 0, {}, {}}};
+using dz::utf8Mark;
 
-void spliceTwice(std::string_view program, const std::vector<dz::NewBlock>& document) {
-    dz::ProgramSplice first = dz::spliceBlocks(program, document);
+std::string latin1Bytes(dz::TextView line) {
+    return dz::narrowLatin1(line);
+}
+
+void spliceTwice(std::string_view program, const std::vector<dz::DocumentBlock>& document) {
+    dz::ProgramSplice first = dz::spliceBlocks(program, document, latin1Bytes);
     if (first.refusal) {
         return;
     }
-    dz::ProgramSplice second = dz::spliceBlocks(first.program, document);
+    dz::ProgramSplice second = dz::spliceBlocks(first.program, document, latin1Bytes);
     require(!second.refusal && second.program == first.program,
             "a second splice of the same blocks changes nothing");
     require(!program.starts_with(utf8Mark) || first.program.starts_with(utf8Mark),
@@ -53,7 +59,7 @@ void spliceTwice(std::string_view program, const std::vector<dz::NewBlock>& docu
 
 // The start of the program as UTF-16 without its mark, each byte a
 // character: refused whenever those characters are not NUL.
-void spliceWidened(std::string_view program, const std::vector<dz::NewBlock>& document) {
+void spliceWidened(std::string_view program, const std::vector<dz::DocumentBlock>& document) {
     program = program.substr(0, 512);
     for (bool littleEnd : {true, false}) {
         std::string wide;
@@ -62,13 +68,13 @@ void spliceWidened(std::string_view program, const std::vector<dz::NewBlock>& do
             wide += littleEnd ? '\0' : c;
         }
         bool text = !program.empty() && program.find('\0') == std::string::npos;
-        require(!text || dz::spliceBlocks(wide, document).refusal.has_value(),
+        require(!text || dz::spliceBlocks(wide, document, latin1Bytes).refusal.has_value(),
                 "UTF-16 text is refused");
     }
 }
 
 // The program as it is and as other editors would have saved it.
-void spliceForms(std::string_view program, const std::vector<dz::NewBlock>& document) {
+void spliceForms(std::string_view program, const std::vector<dz::DocumentBlock>& document) {
     spliceTwice(program, document);
     spliceTwice(std::string(utf8Mark) + std::string(program), document);
     std::string crBreaks(program);
@@ -83,13 +89,14 @@ void spliceForms(std::string_view program, const std::vector<dz::NewBlock>& docu
 class GatheredBlocks final : public dz::DocumentOutput {
   public:
     void expect(const dz::DocumentSize&) override {}
-    void writeLine(dz::TextView line) override { blocks.writeLine(line); }
-    void writeRow(std::span<const std::uint32_t> words) override { blocks.writeRow(words); }
-    void beginBlock(dz::BlockKeyword keyword) override { blocks.beginBlock(keyword); }
-    void endBlock() override { blocks.endBlock(); }
+    void writeLine(dz::TextView) override {}
+    void writeRow(std::span<const std::uint32_t>) override {}
+    void writeBlocks(const dz::DocumentBlocks& made) override {
+        dz::makeBlocks(made, [this](const dz::BlockPiece& values) { blocks.add(values); });
+    }
     dz::Outcome deliver() override { return dz::Outcome::success(); }
 
-    dz::NewBlockLines blocks{[](dz::TextView line) { return dz::narrowLatin1(line); }};
+    dz::BlockGathering blocks;
 };
 
 void convert(dz::ConversionMode mode, dz::BlockKeyword keyword, const std::uint8_t* data,
