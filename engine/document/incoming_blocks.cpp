@@ -80,9 +80,9 @@ Text IncomingBlock::title() const {
     return widenLatin1(keywordText(keyword)) + u" " + widenLatin1(name);
 }
 
-IncomingBlocks incomingBlocks(std::span<const DocumentBlock> blocks, const LineEncoder& encode) {
+IncomingBlocks incomingBlocks(std::vector<DocumentBlock> blocks, const LineEncoder& encode) {
     IncomingBlocks incoming;
-    for (const DocumentBlock& block : blocks) {
+    for (DocumentBlock& block : blocks) {
         std::string name(readBlockName(encode(block.name)));
         if (name.empty()) {
             ++incoming.leftOut;
@@ -95,6 +95,8 @@ IncomingBlocks incomingBlocks(std::span<const DocumentBlock> blocks, const LineE
         made.lineEnds.reserve(rowsOf(block));
         EncodedBlockLines lines(encode, made);
         writeDocumentBlock(block, lines);
+        // The document's words and their lines are not held twice.
+        std::vector<std::uint32_t>().swap(block.words);
         if ((incoming.refusal = lineBreakIn(made))) {
             return incoming;
         }

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +44,10 @@ struct IncomingBlocks {
     std::size_t leftOut = 0; // blocks whose name reads as empty
 };
 
-// The blocks, each written through encode. A block whose name reads as empty
-// is no block to the program's reader, and is left out; one with a line a
-// line break in a name would break is a refusal.
-IncomingBlocks incomingBlocks(std::span<const DocumentBlock> blocks, const LineEncoder& encode);
+// The blocks, each written through encode, its words let go once written.
+// A block whose name reads as empty is no block to the program's reader, and
+// is left out; one with a line a line break in a name would break is a
+// refusal.
+IncomingBlocks incomingBlocks(std::vector<DocumentBlock> blocks, const LineEncoder& encode);
 
 } // namespace dz

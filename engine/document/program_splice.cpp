@@ -4,9 +4,11 @@
 #include "engine/document/spliced_program.hpp"
 #include "engine/document/wide_text.hpp"
 
+#include <utility>
+
 namespace dz {
 
-ProgramSplice spliceBlocks(std::string_view program, std::span<const DocumentBlock> blocks,
+ProgramSplice spliceBlocks(std::string_view program, std::vector<DocumentBlock> blocks,
                            const LineEncoder& encode) {
     ProgramSplice splice;
     // 8-bit lines appended to 16-bit text would garble it.
@@ -19,7 +21,7 @@ ProgramSplice spliceBlocks(std::string_view program, std::span<const DocumentBlo
     if ((splice.refusal = oldBlocks.refusal)) {
         return splice;
     }
-    IncomingBlocks newBlocks = incomingBlocks(blocks, encode);
+    IncomingBlocks newBlocks = incomingBlocks(std::move(blocks), encode);
     splice.leftOut = newBlocks.leftOut;
     if ((splice.refusal = newBlocks.refusal)) {
         return splice;

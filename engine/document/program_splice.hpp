@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +37,7 @@ struct ProgramSplice {
 // name of a new one, new blocks named alike or with a line that a line break
 // in a name would break, and a program in UTF-16 (with its byte order mark
 // or, as its ASCII characters show, without).
-ProgramSplice spliceBlocks(std::string_view program, std::span<const DocumentBlock> blocks,
+ProgramSplice spliceBlocks(std::string_view program, std::vector<DocumentBlock> blocks,
                            const LineEncoder& encode);
 
 } // namespace dz
