@@ -2,7 +2,7 @@
 
 #include "engine/block_emission.hpp"
 #include "engine/document/block_text.hpp"
-#include "engine/hex_text.hpp"
+#include "engine/document/row_text.hpp"
 #include "engine/output_document.hpp"
 
 namespace dz {
@@ -85,7 +85,7 @@ void ProgramDocument::writeRow(std::span<const std::uint32_t> words) {
 }
 
 void ProgramDocument::writeBlocks(const DocumentBlocks& blocks) {
-    makeBlocks(blocks, [this](const BlockPiece& values) {
+    makeBlocks(blocks, [this](const StretchValues& values) {
         blocks_.add(values);
         if (echo_ != nullptr) {
             writeBlockLines(values, *this);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "cli/threads/piece_writer.hpp"
+#include "cli/encoded_stretch.hpp"
+#include "cli/threads/ordered_writer.hpp"
 #include "engine/document/document_output.hpp"
 #include "engine/document/line_sink.hpp"
 #include "engine/run_ports.hpp"
@@ -11,32 +12,6 @@
 #include <string_view>
 
 namespace dz {
-
-// Lines encoded to the file's 8-bit bytes, a line break after each, in a
-// buffer that grows as needed: a piece of the document made on a thread of
-// its own.
-class EncodedPiece final : public LineSink {
-  public:
-    void writeLine(TextView line) override;
-    void writeRow(std::span<const std::uint32_t> words) override;
-
-    std::string_view bytes() const { return {buffer_.get(), used_}; }
-    // Trades bytes and buffer with other; a buffer once grown is kept, so
-    // that pieces made one after another take no new memory.
-    void swap(EncodedPiece& other);
-    void clear() { used_ = 0; }
-
-  private:
-    // Where size more bytes go; inline, as every row asks.
-    char* room(std::size_t size) {
-        return capacity_ - used_ >= size ? buffer_.get() + used_ : grow(size);
-    }
-    char* grow(std::size_t size);
-
-    std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_ = 0;
-    std::size_t used_ = 0;
-};
 
 // The command line's way out for a document: each line encoded to the file's
 // 8-bit bytes as it comes (code words straight to their digits), gathered in
@@ -69,9 +44,9 @@ class EncodedDocument final : public DocumentOutput {
     Outcome deliver() override;
     // The settling on the calling thread, the work on one of its own.
     void settleWhile(const std::function<void()>& work) override;
-    // Adds the piece's bytes after the lines so far, and empties it for the
+    // Adds the stretch's bytes after the lines so far, and empties it for the
     // next.
-    void addPiece(EncodedPiece& piece);
+    void addStretch(EncodedStretch& stretch);
 
   private:
     void settle();
@@ -90,10 +65,10 @@ class EncodedDocument final : public DocumentOutput {
     std::size_t used_ = 0;
     // The pieces added, until they are written: as many as may wait for the
     // writer.
-    std::array<EncodedPiece, PieceWriter::waitingMost> outgoing_;
-    std::array<std::size_t, PieceWriter::waitingMost> outgoingPiece_{};
+    std::array<EncodedStretch, OrderedWriter::waitingMost> outgoing_;
+    std::array<std::size_t, OrderedWriter::waitingMost> outgoingPiece_{};
     std::size_t added_ = 0;
-    PieceWriter writer_; // last: it stops before the buffers go
+    OrderedWriter writer_; // last: it stops before the buffers go
 };
 
 } // namespace dz

@@ -3,8 +3,8 @@
 #include "engine/base/byte_reader.hpp"
 #include "engine/call_rewrite.hpp"
 #include "engine/document/block_text.hpp"
+#include "engine/document/row_text.hpp"
 #include "engine/elf/entry_function.hpp"
-#include "engine/hex_text.hpp"
 #include "engine/key_sort.hpp"
 
 #include <algorithm>
@@ -65,9 +65,9 @@ struct Lead {
 
 class Walk {
   public:
-    Walk(const BlockSettings& settings, const elf::FunctionTable& functions, BlockPiece& piece,
+    Walk(const BlockSettings& settings, const elf::FunctionTable& functions, StretchValues& values,
          const Stretch& stretch, const Lead& lead)
-        : settings_(settings), piece_(piece), lead_(lead),
+        : settings_(settings), values_(values), lead_(lead),
           dropsWords_(stretch.firstStart == 0
                           ? dropsLead()
                           : dropsWordsOf(settings, nameOf(functions, stretch.row))),
@@ -90,14 +90,14 @@ class Walk {
     void startFunction(std::string_view name, bool first) {
         dropsWords_ = dropsWordsOf(settings_, name);
         if (settings_.mode == ConversionMode::Merge) {
-            piece_.items.push_back({BlockPart::Function, settings_.keyword, 0, {{}, name}});
+            values_.items.push_back({BlockPart::Function, settings_.keyword, 0, {{}, name}});
         } else if (first && opensAhead()) {
             // Its block opened ahead of the code before it, perhaps in an
             // earlier stretch than this one.
             inBlock_ = true;
         } else if (!elf::isEntryFunction(name)) {
             if (inBlock_) {
-                piece_.items.push_back({BlockPart::End, settings_.keyword, 0, {}});
+                values_.items.push_back({BlockPart::End, settings_.keyword, 0, {}});
             }
             open({{}, name}, 0);
             inBlock_ = true;
@@ -116,7 +116,7 @@ class Walk {
         if (count == 0) {
             return;
         }
-        std::vector<std::uint32_t>& words = piece_.words;
+        std::vector<std::uint32_t>& words = values_.words;
         std::size_t at = words.size();
         words.resize(at + count);
         std::uint32_t* out = words.data() + at;
@@ -124,13 +124,13 @@ class Walk {
             *out++ = relocatedWord(word, current, textStart);
             current += 4;
         });
-        piece_.items.push_back(
+        values_.items.push_back(
             {BlockPart::Words, settings_.keyword, static_cast<std::uint32_t>(count), {}});
     }
 
   private:
     void open(BlockName name, std::uint32_t offset) {
-        piece_.items.push_back({BlockPart::Opening, settings_.keyword, offset, name});
+        values_.items.push_back({BlockPart::Opening, settings_.keyword, offset, name});
     }
 
     bool opensAhead() const {
@@ -145,7 +145,7 @@ class Walk {
     }
 
     const BlockSettings& settings_;
-    BlockPiece& piece_;
+    StretchValues& values_;
     Lead lead_;
     bool dropsWords_ = false; // for the words being walked
     bool inBlock_ = false;
@@ -219,7 +219,7 @@ BlockPlan planBlocks(const elf::FunctionTable& functions, const CodeWords& code,
 
 void emitStretch(const BlockSettings& settings, const elf::FunctionTable& functions,
                  const CodeWords& code, const BlockPlan& plan, const Stretch& stretch,
-                 BlockPiece& piece) {
+                 StretchValues& values) {
     // The names in walk order, gathered first: the table is in symbol order,
     // which a linker leaves far from address order, and a look into it for
     // each start in the walk would wait on the memory every time.
@@ -227,8 +227,8 @@ void emitStretch(const BlockSettings& settings, const elf::FunctionTable& functi
     names.reserve(stretch.endStart - stretch.firstStart);
     // Room for the stretch at once, not grown step by step, which on a
     // thread of its own would leave each smaller step behind.
-    piece.words.reserve(piece.words.size() + (stretch.endWord - stretch.firstWord));
-    piece.items.reserve(piece.items.size() + 3 * (stretch.endStart - stretch.firstStart) + 2);
+    values.words.reserve(values.words.size() + (stretch.endWord - stretch.firstWord));
+    values.items.reserve(values.items.size() + 3 * (stretch.endStart - stretch.firstStart) + 2);
     for (std::size_t s = stretch.firstStart; s < stretch.endStart; ++s) {
         names.push_back(functions[rowOf(plan.starts[s])].name);
     }
@@ -236,7 +236,7 @@ void emitStretch(const BlockSettings& settings, const elf::FunctionTable& functi
     if (!plan.starts.empty()) {
         lead = {functions[rowOf(plan.starts[0])].name, wordIndexOf(plan.starts[0]), true};
     }
-    Walk walk(settings, functions, piece, stretch, lead);
+    Walk walk(settings, functions, values, stretch, lead);
     if (stretch.firstWord == 0) {
         walk.openFirstBlock();
     }
@@ -256,16 +256,17 @@ void emitStretch(const BlockSettings& settings, const elf::FunctionTable& functi
     }
 }
 
-void closeBlocks(const BlockSettings& settings, BlockPiece& piece) {
-    piece.items.push_back({BlockPart::End, settings.keyword, 0, {}});
+void closeBlocks(const BlockSettings& settings, StretchValues& values) {
+    values.items.push_back({BlockPart::End, settings.keyword, 0, {}});
 }
 
-void DocumentBlocks::makeStretch(std::size_t stretch, BlockPiece& values) const {
+void DocumentBlocks::makeStretch(std::size_t stretch, StretchValues& values) const {
     values.clear();
     emitStretch(settings_, functions_, code_, plan_, plan_.stretches[stretch], values);
 }
 
-void DocumentBlocks::writeStretch(std::size_t stretch, BlockPiece& values, LineSink& lines) const {
+void DocumentBlocks::writeStretch(std::size_t stretch, StretchValues& values,
+                                  LineSink& lines) const {
     makeStretch(stretch, values);
     writeBlockLines(values, lines);
 }
@@ -281,7 +282,7 @@ bool DocumentBlocks::endsInBlock() const {
     });
 }
 
-void DocumentBlocks::makeEnd(BlockPiece& values) const {
+void DocumentBlocks::makeEnd(StretchValues& values) const {
     values.clear();
     if (endsInBlock()) {
         closeBlocks(settings_, values);
@@ -289,14 +290,15 @@ void DocumentBlocks::makeEnd(BlockPiece& values) const {
 }
 
 void DocumentBlocks::writeEnd(LineSink& lines) const {
-    BlockPiece values;
+    StretchValues values;
     makeEnd(values);
     writeBlockLines(values, lines);
 }
 
-void makeBlocks(const DocumentBlocks& blocks, const std::function<void(const BlockPiece&)>& take) {
+void makeBlocks(const DocumentBlocks& blocks,
+                const std::function<void(const StretchValues&)>& take) {
     // One stretch's values at a time, made again in the same room.
-    BlockPiece values;
+    StretchValues values;
     for (std::size_t stretch = 0; stretch < blocks.stretchCount(); ++stretch) {
         blocks.makeStretch(stretch, values);
         take(values);
@@ -306,7 +308,7 @@ void makeBlocks(const DocumentBlocks& blocks, const std::function<void(const Blo
 }
 
 void writeBlocks(const DocumentBlocks& blocks, LineSink& lines) {
-    makeBlocks(blocks, [&](const BlockPiece& values) { writeBlockLines(values, lines); });
+    makeBlocks(blocks, [&](const StretchValues& values) { writeBlockLines(values, lines); });
 }
 
 void emitBlocks(const BlockSettings& settings, const elf::FunctionTable& functions,

@@ -2,9 +2,9 @@
 
 #include "engine/base/block_keyword.hpp"
 #include "engine/base/conversion_mode.hpp"
-#include "engine/document/block_piece.hpp"
 #include "engine/document/document_output.hpp"
 #include "engine/document/line_sink.hpp"
+#include "engine/document/stretch_values.hpp"
 #include "engine/elf/elf_file.hpp"
 
 #include <cstdint>
@@ -62,7 +62,7 @@ inline constexpr std::uint64_t allWords = ~std::uint64_t{0};
 
 // A stretch's words, made into values and then lines at once: small enough
 // that its values stay in the cache, large enough to be one piece of work
-// for a thread. Shorter stretches make more pieces, each handed from thread
+// for a thread. Shorter stretches make more of them, each handed from thread
 // to thread and written on its own, which costs more than it spreads
 // (docs/performance.md).
 inline constexpr std::uint64_t blockStretchWords = std::uint64_t{1} << 15;
@@ -71,13 +71,13 @@ inline constexpr std::uint64_t blockStretchWords = std::uint64_t{1} << 15;
 BlockPlan planBlocks(const elf::FunctionTable& functions, const CodeWords& code,
                      std::uint64_t stretchWords);
 
-// Adds the parts of one stretch of the plan to the piece.
+// Adds the parts of one stretch of the plan to the values.
 void emitStretch(const BlockSettings& settings, const elf::FunctionTable& functions,
                  const CodeWords& code, const BlockPlan& plan, const Stretch& stretch,
-                 BlockPiece& piece);
+                 StretchValues& piece);
 
 // Adds the END line of the last block, after the last stretch.
-void closeBlocks(const BlockSettings& settings, BlockPiece& piece);
+void closeBlocks(const BlockSettings& settings, StretchValues& piece);
 
 // The blocks of one document, planned in stretches that can be made apart
 // from each other, on any thread, each with values and a sink of its own:
@@ -92,12 +92,12 @@ class DocumentBlocks {
 
     std::size_t stretchCount() const { return plan_.stretches.size(); }
     // Makes the stretch's values in place of those in values.
-    void makeStretch(std::size_t stretch, BlockPiece& values) const;
+    void makeStretch(std::size_t stretch, StretchValues& values) const;
     // The same, then writes their lines.
-    void writeStretch(std::size_t stretch, BlockPiece& values, LineSink& lines) const;
+    void writeStretch(std::size_t stretch, StretchValues& values, LineSink& lines) const;
     // The END line of the last block, if any block was opened, in place of
     // the values in values.
-    void makeEnd(BlockPiece& values) const;
+    void makeEnd(StretchValues& values) const;
     void writeEnd(LineSink& lines) const;
 
   private:
@@ -111,7 +111,8 @@ class DocumentBlocks {
 
 // Makes the stretches' values one after the other, then the last END line,
 // and hands each to take.
-void makeBlocks(const DocumentBlocks& blocks, const std::function<void(const BlockPiece&)>& take);
+void makeBlocks(const DocumentBlocks& blocks,
+                const std::function<void(const StretchValues&)>& take);
 
 // Writes the stretches' lines one after the other, then the last END line.
 void writeBlocks(const DocumentBlocks& blocks, LineSink& lines);

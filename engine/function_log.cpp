@@ -1,6 +1,6 @@
 #include "engine/function_log.hpp"
 
-#include "engine/hex_text.hpp"
+#include "engine/document/row_text.hpp"
 
 #include <algorithm>
 #include <string>

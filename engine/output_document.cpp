@@ -2,7 +2,7 @@
 
 #include "engine/block_emission.hpp"
 #include "engine/document/line_break.hpp"
-#include "engine/hex_text.hpp"
+#include "engine/document/row_text.hpp"
 
 #include <string>
 

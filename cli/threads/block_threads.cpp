@@ -12,23 +12,23 @@ namespace dz {
 
 namespace {
 
-// Pieces made but not yet added, beyond one per thread.
-constexpr std::size_t sparePieces = 2;
+// Stretches made but not yet added, beyond one per thread.
+constexpr std::size_t spareStretches = 2;
 
-// The pieces being made and those made but not yet added, in a ring: the
+// The stretches being encoded and those encoded but not yet added, in a ring: the
 // stretch k goes to slot k % slots.
-class PieceRing {
+class StretchRing {
   public:
-    PieceRing(std::size_t stretches, std::size_t slots) : stretches_(stretches), slots_(slots) {}
+    StretchRing(std::size_t stretches, std::size_t slots) : stretches_(stretches), slots_(slots) {}
 
     // Makes stretches until none is left or the run has failed.
     void make(const DocumentBlocks& blocks) {
         try {
-            BlockPiece values; // this thread's, made again for each stretch
+            StretchValues values; // this thread's, made again for each stretch
             std::size_t stretch = 0;
-            EncodedPiece* piece = nullptr;
-            while (take(stretch, piece)) {
-                blocks.writeStretch(stretch, values, *piece);
+            EncodedStretch* encoded = nullptr;
+            while (take(stretch, encoded)) {
+                blocks.writeStretch(stretch, values, *encoded);
                 made(stretch);
             }
         } catch (...) {
@@ -37,7 +37,7 @@ class PieceRing {
     }
 
     // Adds the stretches in their order as they are made.
-    void addAll(const std::function<void(EncodedPiece&)>& add) {
+    void addAll(const std::function<void(EncodedStretch&)>& add) {
         for (std::size_t k = 0; k < stretches_; ++k) {
             Slot& slot = slots_[k % slots_.size()];
             {
@@ -48,7 +48,7 @@ class PieceRing {
                 }
             }
             try {
-                add(slot.piece);
+                add(slot.encoded);
             } catch (...) {
                 fail(std::current_exception());
                 return;
@@ -67,9 +67,9 @@ class PieceRing {
     }
 
   private:
-    // The next stretch to make and its piece, once its slot is free; false
+    // The next stretch to make and its bytes, once its slot is free; false
     // when there is none left or the run has failed.
-    bool take(std::size_t& stretch, EncodedPiece*& piece) {
+    bool take(std::size_t& stretch, EncodedStretch*& encoded) {
         std::unique_lock lock(mutex_);
         freed_.wait(lock, [&] {
             return failed_ || taken_ == stretches_ || taken_ < added_ + slots_.size();
@@ -78,7 +78,7 @@ class PieceRing {
             return false;
         }
         stretch = taken_++;
-        piece = &slots_[stretch % slots_.size()].piece;
+        encoded = &slots_[stretch % slots_.size()].encoded;
         return true;
     }
 
@@ -99,7 +99,7 @@ class PieceRing {
     }
 
     struct Slot {
-        EncodedPiece piece;
+        EncodedStretch encoded;
         bool made = false;
     };
 
@@ -107,7 +107,7 @@ class PieceRing {
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable freed_; // makers wait for a slot
-    std::condition_variable made_;  // the adder waits for the next piece
+    std::condition_variable made_;  // the adder waits for the next stretch
     std::size_t taken_ = 0;
     std::size_t added_ = 0;
     bool failed_ = false;
@@ -117,13 +117,13 @@ class PieceRing {
 } // namespace
 
 bool makeBlocksOnThreads(const DocumentBlocks& blocks,
-                         const std::function<void(EncodedPiece&)>& add) {
+                         const std::function<void(EncodedStretch&)>& add) {
     std::size_t threads = std::min<std::size_t>(workThreads(), blocks.stretchCount());
     if (threads < 2) {
         return false;
     }
-    PieceRing ring(blocks.stretchCount(), threads + sparePieces);
-    // The calling thread adds the pieces as the others make them.
+    StretchRing ring(blocks.stretchCount(), threads + spareStretches);
+    // The calling thread adds the stretches as the others make them.
     bool made = runTogether(threads + 1, [&](std::size_t task) {
         if (task == 0) {
             ring.addAll(add);

@@ -1,7 +1,7 @@
 #include "engine/document/block_text.hpp"
 
 #include "engine/document/line_break.hpp"
-#include "engine/hex_text.hpp"
+#include "engine/document/row_text.hpp"
 
 #include <algorithm>
 #include <span>
@@ -21,7 +21,7 @@ void appendKeyword(Text& line, BlockKeyword keyword) {
 
 } // namespace
 
-void writeBlockLines(const BlockPiece& piece, LineSink& lines) {
+void writeBlockLines(const StretchValues& piece, LineSink& lines) {
     writeBlockLines(piece.items, piece.words, lines);
 }
 
@@ -42,7 +42,6 @@ void writeBlockLines(std::span<const BlockItem> items, std::span<const std::uint
             appendKeyword(line, item.keyword);
             line += u' ';
             appendName(line, item.name);
-            lines.beginBlock(item.keyword);
             lines.writeLine(line);
             line.assign(rowIndent);
             line += wordText(item.value);
@@ -65,7 +64,6 @@ void writeBlockLines(std::span<const BlockItem> items, std::span<const std::uint
         case BlockPart::End:
             line.assign(u"END ");
             appendKeyword(line, item.keyword);
-            lines.endBlock();
             lines.writeLine(line);
             break;
         }

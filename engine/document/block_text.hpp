@@ -3,9 +3,9 @@
 // The blocks as BASIC text: each part of a piece becomes its lines, written
 // into a sink that encodes them, and the size those lines take.
 
-#include "engine/document/block_piece.hpp"
 #include "engine/document/document_output.hpp"
 #include "engine/document/line_sink.hpp"
+#include "engine/document/stretch_values.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace dz {
 // Writes the lines of the piece's parts: a header "CSUB name" and its offset
 // row, rows of code words, a comment row naming a function, "END CSUB"; a
 // "'" line between the END line of one block and the header of the next.
-void writeBlockLines(const BlockPiece& piece, LineSink& lines);
+void writeBlockLines(const StretchValues& piece, LineSink& lines);
 // The same for parts whose Words parts' words stand in words.
 void writeBlockLines(std::span<const BlockItem> items, std::span<const std::uint32_t> words,
                      LineSink& lines);

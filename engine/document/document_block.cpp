@@ -14,7 +14,7 @@ Text nameText(const BlockName& name) {
 
 } // namespace
 
-void BlockGathering::add(const BlockPiece& piece) {
+void BlockGathering::add(const StretchValues& piece) {
     const std::uint32_t* word = piece.words.data();
     for (const BlockItem& item : piece.items) {
         if (item.part == BlockPart::Opening) {

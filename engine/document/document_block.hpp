@@ -5,8 +5,8 @@
 
 #include "engine/base/block_keyword.hpp"
 #include "engine/base/text.hpp"
-#include "engine/document/block_piece.hpp"
 #include "engine/document/line_sink.hpp"
+#include "engine/document/stretch_values.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -36,7 +36,7 @@ struct DocumentBlock {
 // block may open in one stretch and end in a later one.
 class BlockGathering {
   public:
-    void add(const BlockPiece& piece);
+    void add(const StretchValues& piece);
     std::vector<DocumentBlock> take() { return std::move(blocks_); }
 
   private:

@@ -1,7 +1,7 @@
 #include "engine/document/incoming_blocks.hpp"
 
 #include "engine/document/block_headers.hpp"
-#include "engine/hex_text.hpp"
+#include "engine/document/row_text.hpp"
 
 namespace dz {
 

@@ -1,7 +1,7 @@
 #include "engine/findings/address_and_name_text.hpp"
 
 #include "engine/elf/elf32.hpp"
-#include "engine/hex_text.hpp"
+#include "engine/document/row_text.hpp"
 
 #include <algorithm>
 

@@ -79,17 +79,17 @@ TEST(EncodedDocument, PiecesAddedAmongLinesGiveTheSameBytes) {
     DocumentText whole(wholeLog);
     Written written;
     EncodedDocument encoded = documentInto(written, Outcome::success(), nullptr);
-    EncodedPiece first;
-    EncodedPiece second;
+    EncodedStretch first;
+    EncodedStretch second;
     for (LineSink* lines : {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&encoded)}) {
         lines->writeLine(u"CSUB caf\u00E9");
     }
     for (int round = 0; round < 3; ++round) {
-        EncodedPiece& piece = round % 2 == 0 ? first : second;
+        EncodedStretch& piece = round % 2 == 0 ? first : second;
         for (LineSink* lines : {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&piece)}) {
             writeSampleLines(*lines);
         }
-        encoded.addPiece(piece);
+        encoded.addStretch(piece);
     }
     for (LineSink* lines : {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&encoded)}) {
         lines->writeLine(u"END CSUB");
@@ -112,7 +112,7 @@ TEST(EncodedDocument, ASlowWriterStillGetsEveryByteInOrder) {
         [] { return Outcome::success(); }, {}, {}, u"out.bas", nullptr);
     // One piece, filled again right after it is added, in the buffer it got
     // back for its bytes.
-    EncodedPiece piece;
+    EncodedStretch piece;
     const std::uint32_t words[] = {0x27BDFFE8, 0xAFBF0014, 0x0C000000, 0x03E00008};
     for (std::uint32_t round = 0; round < 40; ++round) {
         Text number = widenLatin1(std::to_string(round));
@@ -120,7 +120,7 @@ TEST(EncodedDocument, ASlowWriterStillGetsEveryByteInOrder) {
             lines->writeLine(u"    'piece " + number);
             lines->writeRow(std::span(words).first(1 + round % 4));
         }
-        encoded.addPiece(piece);
+        encoded.addStretch(piece);
         if (round < 20) { // then pieces only, one right after the other
             for (LineSink* lines :
                  {static_cast<LineSink*>(&whole), static_cast<LineSink*>(&encoded)}) {
@@ -148,9 +148,9 @@ TEST(EncodedDocument, AFailedDestinationIsLoggedOnlyWhenEchoing) {
 // the hand's own thread, not the process.
 // The pieces handed after it are not written: the destination would get
 // them past the gap.
-TEST(PieceWriter, AFailedWriteIsThrownToTheHand) {
+TEST(OrderedWriter, AFailedWriteIsThrownToTheHand) {
     std::vector<std::string> written;
-    PieceWriter writer([&written](std::string_view bytes) {
+    OrderedWriter writer([&written](std::string_view bytes) {
         if (bytes == "second") {
             throw std::bad_alloc();
         }

@@ -95,7 +95,7 @@ std::vector<DocumentBlock> gathered(const BlockSettings& settings,
                                     std::uint64_t stretchWords) {
     BlockGathering gathering;
     makeBlocks(DocumentBlocks(settings, functions, code, stretchWords),
-               [&](const BlockPiece& values) { gathering.add(values); });
+               [&](const StretchValues& values) { gathering.add(values); });
     return gathering.take();
 }
 

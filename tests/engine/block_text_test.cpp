@@ -8,7 +8,7 @@
 namespace dz {
 namespace {
 
-Text linesOf(const BlockPiece& piece) {
+Text linesOf(const StretchValues& piece) {
     test::RecordingLog log;
     DocumentText document(log);
     writeBlockLines(piece, document);
@@ -16,7 +16,7 @@ Text linesOf(const BlockPiece& piece) {
 }
 
 TEST(BlockText, EachPartBecomesItsLines) {
-    BlockPiece piece;
+    StretchValues piece;
     piece.words = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xABCDEF01, 0x10};
     piece.items = {
         {BlockPart::Opening, BlockKeyword::Cfunction, 0x12, {u"b\u00E9se", {}}},

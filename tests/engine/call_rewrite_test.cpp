@@ -1,6 +1,6 @@
 #include "engine/call_rewrite.hpp"
 
-#include "engine/hex_text.hpp"
+#include "engine/document/row_text.hpp"
 #include "tests/engine/address_text_oracle.hpp"
 #include "tests/support/test_ports.hpp"
 

@@ -1,6 +1,6 @@
 #include "tests/engine/conversion_helpers.hpp"
 
-#include "engine/hex_text.hpp"
+#include "engine/document/row_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -260,22 +260,22 @@ TEST(ProgramSplice, TheSummaryOfManyBlocksCountsThoseAfterTheFirst) {
 // opened in one stretch goes on in the next; the "'" line between blocks
 // and the rows outside every block are no part of them.
 TEST(ProgramSplice, TheBlocksAreGatheredFromTheirStretches) {
-    BlockPiece first;
+    StretchValues first;
     first.words = {0x03E00008, 1, 2};
     first.items = {{BlockPart::Words, BlockKeyword::Csub, 1, {}},
                    {BlockPart::Opening, BlockKeyword::Csub, 4, {{}, "f\xE9"}},
                    {BlockPart::Words, BlockKeyword::Csub, 2, {}}};
-    BlockPiece second;
+    StretchValues second;
     second.words = {3, 4};
     second.items = {{BlockPart::Words, BlockKeyword::Csub, 1, {}},
                     {BlockPart::End, BlockKeyword::Csub, 0, {}},
                     {BlockPart::Opening, BlockKeyword::Cfunction, 0, {u"prog", {}}},
                     {BlockPart::Function, BlockKeyword::Cfunction, 0, {{}, "a\nb"}},
                     {BlockPart::Words, BlockKeyword::Cfunction, 1, {}}};
-    BlockPiece last;
+    StretchValues last;
     last.items = {{BlockPart::End, BlockKeyword::Cfunction, 0, {}}};
     BlockGathering gathering;
-    for (const BlockPiece* piece : {&first, &second, &last}) {
+    for (const StretchValues* piece : {&first, &second, &last}) {
         gathering.add(*piece);
     }
     const std::vector<DocumentBlock> expected = {

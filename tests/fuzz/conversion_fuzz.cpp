@@ -92,7 +92,7 @@ class GatheredBlocks final : public dz::DocumentOutput {
     void writeLine(dz::TextView) override {}
     void writeRow(std::span<const std::uint32_t>) override {}
     void writeBlocks(const dz::DocumentBlocks& made) override {
-        dz::makeBlocks(made, [this](const dz::BlockPiece& values) { blocks.add(values); });
+        dz::makeBlocks(made, [this](const dz::StretchValues& values) { blocks.add(values); });
     }
     dz::Outcome deliver() override { return dz::Outcome::success(); }
 

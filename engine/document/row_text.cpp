@@ -1,4 +1,4 @@
-#include "engine/hex_text.hpp"
+#include "engine/document/row_text.hpp"
 
 namespace dz {
 

@@ -1,4 +1,4 @@
-#include "cli/threads/piece_writer.hpp"
+#include "cli/threads/ordered_writer.hpp"
 
 #include <new>
 #include <system_error>
@@ -6,7 +6,7 @@
 
 namespace dz {
 
-PieceWriter::~PieceWriter() {
+OrderedWriter::~OrderedWriter() {
     if (thread_.joinable()) {
         {
             std::lock_guard lock(mutex_);
@@ -19,7 +19,7 @@ PieceWriter::~PieceWriter() {
 
 // The thread, started with the first piece; where the system gives none (a
 // process or memory limit), every piece is written by the hand.
-bool PieceWriter::started() {
+bool OrderedWriter::started() {
     if (!thread_.joinable() && !alone_) {
         try {
             thread_ = std::thread([this] { run(); });
@@ -32,7 +32,7 @@ bool PieceWriter::started() {
     return !alone_;
 }
 
-std::size_t PieceWriter::hand(std::string_view bytes) {
+std::size_t OrderedWriter::hand(std::string_view bytes) {
     if (!started()) {
         write_(bytes);
         ++written_;
@@ -50,19 +50,19 @@ std::size_t PieceWriter::hand(std::string_view bytes) {
     return number;
 }
 
-void PieceWriter::waitFor(std::size_t number) {
+void OrderedWriter::waitFor(std::size_t number) {
     std::unique_lock lock(mutex_);
     writtenOne_.wait(lock, [&] { return written_ >= number; });
     rethrowFailure();
 }
 
-void PieceWriter::rethrowFailure() {
+void OrderedWriter::rethrowFailure() {
     if (failure_) {
         std::rethrow_exception(std::exchange(failure_, nullptr));
     }
 }
 
-void PieceWriter::run() {
+void OrderedWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         handedOne_.wait(lock, [this] { return !waiting_.empty() || stopping_; });

@@ -1,8 +1,9 @@
 #pragma once
 
-// Code words as text, made when a line is written: eight uppercase
-// hexadecimal digits each. The digits are ASCII, the same characters in
-// UTF-16 and in every 8-bit encoding, so one template serves both.
+// The document's rows of code words, made when a line is written: the
+// indent, then each word's eight uppercase hexadecimal digits and a blank.
+// The characters are ASCII, the same in UTF-16 and in every 8-bit encoding,
+// so one template serves every sink, each in its own form.
 
 #include "engine/base/text.hpp"
 
@@ -24,9 +25,10 @@ inline constexpr std::array<std::array<char, 2>, 256> byteDigits = [] {
 }();
 
 inline constexpr std::size_t wordsPerRow = 8;
+// Of every row: the rows of words, the offset row and a function's comment row.
 inline constexpr TextView rowIndent = u"    ";
 // The indent, then each word and a blank.
-inline constexpr std::size_t longestRow = 4 + wordsPerRow * 9;
+inline constexpr std::size_t longestRow = rowIndent.size() + wordsPerRow * 9;
 
 // Writes the word's eight digits at out and returns the end: a look into a
 // table of 512 bytes, which stays in the cache, for each byte of the word,
@@ -51,8 +53,8 @@ template <typename Char> Char* putWordDigits(Char* out, std::uint32_t word) {
 // Writes a row of the code (at most wordsPerRow words, longestRow
 // characters) at out and returns the end.
 template <typename Char> Char* putRow(Char* out, std::span<const std::uint32_t> words) {
-    for (int i = 0; i < 4; ++i) {
-        *out++ = static_cast<Char>(' ');
+    for (char16_t c : rowIndent) {
+        *out++ = static_cast<Char>(c);
     }
     for (std::uint32_t word : words) {
         out = putWordDigits(out, word);
@@ -61,6 +63,7 @@ template <typename Char> Char* putRow(Char* out, std::span<const std::uint32_t> 
     return out;
 }
 
+// A word's eight digits, as the document writes them.
 Text wordText(std::uint32_t word);
 
 } // namespace dz

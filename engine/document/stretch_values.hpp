@@ -33,12 +33,12 @@ struct BlockItem {
 // A stretch of a document's blocks as values, in order: what the emission
 // makes and a renderer turns into lines. The words of all its Words parts
 // stand in words, one part after the other. Names are views of the ELF
-// file's bytes or of the given base name, which outlive the piece.
-struct BlockPiece {
+// file's bytes or of the given base name, which outlive the values.
+struct StretchValues {
     std::vector<BlockItem> items;
     std::vector<std::uint32_t> words;
 
-    // Empties the piece and keeps its room for the next stretch.
+    // Empties the values and keep its room for the next stretch.
     void clear() {
         items.clear();
         words.clear();

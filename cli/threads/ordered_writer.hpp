@@ -11,21 +11,21 @@
 
 namespace dz {
 
-// Writes pieces of a document on a thread of its own, in the order handed,
-// so that the next pieces are made while the last ones go to the disk or the
-// pipe. A few may wait their turn: the thread goes from one to the next
+// Writes the pieces of a document's bytes handed to it on a thread of its
+// own, in the order handed, so that the next pieces are made while the last
+// ones go to the disk or the pipe. A few may wait their turn: the thread goes from one to the next
 // without waiting for the hand that gives them. The thread starts with the
 // first piece; where none can be started, the hand writes each piece itself.
 // A failure thrown while a piece is written is thrown again to the hand, by
 // its next hand or wait, and no piece after it is written.
-class PieceWriter {
+class OrderedWriter {
   public:
     using Write = std::function<void(std::string_view bytes)>;
 
-    explicit PieceWriter(Write write) : write_(std::move(write)) {}
-    PieceWriter(const PieceWriter&) = delete;
-    PieceWriter& operator=(const PieceWriter&) = delete;
-    ~PieceWriter();
+    explicit OrderedWriter(Write write) : write_(std::move(write)) {}
+    OrderedWriter(const OrderedWriter&) = delete;
+    OrderedWriter& operator=(const OrderedWriter&) = delete;
+    ~OrderedWriter();
 
     // Queues the piece, once fewer than waitingMost wait, and returns its
     // number (the first is 1). Its bytes must stay as they are until
