@@ -38,21 +38,26 @@ class CountingLog final : public dz::LogView {
     std::size_t characters = 0;
 };
 
-class BytesInput final : public dz::InputFiles {
-  public:
-    explicit BytesInput(const Bytes& bytes) : bytes_(bytes) {}
-    dz::InputBytes readInput(const dz::Text&) override { return {dz::Outcome::success(), bytes_}; }
+// The input as read into memory.
+dz::InputBytes readInput(const Bytes& bytes) {
+    return {dz::Outcome::success(), bytes};
+}
 
-  private:
-    const Bytes& bytes_;
-};
-
-class DiscardDestination final : public dz::Destination {
+// The document held whole, as the window holds it before it goes to the file
+// and the clipboard.
+class HeldDocument final : public dz::DocumentOutput {
   public:
-    dz::Outcome replaceWith(const dz::Text&, dz::TextView document) override {
-        benchmark::DoNotOptimize(document.data());
+    explicit HeldDocument(dz::LogView& log) : document_(log) {}
+    void expect(const dz::DocumentSize& size) override { document_.reserve(size.about); }
+    void writeLine(dz::TextView line) override { document_.writeLine(line); }
+    void writeRow(std::span<const std::uint32_t> words) override { document_.writeRow(words); }
+    dz::Outcome deliver() override {
+        benchmark::DoNotOptimize(document_.text().data());
         return dz::Outcome::success();
     }
+
+  private:
+    dz::DocumentText document_;
 };
 
 class FixedClock final : public dz::Clock {
@@ -96,22 +101,19 @@ void emission(benchmark::State& state, dz::ConversionMode mode) {
 
 void wholeRun(benchmark::State& state, dz::ConversionMode mode) {
     const Bytes& elf = elfWithCode(state.range(0));
-    BytesInput input(elf);
-    DiscardDestination destination;
     FixedClock clock;
     CountingLog log;
-    dz::Ports ports{input, destination, nullptr, clock, log};
     for (auto _ : state) {
-        dz::RunReport report =
-            dz::runConversion(mode, dz::BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}, ports);
-        benchmark::DoNotOptimize(report.document.data());
+        HeldDocument output(log);
+        benchmark::DoNotOptimize(dz::convertElf(
+            readInput(elf), {mode, dz::BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}},
+            {clock, log}, output));
     }
     countBytes(state);
 }
 
 void streamedRun(benchmark::State& state, dz::ConversionMode mode) {
     const Bytes& elf = elfWithCode(state.range(0));
-    BytesInput input(elf);
     FixedClock clock;
     CountingLog log;
     for (auto _ : state) {
@@ -123,8 +125,8 @@ void streamedRun(benchmark::State& state, dz::ConversionMode mode) {
             },
             [] { return dz::Outcome::success(); }, {}, {}, u"out.bas", nullptr);
         benchmark::DoNotOptimize(dz::convertElf(
-            input.readInput(u"in.elf"),
-            {mode, dz::BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}}, {clock, log}, output));
+            readInput(elf), {mode, dz::BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}},
+            {clock, log}, output));
         benchmark::DoNotOptimize(bytes);
     }
     countBytes(state);

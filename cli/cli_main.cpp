@@ -1,6 +1,7 @@
 #include "cli/cli_main.hpp"
 
 #include "cli/command_line_run.hpp"
+#include "cli/exit_status.hpp"
 #include "cli/send_program.hpp"
 #include "cli/source_date.hpp"
 #include "cli/standard_streams.hpp"

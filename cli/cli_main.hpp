@@ -1,17 +1,11 @@
 #pragma once
 
-#include <cstdio>
-#include <optional>
+#include "cli/cli_environment.hpp"
+
 #include <string>
 #include <vector>
 
 namespace dz {
-
-struct CliEnvironment {
-    std::optional<std::string> sourceDateEpoch;
-    std::FILE* out = stdout;
-    std::FILE* err = stderr;
-};
 
 // The whole command line converter: arguments (program name first; UTF-8 on
 // Windows, the bytes as given elsewhere) in, exit status out.

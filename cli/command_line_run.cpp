@@ -1,5 +1,6 @@
 #include "cli/command_line_run.hpp"
 
+#include "cli/exit_status.hpp"
 #include "cli/send_program.hpp"
 #include "cli/threads/examination_threads.hpp"
 #include "engine/conversion_run.hpp"

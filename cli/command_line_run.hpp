@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/cli_main.hpp"
+#include "cli/cli_environment.hpp"
 #include "cli/cli_options.hpp"
 #include "cli/command_line_paths.hpp"
 #include "cli/document_delivery.hpp"
@@ -11,10 +11,6 @@
 #include "platform/files.hpp"
 
 namespace dz {
-
-inline constexpr int failure = 1;
-inline constexpr int usageError = 2;
-inline constexpr int strictWarnings = 3;
 
 // What the runs of one command line share.
 struct RunSettings {

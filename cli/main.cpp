@@ -1,5 +1,6 @@
 #include "cli/cli_main.hpp"
 
+#include "cli/cli_environment.hpp"
 #include "engine/base/text.hpp"
 
 #include <clocale>

@@ -1,6 +1,7 @@
 #include "cli/send_program.hpp"
 
 #include "cli/command_line_run.hpp"
+#include "cli/exit_status.hpp"
 #include "engine/send/autosave_dialogue.hpp"
 #include "engine/send/program_check.hpp"
 #include "engine/send/xmodem_sender.hpp"

@@ -1,6 +1,7 @@
 #include "cli/watch_mode.hpp"
 
 #include "cli/command_line_run.hpp"
+#include "cli/exit_status.hpp"
 #include "engine/watch/settled_change.hpp"
 #include "platform/file_watch.hpp"
 #include "platform/interrupt_cleanup.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/cli_main.hpp"
+#include "cli/cli_environment.hpp"
 #include "cli/cli_options.hpp"
 #include "cli/command_line_paths.hpp"
 #include "cli/messages.hpp"

@@ -1,3 +1,4 @@
+#include "cli/cli_environment.hpp"
 #include "cli/cli_main.hpp"
 #include "cli/help_text.hpp"
 

@@ -5,10 +5,9 @@
 #include "tests/emulation/linked_code.hpp"
 #include "tests/emulation/mips_machine.hpp"
 #include "tests/support/elf_bytes.hpp"
-#include "tests/support/test_ports.hpp"
+#include "tests/support/held_run.hpp"
 
 #include "engine/call_rewrite.hpp"
-#include "engine/conversion_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +22,10 @@ test::Bytes fixture(const std::string& name) {
 
 std::vector<BasicBlock> convert(const std::string& name, ConversionMode mode) {
     test::TestWorld world;
-    world.files.files[fromUtf8(name)] = fixture(name);
-    RunReport report =
-        runConversion(mode, BlockKeyword::Csub, {fromUtf8(name), u"", u"test"}, world.ports);
-    EXPECT_TRUE(report.outcome.ok()) << name;
-    return readBlocks(report.document);
+    test::HeldRun run = test::convertHeld(
+        world, fixture(name), {mode, BlockKeyword::Csub, {fromUtf8(name), u"", u"test"}});
+    EXPECT_TRUE(run.report.outcome.ok()) << name;
+    return readBlocks(run.document);
 }
 
 struct Call {

@@ -7,10 +7,8 @@
 #include "tests/emulation/linked_code.hpp"
 #include "tests/emulation/mips_machine.hpp"
 #include "tests/support/cli_run.hpp"
+#include "tests/support/held_run.hpp"
 #include "tests/support/scratch_folder.hpp"
-#include "tests/support/test_ports.hpp"
-
-#include "engine/conversion_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,12 +52,12 @@ std::string commandLineDocument(ConversionMode mode) {
 // stretch, on the calling thread.
 Text windowDocument(ConversionMode mode) {
     test::TestWorld world;
-    Text path = fromUtf8(program);
     std::string bytes = test::readBytes(program);
-    world.files.files[path].assign(bytes.begin(), bytes.end());
-    RunReport report = runConversion(mode, BlockKeyword::Csub, {path, u"", u"large"}, world.ports);
-    EXPECT_TRUE(report.outcome.ok());
-    return report.document;
+    test::HeldRun run =
+        test::convertHeld(world, {bytes.begin(), bytes.end()},
+                          {mode, BlockKeyword::Csub, {fromUtf8(program), u"", u"large"}});
+    EXPECT_TRUE(run.report.outcome.ok());
+    return run.document;
 }
 
 std::vector<BasicBlock> blocksOf(const std::string& document) {

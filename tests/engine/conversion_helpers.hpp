@@ -1,8 +1,7 @@
 #pragma once
 
-#include "engine/conversion_run.hpp"
 #include "tests/support/elf_builder.hpp"
-#include "tests/support/test_ports.hpp"
+#include "tests/support/held_run.hpp"
 
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -36,8 +35,7 @@ inline constexpr TextView datedLine = u"'  File test.bas  written 05-Mar-2016  0
 inline Text convertImage(ConversionMode mode, const ElfImage& image,
                          BlockKeyword keyword = BlockKeyword::Csub) {
     TestWorld world;
-    world.files.files[u"in.elf"] = image.bytes;
-    return runConversion(mode, keyword, {u"in.elf", u"", u"test"}, world.ports).document;
+    return convertHeld(world, image.bytes, {mode, keyword, {u"in.elf", u"", u"test"}}).document;
 }
 
 } // namespace dz::test

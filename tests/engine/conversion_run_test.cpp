@@ -1,5 +1,6 @@
 #include "tests/engine/conversion_helpers.hpp"
 #include "tests/support/elf_bytes.hpp"
+#include "tests/support/held_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@ ElfImage smallProgram() {
                     {{"leaf", 0x9D000000}, {"main", 0x9D000008}});
 }
 
+// The window's conversion: the input read through its port, the document
+// delivered to the destination and the clipboard.
 struct SelectedFiles {
     TestWorld world;
     FileSelection selection{u"in.elf", u"out.bas", u"out"};
@@ -25,10 +28,19 @@ struct SelectedFiles {
     }
 };
 
+// The engine's conversion of the small program, the document held.
+struct HeldFiles {
+    TestWorld world;
+    FileSelection selection{u"in.elf", u"out.bas", u"out"};
+    HeldRun convert(ConversionMode mode, BlockKeyword keyword = BlockKeyword::Csub) {
+        return convertHeld(world, smallProgram().bytes, {mode, keyword, selection});
+    }
+};
+
 TEST(ConversionRun, LogsTheOpeningTheFunctionsAndEveryLine) {
-    SelectedFiles run;
+    HeldFiles run;
     run.world.log.appendLine(u"from an earlier selection");
-    run.convert(ConversionMode::Merge);
+    HeldRun held = run.convert(ConversionMode::Merge);
     EXPECT_EQ(run.world.log.lines,
               (std::vector<Text>{u"'  processing in.elf",
                                  u"'  saving to  out.bas",
@@ -51,10 +63,22 @@ TEST(ConversionRun, LogsTheOpeningTheFunctionsAndEveryLine) {
                                  u"END CSUB",
                                  u" ",
                                  u" "}));
+    EXPECT_EQ(held.document,
+              documentOf({u"'  File out.bas  written 05-Mar-2016  09:07:03", u"'", u"CSUB out",
+                          u"    00000002", u"    'leaf", u"    03E00008 00000000 ", u"    'main",
+                          u"    0411FFFD 00000000 ", u"END CSUB"}));
+    EXPECT_TRUE(held.delivered);
+    EXPECT_TRUE(held.report.outcome.ok());
+}
+
+TEST(ConversionRun, TheWindowFillsTheDestinationAndTheClipboardWithTheDocument) {
+    SelectedFiles run;
+    RunReport report = run.convert(ConversionMode::Merge);
     const Text document =
         documentOf({u"'  File out.bas  written 05-Mar-2016  09:07:03", u"'", u"CSUB out",
                     u"    00000002", u"    'leaf", u"    03E00008 00000000 ", u"    'main",
                     u"    0411FFFD 00000000 ", u"END CSUB"});
+    EXPECT_TRUE(report.outcome.ok());
     EXPECT_EQ(run.world.files.written[u"out.bas"], document);
     EXPECT_EQ(run.world.clipboard.text, document);
 }
@@ -74,16 +98,14 @@ TEST(ConversionRun, AnInputChangedDuringTheRunIsNeitherWrittenNorCopied) {
 }
 
 TEST(ConversionRun, EachRunStartsAfreshAndTheLastOneStays) {
-    SelectedFiles run;
-    run.convert(ConversionMode::Join);
-    Text join = run.world.files.written[u"out.bas"];
-    run.convert(ConversionMode::Merge, BlockKeyword::Cfunction);
+    HeldFiles run;
+    Text join = run.convert(ConversionMode::Join).document;
+    Text merge = run.convert(ConversionMode::Merge, BlockKeyword::Cfunction).document;
     EXPECT_EQ(run.world.log.clears, 2);
     EXPECT_EQ(run.world.log.lines[3], u"'  Using merge Mode");
     EXPECT_EQ(run.world.log.lines[12], u"CFUNCTION out");
-    EXPECT_EQ(run.world.files.written[u"out.bas"], run.world.clipboard.text);
-    run.convert(ConversionMode::Join);
-    EXPECT_EQ(run.world.files.written[u"out.bas"], join);
+    EXPECT_NE(merge, join);
+    EXPECT_EQ(run.convert(ConversionMode::Join).document, join);
     EXPECT_EQ(run.world.log.lines[3], u"'  Using join Mode");
 }
 
@@ -99,15 +121,42 @@ TEST(ConversionRun, AnEmptyInputPathDoesNothing) {
     EXPECT_FALSE(run.world.clipboard.text);
 }
 
-TEST(ConversionRun, NoDestinationNamesTestAndFillsOnlyTheClipboard) {
+TEST(ConversionRun, NoDestinationNamesTheDocumentTest) {
+    HeldFiles run;
+    run.selection = {u"in.elf", u"", u"test"};
+    HeldRun held = run.convert(ConversionMode::Merge);
+    EXPECT_EQ(run.world.log.lines[1], u"'  saving to  ");
+    EXPECT_EQ(run.world.log.lines[10], u"'  File test.bas  written 05-Mar-2016  09:07:03");
+    EXPECT_TRUE(held.document.starts_with(run.world.log.lines[10] + u"\r\n"));
+    EXPECT_TRUE(held.report.outcome.ok());
+}
+
+TEST(ConversionRun, NoDestinationFillsOnlyTheClipboard) {
     SelectedFiles run;
     run.selection = {u"in.elf", u"", u"test"};
     RunReport report = run.convert(ConversionMode::Merge);
-    EXPECT_EQ(run.world.log.lines[1], u"'  saving to  ");
-    EXPECT_EQ(run.world.log.lines[10], u"'  File test.bas  written 05-Mar-2016  09:07:03");
     EXPECT_TRUE(run.world.files.written.empty());
     EXPECT_EQ(run.world.clipboard.text, report.document);
     EXPECT_TRUE(report.outcome.ok());
+}
+
+TEST(ConversionRun, AnUnreadableInputIsLoggedAndNothingReachesTheOutput) {
+    TestWorld world;
+    HeldDocument output(world.log);
+    RunReport report = convertElf(
+        {Outcome::failure(u"No such file or directory"), {}},
+        {ConversionMode::Merge, BlockKeyword::Csub, {u"missing.elf", u"out.bas", u"out"}},
+        {world.clock, world.log}, output);
+    EXPECT_EQ(report.outcome.reason(), u"No such file or directory");
+    EXPECT_EQ(report.failurePath, u"missing.elf");
+    EXPECT_FALSE(report.converted);
+    EXPECT_TRUE(output.text().empty());
+    EXPECT_FALSE(output.delivered);
+    ASSERT_EQ(world.log.lines.size(), 6u);
+    EXPECT_EQ(world.log.lines[0], u"'  processing missing.elf");
+    EXPECT_EQ(
+        world.log.lines[5],
+        u"'  Cannot read missing.elf: No such file or directory; nothing was written or copied");
 }
 
 TEST(ConversionRun, AnUnreadableInputDeliversNothing) {
@@ -141,11 +190,11 @@ struct RefusalCase {
     const char* what;
     std::vector<std::uint8_t> input;
     FileSelection selection;
+    bool destinationIsInput;
     Text logged; // the one line after the opening lines
 };
 
-// Each refusal leaves destination and clipboard as they were, whatever links
-// the paths.
+// Each refusal leaves the output untouched: no line, no delivery.
 TEST(ConversionRun, RefusesBeforeWritingAnything) {
     std::vector<std::uint8_t> sound =
         buildElf(0x9D000000, {0x11111111, 0x22222222}, {{"f", 0x9D000000}}).bytes;
@@ -159,55 +208,74 @@ TEST(ConversionRun, RefusesBeforeWritingAnything) {
         {"an i386 program",
          fixtureBytes("notmips.elf"),
          {u"in.elf", u"out.bas", u"out"},
+         false,
          u"'  Cannot convert in.elf: e_machine is 3, not 8: the file is not MIPS code; nothing "
          u"was written or copied"},
         {"a MIPS object not linked",
          fixtureBytes("unlinked.o"),
          {u"in.elf", u"out.bas", u"out"},
+         false,
          unlinked},
         {"a text file",
          {text.begin(), text.end()},
          {u"in.elf", u"out.bas", u"out"},
+         false,
          u"'  Cannot convert in.elf: not an ELF file; nothing was written or copied"},
         {"ELF64",
          {0x7F, 'E', 'L', 'F', 2, 1},
          {u"in.elf", u"out.bas", u"out"},
+         false,
          u"'  Cannot convert in.elf: not an ELF32 little-endian file; nothing was written or "
          u"copied"},
         {"code past the end",
          cut,
          {u"in.elf", u"out.bas", u"out"},
+         false,
          u"'  Cannot convert in.elf: the code section (.text) runs past the end of the file (cut "
          u"short or damaged); nothing was written or copied"},
         {"the input as destination",
          sound,
-         {u"in.elf", u"in.elf", u"in"},
-         u"'  Cannot convert in.elf: the destination in.elf is this very file; nothing was "
-         u"written or copied"},
-        {"a link to the input",
-         sound,
          {u"in.elf", u"link.bas", u"link"},
+         true,
          u"'  Cannot convert in.elf: the destination link.bas is this very file; nothing was "
          u"written or copied"},
         {"a line break in the name",
          sound,
          {u"in.elf", u"a\r\nb.bas", u"a\r\nb"},
+         false,
          u"'  Cannot convert a\r\nb.bas: the block name taken from this file name holds a "
          u"control character; nothing was written or copied"},
     };
     for (const RefusalCase& test : cases) {
         for (ConversionMode mode : {ConversionMode::Join, ConversionMode::Merge}) {
             TestWorld world;
-            world.files.files[u"in.elf"] = test.input;
-            world.files.links.insert({u"in.elf", u"link.bas"});
-            world.clipboard.text = u"clipboard before";
-            RunReport report = runConversion(mode, BlockKeyword::Csub, test.selection, world.ports);
-            EXPECT_FALSE(report.converted) << test.what;
-            EXPECT_TRUE(world.files.written.empty()) << test.what;
-            EXPECT_EQ(world.clipboard.text, u"clipboard before") << test.what;
+            HeldRun run =
+                convertHeld(world, test.input,
+                            {mode, BlockKeyword::Csub, test.selection, test.destinationIsInput});
+            EXPECT_FALSE(run.report.converted) << test.what;
+            EXPECT_FALSE(run.report.outcome.ok()) << test.what;
+            EXPECT_TRUE(run.document.empty()) << test.what;
+            EXPECT_FALSE(run.delivered) << test.what;
             ASSERT_EQ(world.log.lines.size(), 6u) << test.what;
             EXPECT_EQ(world.log.lines[5], test.logged) << test.what;
         }
+    }
+}
+
+// The window asks whether the destination is the input under another name.
+TEST(ConversionRun, TheWindowRefusesTheInputAsDestinationWhateverItsName) {
+    for (Text destination : {u"in.elf", u"link.bas"}) {
+        SelectedFiles run;
+        run.selection = {u"in.elf", destination, u"link"};
+        run.world.files.links.insert({u"in.elf", u"link.bas"});
+        run.world.clipboard.text = u"clipboard before";
+        RunReport report = run.convert(ConversionMode::Merge);
+        EXPECT_FALSE(report.converted);
+        EXPECT_TRUE(run.world.files.written.empty());
+        EXPECT_EQ(run.world.clipboard.text, u"clipboard before");
+        EXPECT_EQ(run.world.log.lines.back(),
+                  u"'  Cannot convert in.elf: the destination " + destination +
+                      u" is this very file; nothing was written or copied");
     }
 }
 

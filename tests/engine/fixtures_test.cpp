@@ -61,10 +61,10 @@ TEST(Fixtures, JoinOfCallingFunctionsLeavesMainOut) {
 
 TEST(Fixtures, MoreThan101FunctionsEachGetTheirBlock) {
     TestWorld world;
-    world.files.files[u"many.elf"] = fixture("many.elf").bytes;
-    RunReport report = runConversion(ConversionMode::Join, BlockKeyword::Csub,
-                                     {u"many.elf", u"", u"test"}, world.ports);
-    std::vector<Text> lines = linesOf(report.document);
+    HeldRun run =
+        convertHeld(world, fixture("many.elf").bytes,
+                    {ConversionMode::Join, BlockKeyword::Csub, {u"many.elf", u"", u"test"}});
+    std::vector<Text> lines = linesOf(run.document);
     std::vector<Text> headers = linesStartingWith(lines, u"CSUB ");
     ASSERT_EQ(headers.size(), 110u);
     EXPECT_EQ(headers[101], u"CSUB f101");

@@ -11,7 +11,7 @@
 #include "engine/conversion_run.hpp"
 #include "engine/document/program_lines.hpp"
 #include "engine/document/program_splice.hpp"
-#include "tests/support/test_ports.hpp"
+#include "tests/support/held_run.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,27 +102,27 @@ class GatheredBlocks final : public dz::DocumentOutput {
 void convert(dz::ConversionMode mode, dz::BlockKeyword keyword, const std::uint8_t* data,
              std::size_t size) {
     dz::test::TestWorld world;
-    world.files.files[u"fuzz.elf"] = {data, data + size};
     dz::FileSelection selection{u"fuzz.elf", u"fuzz.bas", u"fuzz"};
-    dz::RunReport report = dz::runConversion(mode, keyword, selection, world.ports);
+    dz::test::HeldRun run =
+        dz::test::convertHeld(world, {data, data + size}, {mode, keyword, selection});
+    const dz::RunReport& report = run.report;
     std::size_t logCharacters = 0;
     for (const dz::Text& line : world.log.lines) {
         logCharacters += line.size();
     }
     std::size_t bound = charactersPerByte * size + fixedCharacters;
-    const dz::Text& document = report.document;
+    const dz::Text& document = run.document;
     require(logCharacters <= bound, "the log stays within a multiple of the input");
     if (!report.converted) {
-        require(world.files.written.empty() && !world.clipboard.text, "a refusal writes nothing");
+        require(document.empty() && !run.delivered, "a refusal writes nothing");
         return;
     }
     require(report.outcome.ok(), "the run delivers its document");
     require(document.size() >= 2 && document.ends_with(u"\r\n"), "the document ends with CR LF");
     require(document.size() <= bound, "the document stays within a multiple of the input");
-    require(world.files.written[selection.outputPath] == document,
-            "the destination holds the document");
+    require(run.delivered, "the document is delivered");
     GatheredBlocks gathered;
-    dz::convertElf(world.files.readInput(u"fuzz.elf"), {mode, keyword, selection},
+    dz::convertElf({dz::Outcome::success(), {data, data + size}}, {mode, keyword, selection},
                    {world.clock, world.log}, gathered);
     spliceTwice({reinterpret_cast<const char*>(data), size}, gathered.blocks.take());
 }

@@ -2,13 +2,12 @@
 // engine and by the command line. Every one must give a clear outcome: either
 // both convert exactly what a sound file with the same surviving content gives
 // (plus at most one line in the log saying what was wrong), or both refuse
-// with one line, keeping the old destination and clipboard.
+// with one line, before any line reaches the output.
 
-#include "engine/conversion_run.hpp"
 #include "tests/support/cli_run.hpp"
 #include "tests/support/elf_bytes.hpp"
+#include "tests/support/held_run.hpp"
 #include "tests/support/scratch_folder.hpp"
-#include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -204,16 +203,14 @@ struct EngineOutcome {
 
 EngineOutcome convert(ConversionMode mode, const Bytes& bytes, bool refused = false) {
     test::TestWorld world;
-    world.files.files[u"in.elf"] = bytes;
-    world.clipboard.text = u"before";
-    RunReport report =
-        runConversion(mode, BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}, world.ports);
-    EXPECT_EQ(report.converted && report.outcome.ok(), !refused);
+    HeldRun run =
+        convertHeld(world, bytes, {mode, BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}});
+    EXPECT_EQ(run.report.converted && run.report.outcome.ok(), !refused);
     if (refused) {
-        EXPECT_TRUE(world.files.written.empty());
-        EXPECT_EQ(world.clipboard.text, u"before");
+        EXPECT_TRUE(run.document.empty());
+        EXPECT_FALSE(run.delivered);
     }
-    return {report.document, world.log.lines};
+    return {run.document, world.log.lines};
 }
 
 std::vector<Text> withoutLinesStarting(std::vector<Text> lines, std::u16string_view start,

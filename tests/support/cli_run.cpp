@@ -1,5 +1,6 @@
 #include "tests/support/cli_run.hpp"
 
+#include "cli/cli_environment.hpp"
 #include "cli/cli_main.hpp"
 #include "tests/support/captured_stream.hpp"
 
