@@ -141,22 +141,4 @@ RunReport convertElf(InputBytes input, const ConversionRequest& request, const R
     return report;
 }
 
-RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
-                        Ports& ports, std::size_t findingsPerKind, FindingWording wording) {
-    if (selection.inputPath.empty()) {
-        return {};
-    }
-    WholeDocument output(ports.log, selection.outputPath, ports.destination, ports.clipboard);
-    InputBytes input = ports.input.readInput(selection.inputPath);
-    output.requireUnchanged(input.unchanged);
-    bool destinationIsInput = !selection.outputPath.empty() && ports.identity &&
-                              ports.identity->sameFile(selection.inputPath, selection.outputPath);
-    RunReport report = convertElf(std::move(input),
-                                  {mode, keyword, selection, destinationIsInput, findingsPerKind,
-                                   FindingsGate::Write, wording},
-                                  {ports.clock, ports.log}, output);
-    report.document = output.take();
-    return report;
-}
-
 } // namespace dz

@@ -7,7 +7,6 @@
 #include "engine/findings/range_examiner.hpp"
 #include "engine/findings/shown_lines.hpp"
 #include "engine/input_bytes.hpp"
-#include "engine/ports.hpp"
 #include "engine/run_ports.hpp"
 
 #include <vector>
@@ -34,7 +33,6 @@ struct RunReport {
     bool withheld = false;  // the gate kept the document from the output
     Text failurePath;       // the file a failure is about
     Findings findings;      // for the front ends to show; never in the document
-    Text document;          // the window's run: the whole document
 };
 
 // A conversion as the front end decided it before the run.
@@ -58,12 +56,5 @@ struct ConversionRequest {
 // the output is left untouched when the gate withholds it.
 RunReport convertElf(InputBytes input, const ConversionRequest& request, const RunPorts& ports,
                      DocumentOutput& output);
-
-// The window's conversion: the input read through its port, the document
-// held whole, then the destination file and the clipboard. Returns at once,
-// with success, when no input is selected. The findings in the wording given.
-RunReport runConversion(ConversionMode mode, BlockKeyword keyword, const FileSelection& selection,
-                        Ports& ports, std::size_t findingsPerKind = linesPerKind,
-                        FindingWording wording = commandLineWording);
 
 } // namespace dz

@@ -60,25 +60,4 @@ Text notWrittenLine(TextView path, TextView reason) {
     return u"'  The file " + Text(path) + u" was not written: " + Text(reason);
 }
 
-Outcome WholeDocument::deliver() {
-    if (inputUnchanged_ && !inputUnchanged_()) {
-        log_.appendLine(u"'  Nothing was written or copied: " + Text(inputChanged));
-        return Outcome::failure(Text(inputChanged));
-    }
-    Outcome outcome = Outcome::success();
-    if (!outputPath_.empty()) {
-        outcome = destination_.replaceWith(outputPath_, text());
-        if (!outcome.ok()) {
-            log_.appendLine(notWrittenLine(outputPath_, outcome.reason()));
-        }
-    }
-    if (clipboard_ != nullptr && !clipboard_->putText(text())) {
-        log_.appendLine(u"'  The clipboard did not take the document");
-        if (outcome.ok()) {
-            outcome = Outcome::failure(u"the clipboard did not take the document");
-        }
-    }
-    return outcome;
-}
-
 } // namespace dz

@@ -4,7 +4,6 @@
 // posix/ and win32/ each implement these functions.
 
 #include "engine/input_bytes.hpp"
-#include "engine/ports.hpp"
 #include "engine/run_ports.hpp"
 #include "engine/watch/file_stamp.hpp"
 #include "platform/replacement_file.hpp"

@@ -3,9 +3,9 @@
 // The window's ports onto the files: its input read whole, its destination
 // replaced, and the check that a destination is not the input.
 
-#include "engine/ports.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/files.hpp"
+#include "shell/window_ports.hpp"
 
 namespace dz::shell {
 

@@ -1,10 +1,10 @@
 #include "shell/shell.hpp"
 
-#include "engine/conversion_run.hpp"
 #include "engine/findings/shown_lines.hpp"
 #include "shell/help_message.hpp"
 #include "shell/select_files.hpp"
 #include "shell/take_files.hpp"
+#include "shell/window_conversion.hpp"
 
 namespace dz::shell {
 
@@ -30,11 +30,11 @@ class ConversionLog final : public LogView {
 // clipboard.
 void convert(Shell& shell, ConversionMode mode) {
     ConversionLog log{shell.log};
-    Ports ports{shell.input, shell.destination, &shell.clipboard, shell.clock,
-                log,         &shell.identity};
-    RunReport report = runConversion(
+    WindowPorts ports{shell.input, shell.destination, &shell.clipboard, shell.clock,
+                      log,         &shell.identity};
+    RunReport report = convertInWindow(
         mode, isCsubSelected(shell.window) ? BlockKeyword::Csub : BlockKeyword::Cfunction,
-        shell.selection, ports, linesPerKind, windowWording);
+        shell.selection, ports, windowWording);
     for (const FindingLine& line : findingLines(report.findings)) {
         shell.log.appendLine(u"'  " + placedText(line));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ports.hpp"
+#include "shell/window_ports.hpp"
 
 #include <windows.h>
 

@@ -16,18 +16,6 @@ ElfImage smallProgram() {
                     {{"leaf", 0x9D000000}, {"main", 0x9D000008}});
 }
 
-// The window's conversion: the input read through its port, the document
-// delivered to the destination and the clipboard.
-struct SelectedFiles {
-    TestWorld world;
-    FileSelection selection{u"in.elf", u"out.bas", u"out"};
-
-    SelectedFiles() { world.files.files[u"in.elf"] = smallProgram().bytes; }
-    RunReport convert(ConversionMode mode, BlockKeyword keyword = BlockKeyword::Csub) {
-        return runConversion(mode, keyword, selection, world.ports);
-    }
-};
-
 // The engine's conversion of the small program, the document held.
 struct HeldFiles {
     TestWorld world;
@@ -71,32 +59,6 @@ TEST(ConversionRun, LogsTheOpeningTheFunctionsAndEveryLine) {
     EXPECT_TRUE(held.report.outcome.ok());
 }
 
-TEST(ConversionRun, TheWindowFillsTheDestinationAndTheClipboardWithTheDocument) {
-    SelectedFiles run;
-    RunReport report = run.convert(ConversionMode::Merge);
-    const Text document =
-        documentOf({u"'  File out.bas  written 05-Mar-2016  09:07:03", u"'", u"CSUB out",
-                    u"    00000002", u"    'leaf", u"    03E00008 00000000 ", u"    'main",
-                    u"    0411FFFD 00000000 ", u"END CSUB"});
-    EXPECT_TRUE(report.outcome.ok());
-    EXPECT_EQ(run.world.files.written[u"out.bas"], document);
-    EXPECT_EQ(run.world.clipboard.text, document);
-}
-
-// An input that another program writes to during the run gives a document
-// that goes nowhere.
-TEST(ConversionRun, AnInputChangedDuringTheRunIsNeitherWrittenNorCopied) {
-    SelectedFiles run;
-    run.world.files.changing.insert(u"in.elf");
-    RunReport report = run.convert(ConversionMode::Merge);
-    EXPECT_FALSE(report.outcome.ok());
-    EXPECT_TRUE(run.world.files.written.empty());
-    EXPECT_FALSE(run.world.clipboard.text);
-    EXPECT_EQ(run.world.log.lines.back(),
-              u"'  Nothing was written or copied: the input was changed by another program "
-              u"during the run; convert again once it is complete");
-}
-
 TEST(ConversionRun, EachRunStartsAfreshAndTheLastOneStays) {
     HeldFiles run;
     Text join = run.convert(ConversionMode::Join).document;
@@ -109,18 +71,6 @@ TEST(ConversionRun, EachRunStartsAfreshAndTheLastOneStays) {
     EXPECT_EQ(run.world.log.lines[3], u"'  Using join Mode");
 }
 
-TEST(ConversionRun, AnEmptyInputPathDoesNothing) {
-    SelectedFiles run;
-    run.selection.inputPath.clear();
-    run.world.log.appendLine(u"kept");
-    RunReport report = run.convert(ConversionMode::Merge);
-    EXPECT_TRUE(report.outcome.ok());
-    EXPECT_TRUE(report.document.empty());
-    EXPECT_EQ(run.world.log.lines, std::vector<Text>{u"kept"});
-    EXPECT_TRUE(run.world.files.written.empty());
-    EXPECT_FALSE(run.world.clipboard.text);
-}
-
 TEST(ConversionRun, NoDestinationNamesTheDocumentTest) {
     HeldFiles run;
     run.selection = {u"in.elf", u"", u"test"};
@@ -129,15 +79,6 @@ TEST(ConversionRun, NoDestinationNamesTheDocumentTest) {
     EXPECT_EQ(run.world.log.lines[10], u"'  File test.bas  written 05-Mar-2016  09:07:03");
     EXPECT_TRUE(held.document.starts_with(run.world.log.lines[10] + u"\r\n"));
     EXPECT_TRUE(held.report.outcome.ok());
-}
-
-TEST(ConversionRun, NoDestinationFillsOnlyTheClipboard) {
-    SelectedFiles run;
-    run.selection = {u"in.elf", u"", u"test"};
-    RunReport report = run.convert(ConversionMode::Merge);
-    EXPECT_TRUE(run.world.files.written.empty());
-    EXPECT_EQ(run.world.clipboard.text, report.document);
-    EXPECT_TRUE(report.outcome.ok());
 }
 
 TEST(ConversionRun, AnUnreadableInputIsLoggedAndNothingReachesTheOutput) {
@@ -157,33 +98,6 @@ TEST(ConversionRun, AnUnreadableInputIsLoggedAndNothingReachesTheOutput) {
     EXPECT_EQ(
         world.log.lines[5],
         u"'  Cannot read missing.elf: No such file or directory; nothing was written or copied");
-}
-
-TEST(ConversionRun, AnUnreadableInputDeliversNothing) {
-    SelectedFiles run;
-    run.selection.inputPath = u"missing.elf";
-    run.world.files.written[u"out.bas"] = u"good old document";
-    run.world.clipboard.text = u"clipboard before";
-    RunReport report = run.convert(ConversionMode::Merge);
-    EXPECT_EQ(report.outcome.reason(), u"No such file or directory");
-    EXPECT_TRUE(report.document.empty());
-    EXPECT_EQ(run.world.files.written[u"out.bas"], u"good old document");
-    EXPECT_EQ(run.world.clipboard.text, u"clipboard before");
-    ASSERT_EQ(run.world.log.lines.size(), 6u);
-    EXPECT_EQ(run.world.log.lines[0], u"'  processing missing.elf");
-    EXPECT_EQ(
-        run.world.log.lines[5],
-        u"'  Cannot read missing.elf: No such file or directory; nothing was written or copied");
-}
-
-TEST(ConversionRun, AnUnwritableDestinationIsLoggedAndTheClipboardStillFilled) {
-    SelectedFiles run;
-    run.world.files.unwritable = u"out.bas";
-    RunReport report = run.convert(ConversionMode::Join);
-    EXPECT_EQ(report.outcome.reason(), u"Permission denied");
-    EXPECT_EQ(run.world.clipboard.text, report.document);
-    EXPECT_EQ(run.world.log.lines.back(),
-              u"'  The file out.bas was not written: Permission denied");
 }
 
 struct RefusalCase {
@@ -262,29 +176,12 @@ TEST(ConversionRun, RefusesBeforeWritingAnything) {
     }
 }
 
-// The window asks whether the destination is the input under another name.
-TEST(ConversionRun, TheWindowRefusesTheInputAsDestinationWhateverItsName) {
-    for (Text destination : {u"in.elf", u"link.bas"}) {
-        SelectedFiles run;
-        run.selection = {u"in.elf", destination, u"link"};
-        run.world.files.links.insert({u"in.elf", u"link.bas"});
-        run.world.clipboard.text = u"clipboard before";
-        RunReport report = run.convert(ConversionMode::Merge);
-        EXPECT_FALSE(report.converted);
-        EXPECT_TRUE(run.world.files.written.empty());
-        EXPECT_EQ(run.world.clipboard.text, u"clipboard before");
-        EXPECT_EQ(run.world.log.lines.back(),
-                  u"'  Cannot convert in.elf: the destination " + destination +
-                      u" is this very file; nothing was written or copied");
-    }
-}
-
 // A large input as a mapped one is: it is let go when the examination, its
 // last reader, is done.
-class LetGoInput final : public InputFiles {
+class LetGoInput {
   public:
     explicit LetGoInput(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    InputBytes readInput(const Text&) override {
+    InputBytes read() {
         InputBytes input;
         input.mapping =
             std::shared_ptr<const void>(bytes_.data(), [this](const void*) { letGo = true; });
@@ -321,10 +218,9 @@ TEST(ConversionRun, TheDocumentIsDeliveredOnlyOnceALargeInputIsExamined) {
     LetGoInput input(std::move(bytes));
     TestWorld world;
     OrderedOutput output(input.letGo);
-    RunReport report =
-        convertElf(input.readInput(u"in.elf"),
-                   {ConversionMode::Merge, BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}},
-                   {world.clock, world.log}, output);
+    RunReport report = convertElf(
+        input.read(), {ConversionMode::Merge, BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}},
+        {world.clock, world.log}, output);
     EXPECT_TRUE(report.converted);
     EXPECT_TRUE(output.examinedAtDelivery);
 }

@@ -1,16 +1,16 @@
 #pragma once
 
-// What the window's run takes from the world beyond the run's own ports: the
-// input read by path, the destination file, the clipboard and the check that
-// two paths name one file. The platform implements them for the window; the
-// command line reaches its files in its own way.
+// What the window's conversion takes from the world beyond the run's own
+// ports: the input read by path, the destination file, the clipboard and the
+// check that two paths name one file. The command line reaches its files in
+// its own way.
 
 #include "engine/base/outcome.hpp"
 #include "engine/base/text.hpp"
 #include "engine/input_bytes.hpp"
 #include "engine/run_ports.hpp"
 
-namespace dz {
+namespace dz::shell {
 
 class InputFiles {
   public:
@@ -40,7 +40,7 @@ class FileIdentity {
     virtual bool sameFile(const Text& first, const Text& second) = 0;
 };
 
-struct Ports {
+struct WindowPorts {
     InputFiles& input;
     Destination& destination;
     Clipboard* clipboard; // none: the document stays off the clipboard
@@ -49,4 +49,4 @@ struct Ports {
     FileIdentity* identity = nullptr; // none: paths are not compared
 };
 
-} // namespace dz
+} // namespace dz::shell
