@@ -8,7 +8,8 @@
 #include "cli/watch_mode.hpp"
 #include "engine/base/text.hpp"
 #include "engine/conversion_run.hpp"
-#include "platform/files.hpp"
+#include "platform/input_read.hpp"
+#include "platform/local_clock.hpp"
 
 #include <cstdio>
 #include <memory>

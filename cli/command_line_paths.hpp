@@ -2,7 +2,7 @@
 
 #include "cli/cli_options.hpp"
 #include "engine/file_selection.hpp"
-#include "platform/files.hpp"
+#include "platform/system_path.hpp"
 
 #include <optional>
 #include <string>

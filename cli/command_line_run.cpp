@@ -9,8 +9,9 @@
 #include "engine/findings/shown_lines.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/file_watch.hpp"
-#include "platform/files.hpp"
+#include "platform/input_read.hpp"
 #include "platform/replacement_lock.hpp"
+#include "platform/system_path.hpp"
 
 #include <string>
 

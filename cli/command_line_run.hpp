@@ -8,7 +8,7 @@
 #include "engine/input_bytes.hpp"
 #include "engine/run_ports.hpp"
 #include "engine/watch/file_stamp.hpp"
-#include "platform/files.hpp"
+#include "platform/input_read.hpp"
 
 namespace dz {
 

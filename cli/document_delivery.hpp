@@ -8,8 +8,9 @@
 #include "engine/document/document_block.hpp"
 #include "engine/document/program_splice.hpp"
 #include "engine/output_document.hpp"
-#include "platform/files.hpp"
 #include "platform/replacement_file.hpp"
+#include "platform/system_path.hpp"
+#include "platform/text_encoding.hpp"
 
 #include <cstdio>
 #include <functional>

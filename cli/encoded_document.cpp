@@ -6,6 +6,7 @@
 #include "engine/document/line_break.hpp"
 #include "engine/document/row_text.hpp"
 #include "engine/output_document.hpp"
+#include "platform/text_encoding.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "cli/messages.hpp"
 
-#include "platform/files.hpp"
+#include "platform/text_encoding.hpp"
 
 namespace dz {
 

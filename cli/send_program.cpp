@@ -5,9 +5,10 @@
 #include "engine/send/autosave_dialogue.hpp"
 #include "engine/send/program_check.hpp"
 #include "engine/send/xmodem_sender.hpp"
-#include "platform/files.hpp"
+#include "platform/input_read.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/serial_port.hpp"
+#include "platform/system_path.hpp"
 
 #include <functional>
 #include <memory>

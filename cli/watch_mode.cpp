@@ -5,6 +5,7 @@
 #include "engine/watch/settled_change.hpp"
 #include "platform/file_watch.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/local_clock.hpp"
 
 #include <cstdio>
 #include <string>

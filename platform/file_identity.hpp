@@ -4,7 +4,7 @@
 // inode on POSIX, the volume serial number and file index on Windows.
 // posix/ and win32/ each implement sameFile.
 
-#include "platform/files.hpp"
+#include "platform/system_path.hpp"
 
 namespace dz::platform {
 

@@ -1,5 +1,5 @@
-#include "platform/files.hpp"
 #include "platform/replacement_file.hpp"
+#include "platform/system_path.hpp"
 
 namespace dz::platform {
 

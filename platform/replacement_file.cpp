@@ -1,7 +1,8 @@
 #include "platform/replacement_file.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system_path.hpp"
 #include "platform/temporary_file.hpp"
+#include "platform/text_encoding.hpp"
 #include "platform/write_buffer.hpp"
 
 #include <optional>

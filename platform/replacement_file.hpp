@@ -70,4 +70,7 @@ class ReplacementFile {
     std::unique_ptr<State> state_;
 };
 
+// Writes the document as 8-bit text through a ReplacementFile.
+Outcome replaceFile(const Text& path, TextView document);
+
 } // namespace dz::platform

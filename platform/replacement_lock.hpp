@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/files.hpp"
+#include "engine/base/outcome.hpp"
+#include "platform/system_path.hpp"
 
 #include <cstdint>
 #include <functional>

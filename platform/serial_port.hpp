@@ -4,7 +4,7 @@
 // posix/ and win32/ each implement these functions.
 
 #include "engine/send/serial_line.hpp"
-#include "platform/files.hpp"
+#include "platform/system_path.hpp"
 
 #include <cstdio>
 #include <memory>

@@ -4,7 +4,9 @@
 // replaced, and the check that a destination is not the input.
 
 #include "platform/file_identity.hpp"
-#include "platform/files.hpp"
+#include "platform/input_read.hpp"
+#include "platform/replacement_file.hpp"
+#include "platform/system_path.hpp"
 #include "shell/window_ports.hpp"
 
 namespace dz::shell {

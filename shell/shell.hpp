@@ -3,7 +3,7 @@
 // The program's process-wide records and the operations behind its buttons.
 
 #include "engine/file_selection.hpp"
-#include "platform/files.hpp"
+#include "platform/local_clock.hpp"
 #include "shell/file_ports.hpp"
 #include "shell/log_view.hpp"
 #include "shell/main_window.hpp"

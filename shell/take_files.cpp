@@ -1,7 +1,8 @@
 #include "shell/take_files.hpp"
 
 #include "engine/elf/elf32.hpp"
-#include "platform/files.hpp"
+#include "platform/input_read.hpp"
+#include "platform/system_path.hpp"
 #include "shell/select_files.hpp"
 
 namespace dz::shell {

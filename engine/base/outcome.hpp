@@ -13,13 +13,15 @@ class Outcome {
     static Outcome success() { return Outcome(); }
     static Outcome failure(Text reason) { return Outcome(std::move(reason)); }
 
-    bool ok() const { return !reason_.has_value(); }
-    const Text& reason() const { return *reason_; }
+    bool ok() const { return !failed_; }
+    // Empty on success.
+    const Text& reason() const { return reason_; }
 
   private:
     Outcome() = default;
-    explicit Outcome(Text reason) : reason_(std::move(reason)) {}
-    std::optional<Text> reason_;
+    explicit Outcome(Text reason) : failed_(true), reason_(std::move(reason)) {}
+    bool failed_ = false;
+    Text reason_;
 };
 
 } // namespace dz

@@ -1,5 +1,5 @@
-#include "platform/files.hpp"
 #include "platform/posix/posix_system_error.hpp"
+#include "platform/system_path.hpp"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,15 +1,15 @@
-#include "platform/files.hpp"
+#include "platform/input_read.hpp"
+#include "platform/input_source.hpp"
 #include "platform/posix/mapped_input.hpp"
 #include "platform/posix/posix_descriptor.hpp"
 #include "platform/posix/posix_system_error.hpp"
+#include "platform/system_path.hpp"
 
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +17,6 @@
 namespace dz::platform {
 
 namespace {
-
-constexpr std::size_t pipeChunk = 1 << 16;
 
 // Reads until `size` bytes are in or the input ends; the count read, or -1.
 ssize_t readUpTo(int fd, std::uint8_t* into, std::size_t size) {
@@ -37,32 +35,6 @@ ssize_t readUpTo(int fd, std::uint8_t* into, std::size_t size) {
         done += static_cast<std::size_t>(n);
     }
     return static_cast<ssize_t>(done);
-}
-
-// Appends `size` more bytes read from fd (fewer at the end of the input);
-// false on a read error.
-bool append(int fd, std::vector<std::uint8_t>& bytes, std::size_t size) {
-    std::size_t start = bytes.size();
-    bytes.resize(start + size);
-    ssize_t n = readUpTo(fd, bytes.data() + start, size);
-    bytes.resize(start + static_cast<std::size_t>(n < 0 ? 0 : n));
-    return n >= 0;
-}
-
-// Asks for the room the file is read into to be mapped in large pages, so
-// that a large input takes far fewer page faults. A refusal changes nothing.
-void preferLargePages(std::uint8_t* room, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t large = std::uintptr_t{1} << 21;
-    auto first = (reinterpret_cast<std::uintptr_t>(room) + large - 1) & ~(large - 1);
-    auto end = (reinterpret_cast<std::uintptr_t>(room) + size) & ~(large - 1);
-    if (end > first) {
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
-#else
-    (void)room;
-    (void)size;
-#endif
 }
 
 std::optional<Text> unreadableKind(const struct stat& info) {
@@ -91,70 +63,53 @@ std::function<bool()> stillAsOpened(std::shared_ptr<const Descriptor> fd,
     };
 }
 
-InputBytes failedInput(Text reason) {
-    InputBytes input;
-    input.outcome = Outcome::failure(std::move(reason));
-    return input;
-}
+// A regular file, a pipe or a socket. A large regular file read from its
+// start may be mapped instead.
+class DescriptorSource final : public InputSource {
+  public:
+    DescriptorSource(int fd, const struct stat& info, bool mayMap, std::string_view cutShortLine)
+        : fd_(fd), reported_(static_cast<std::uint64_t>(S_ISREG(info.st_mode) ? info.st_size : 0)),
+          fromStart_(S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0 && mayMap),
+          cutShortLine_(cutShortLine) {}
 
-// The first bytes, checked; then a regular file at the size it reports (and
-// whatever it grew by since), a pipe in chunks to its end.
+    std::uint64_t reportedSize() const override { return reported_; }
+
+    Outcome append(std::vector<std::uint8_t>& bytes, std::size_t size) override {
+        std::size_t start = bytes.size();
+        bytes.resize(start + size);
+        ssize_t n = readUpTo(fd_, bytes.data() + start, size);
+        bytes.resize(start + static_cast<std::size_t>(n < 0 ? 0 : n));
+        return n >= 0 ? Outcome::success() : Outcome::failure(systemReason(errno));
+    }
+
+    std::optional<InputBytes> mapped() override {
+        if (fromStart_ && reported_ >= mappedFrom && reported_ <= SIZE_MAX) {
+            return mapRegularFile(fd_, reported_, cutShortLine_);
+        }
+        return std::nullopt;
+    }
+
+  private:
+    int fd_;
+    std::uint64_t reported_;
+    bool fromStart_;
+    std::string_view cutShortLine_;
+};
+
 InputBytes readFrom(std::shared_ptr<const Descriptor> kept, const FirstBytesCheck& check,
                     InputHolding holding, std::string_view cutShortLine) {
-    int fd = kept->get();
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(kept->get(), &info) != 0) {
         return failedInput(systemReason(errno));
     }
     if (std::optional<Text> refusal = unreadableKind(info)) {
         return failedInput(*refusal);
     }
-    // A file read from its start may be mapped instead.
-    bool fromStart =
-        S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0 && holding == InputHolding::MayMap;
-    InputBytes input;
-    std::vector<std::uint8_t>& bytes = input.held;
-    std::function<bool()> unchanged;
-    if (S_ISREG(info.st_mode)) {
-        unchanged = stillAsOpened(std::move(kept), info);
+    DescriptorSource source(kept->get(), info, holding == InputHolding::MayMap, cutShortLine);
+    InputBytes input = readAll(source, check);
+    if (input.outcome.ok() && S_ISREG(info.st_mode)) {
+        input.unchanged = stillAsOpened(std::move(kept), info);
     }
-    try {
-        if (!append(fd, bytes, check.length)) {
-            return failedInput(systemReason(errno));
-        }
-        if (check.problem) {
-            if (std::optional<Text> problem = check.problem(bytes)) {
-                return failedInput(*problem);
-            }
-        }
-        auto reported = static_cast<std::uint64_t>(S_ISREG(info.st_mode) ? info.st_size : 0);
-        if (fromStart && reported >= mappedFrom && reported <= SIZE_MAX) {
-            if (std::optional<InputBytes> mapped = mapRegularFile(fd, reported, cutShortLine)) {
-                mapped->unchanged = std::move(unchanged);
-                return std::move(*mapped);
-            }
-        }
-        if (reported > bytes.max_size() - pipeChunk) {
-            throw std::bad_alloc();
-        }
-        // Room for the last look past the reported end too, which would
-        // otherwise double the capacity and copy the whole input.
-        bytes.reserve(static_cast<std::size_t>(reported) + pipeChunk);
-        preferLargePages(bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
-        if (reported > bytes.size() && !append(fd, bytes, reported - bytes.size())) {
-            return failedInput(systemReason(errno));
-        }
-        std::size_t before = 0;
-        do {
-            before = bytes.size();
-            if (!append(fd, bytes, pipeChunk)) {
-                return failedInput(systemReason(errno));
-            }
-        } while (bytes.size() > before);
-    } catch (const std::bad_alloc&) {
-        return failedInput(u"not enough memory to read the file");
-    }
-    input.unchanged = std::move(unchanged);
     return input;
 }
 
@@ -190,6 +145,18 @@ InputBytes readStandardInput(const FirstBytesCheck& check, std::string_view cutS
             delete input;
         });
     return readFrom(std::move(borrowed), check, InputHolding::MayMap, cutShortLine);
+}
+
+// In large pages a large input takes far fewer page faults.
+void preferLargePages([[maybe_unused]] std::uint8_t* room, [[maybe_unused]] std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t large = std::uintptr_t{1} << 21;
+    auto first = (reinterpret_cast<std::uintptr_t>(room) + large - 1) & ~(large - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(room) + size) & ~(large - 1);
+    if (end > first) {
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#endif
 }
 
 InputBytes readWholeFile(const Text& path) {

@@ -1,5 +1,7 @@
-#include "platform/files.hpp"
+#include "platform/system_path.hpp"
+#include "platform/text_encoding.hpp"
 
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <cwchar>

@@ -1,4 +1,4 @@
-#include "platform/files.hpp"
+#include "platform/local_clock.hpp"
 
 #include <windows.h>
 

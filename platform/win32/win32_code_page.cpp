@@ -1,4 +1,5 @@
-#include "platform/files.hpp"
+#include "platform/system_path.hpp"
+#include "platform/text_encoding.hpp"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "platform/files.hpp"
+#include "platform/system_path.hpp"
 #include "platform/win32/win32_device_names.hpp"
 #include "platform/win32/win32_text.hpp"
 

@@ -1,4 +1,6 @@
-#include "platform/files.hpp"
+#include "platform/input_read.hpp"
+#include "platform/input_source.hpp"
+#include "platform/system_path.hpp"
 #include "platform/win32/win32_file_handle.hpp"
 #include "platform/win32/win32_text.hpp"
 
@@ -7,7 +9,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <new>
 #include <optional>
 
 namespace dz::platform {
@@ -15,17 +16,10 @@ namespace dz::platform {
 namespace {
 
 constexpr DWORD largestTransfer = 1 << 24;
-constexpr std::size_t pipeChunk = 1 << 16;
-
-InputBytes failedInput(Text reason) {
-    InputBytes input;
-    input.outcome = Outcome::failure(std::move(reason));
-    return input;
-}
 
 // Appends `size` more bytes (fewer at the end of the input); the error of a
 // failed read, or 0. A pipe whose writer is gone has ended.
-DWORD append(HANDLE file, std::vector<std::uint8_t>& bytes, std::size_t size) {
+DWORD appendBytes(HANDLE file, std::vector<std::uint8_t>& bytes, std::size_t size) {
     std::size_t done = bytes.size();
     bytes.resize(done + size);
     DWORD error = 0;
@@ -81,8 +75,23 @@ std::function<bool()> stillAsOpened(std::shared_ptr<FileHandle> file) {
     return [file = std::move(file), opened] { return openedState(file->get()) == opened; };
 }
 
-// The first bytes, checked; then a disk file at the size it reports (and
-// whatever it grew by since), a pipe in chunks to its end.
+// A disk file or a pipe.
+class HandleSource final : public InputSource {
+  public:
+    HandleSource(HANDLE file, std::uint64_t reported) : file_(file), reported_(reported) {}
+
+    std::uint64_t reportedSize() const override { return reported_; }
+
+    Outcome append(std::vector<std::uint8_t>& bytes, std::size_t size) override {
+        DWORD error = appendBytes(file_, bytes, size);
+        return error == 0 ? Outcome::success() : Outcome::failure(systemReason(error));
+    }
+
+  private:
+    HANDLE file_;
+    std::uint64_t reported_;
+};
+
 InputBytes readFrom(HANDLE file, const FirstBytesCheck& check) {
     DWORD type = GetFileType(file);
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
@@ -92,40 +101,8 @@ InputBytes readFrom(HANDLE file, const FirstBytesCheck& check) {
     if (type == FILE_TYPE_DISK && !GetFileSizeEx(file, &size)) {
         return failedInput(systemReason(GetLastError()));
     }
-    InputBytes input;
-    std::vector<std::uint8_t>& bytes = input.held;
-    try {
-        if (DWORD error = append(file, bytes, check.length)) {
-            return failedInput(systemReason(error));
-        }
-        if (check.problem) {
-            if (std::optional<Text> problem = check.problem(bytes)) {
-                return failedInput(*problem);
-            }
-        }
-        auto reported = static_cast<std::uint64_t>(size.QuadPart);
-        if (reported > bytes.max_size() - pipeChunk) {
-            throw std::bad_alloc();
-        }
-        // Room for the last look past the reported end too, which would
-        // otherwise double the capacity and copy the whole input.
-        bytes.reserve(static_cast<std::size_t>(reported) + pipeChunk);
-        if (reported > bytes.size()) {
-            if (DWORD error = append(file, bytes, reported - bytes.size())) {
-                return failedInput(systemReason(error));
-            }
-        }
-        std::size_t before = 0;
-        do {
-            before = bytes.size();
-            if (DWORD error = append(file, bytes, pipeChunk)) {
-                return failedInput(systemReason(error));
-            }
-        } while (bytes.size() > before);
-    } catch (const std::bad_alloc&) {
-        return failedInput(u"not enough memory to read the file");
-    }
-    return input;
+    HandleSource source(file, static_cast<std::uint64_t>(size.QuadPart));
+    return readAll(source, check);
 }
 
 } // namespace
@@ -158,6 +135,10 @@ InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check, Input
 InputBytes readStandardInput(const FirstBytesCheck& check, std::string_view) {
     return readFrom(GetStdHandle(STD_INPUT_HANDLE), check);
 }
+
+// Windows takes large pages only from a process given the right to lock
+// memory: the room stays as it is.
+void preferLargePages(std::uint8_t*, std::size_t) {}
 
 InputBytes readWholeFile(const Text& path) {
     return readInput(path, {});

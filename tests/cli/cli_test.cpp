@@ -3,7 +3,8 @@
 #include "cli/help_text.hpp"
 
 #include "platform/file_watch.hpp"
-#include "platform/files.hpp"
+#include "platform/system_path.hpp"
+#include "platform/text_encoding.hpp"
 
 #include "tests/support/captured_stream.hpp"
 #include "tests/support/scratch_folder.hpp"

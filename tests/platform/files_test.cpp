@@ -2,7 +2,10 @@
 // the ANSI code page 1252 (Windows, Wine) and for ISO-8859-1 (elsewhere).
 
 #include "platform/file_watch.hpp"
-#include "platform/files.hpp"
+#include "platform/input_read.hpp"
+#include "platform/replacement_file.hpp"
+#include "platform/system_path.hpp"
+#include "platform/text_encoding.hpp"
 #include "tests/support/scratch_folder.hpp"
 
 #include <gtest/gtest.h>

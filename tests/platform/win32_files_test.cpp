@@ -3,7 +3,8 @@
 // a process ended while it writes leaves nothing behind; a name that Windows
 // gives to a device is refused as a destination.
 
-#include "platform/files.hpp"
+#include "platform/replacement_file.hpp"
+#include "platform/system_path.hpp"
 #include "tests/support/scratch_folder.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "engine/findings/examination.hpp"
 #include "engine/findings/finding_rules.hpp"
 #include "engine/findings/shown_lines.hpp"
-#include "platform/files.hpp"
+#include "platform/text_encoding.hpp"
 #include "tests/support/cli_run.hpp"
 #include "tests/support/elf_builder.hpp"
 #include "tests/support/elf_bytes.hpp"

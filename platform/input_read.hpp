@@ -1,20 +1,15 @@
 #pragma once
 
-// The files, text encoding and time of the machine the program runs on.
-// posix/ and win32/ each implement these functions.
+// Reading an input whole: a file or standard input. posix/ and win32/ each
+// implement these functions.
 
 #include "engine/input_bytes.hpp"
-#include "engine/run_ports.hpp"
-#include "engine/watch/file_stamp.hpp"
-#include "platform/replacement_file.hpp"
 #include "platform/system_path.hpp"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace dz::platform {
@@ -48,28 +43,5 @@ InputBytes readInput(const SystemPath& path, const FirstBytesCheck& check,
 InputBytes readStandardInput(const FirstBytesCheck& check, std::string_view cutShortLine = {});
 
 InputBytes readWholeFile(const Text& path);
-
-// Writes the document as 8-bit text through a ReplacementFile.
-Outcome replaceFile(const Text& path, TextView document);
-
-// The 8-bit form of text in files: the ANSI code page on Windows, ISO-8859-1
-// with "?" for other characters elsewhere.
-std::string fileBytes(TextView text);
-
-// The form of text in messages for the user: the locale's encoding (set by
-// the program from the environment), on Windows the console's code page, or
-// the ANSI code page when standard error is no console.
-std::string messageBytes(TextView text);
-
-// A command line argument as a message shows it: the bytes as given on POSIX,
-// where they already are in the terminal's encoding.
-std::string messageBytesOfArgument(const std::string& argument);
-
-LocalTime localTime();
-
-class LocalClock final : public Clock {
-  public:
-    LocalTime now() override { return localTime(); }
-};
 
 } // namespace dz::platform
