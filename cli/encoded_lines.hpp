@@ -7,7 +7,7 @@
 #include "engine/base/text.hpp"
 #include "engine/document/line_break.hpp"
 #include "engine/document/row_text.hpp"
-#include "platform/files.hpp"
+#include "platform/text_encoding.hpp"
 
 #include <cstdint>
 #include <cstring>
