@@ -18,7 +18,7 @@ constexpr const char* pathSeparatorBytes = "/";
 // name, so that it is refused as what it is rather than given a file beside
 // it ("/dev/null.bas").
 std::string withExtension(const std::string& argument) {
-    if (platform::notAFile(platform::argumentPath(argument))) {
+    if (!platform::takesAFile(platform::argumentPath(argument)).ok()) {
         return argument;
     }
 #ifndef _WIN32

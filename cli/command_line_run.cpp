@@ -134,9 +134,9 @@ int convertAndReport(const RunSettings& run, InputBytes input) {
     // Refused before anything is opened: a FIFO would hold the run in its
     // open, a device or a folder would take no document.
     if (paths.output && !options.check) {
-        if (std::optional<Text> problem = platform::notAFile(*paths.output)) {
+        if (Outcome kind = platform::takesAFile(*paths.output); !kind.ok()) {
             messages.aboutFile(paths.outputArgument,
-                               options.into ? *problem : u"not written: " + *problem);
+                               options.into ? kind.reason() : u"not written: " + kind.reason());
             return failure;
         }
         if (platform::namesStandardInput(*paths.output)) {

@@ -3,9 +3,9 @@
 // Paths as the system names files, and their parts. posix/ and win32/ each
 // implement these functions.
 
+#include "engine/base/outcome.hpp"
 #include "engine/base/text.hpp"
 
-#include <optional>
 #include <string>
 
 namespace dz::platform {
@@ -39,10 +39,10 @@ SystemPath folderOf(const SystemPath& path);
 // The last part of the path, the file's own name.
 SystemPath namePart(const SystemPath& path);
 
-// Why the path cannot take a document as a file: it names a folder (or ends
-// in a separator), a FIFO, a socket or a device, its links followed; nothing
-// when it names a regular file or nothing yet. Opens nothing, so that no
+// Whether the path can take a document as a file: it names a regular file or
+// nothing yet; else why not: it names a folder (or ends in a separator), a
+// FIFO, a socket or a device, its links followed. Opens nothing, so that no
 // FIFO is waited on.
-std::optional<Text> notAFile(const SystemPath& path);
+Outcome takesAFile(const SystemPath& path);
 
 } // namespace dz::platform

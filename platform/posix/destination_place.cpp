@@ -15,8 +15,6 @@ namespace dz::platform {
 namespace {
 
 constexpr int linkHops = 40;
-// A failure of the walk's own, beside the system's errno values.
-constexpr int foreignLink = -1;
 
 // A folder that is only passed through; O_PATH (O_SEARCH elsewhere) needs no
 // right to read it.
@@ -61,105 +59,101 @@ void pushParts(const std::string& path, std::vector<std::string>& parts) {
     parts.insert(parts.end(), found.rbegin(), found.rend());
 }
 
-int openFrom(int folder, const char* path, int flags) {
-    int fd = ::openat(folder, path, flags);
-    return fd >= 0 ? fd : -errno;
-}
-
 class Walk {
   public:
     explicit Walk(DestinationPlace& place) : place_(place) {}
 
-    int run(const std::string& path) {
+    Outcome run(const std::string& path) {
         if (path.empty()) {
-            return ENOENT;
+            return systemFailure(ENOENT);
         }
-        if (int failed = restart(path.starts_with('/'))) {
-            return failed;
+        if (Outcome started = restart(path.starts_with('/')); !started.ok()) {
+            return started;
         }
         pushParts(path, parts_);
         while (!parts_.empty()) {
             std::string part = std::move(parts_.back());
             parts_.pop_back();
-            if (int failed = step(part, parts_.empty())) {
-                return failed;
+            if (Outcome stepped = step(part, parts_.empty()); !stepped.ok()) {
+                return stepped;
             }
             if (!place_.name.empty()) {
-                return 0;
+                return Outcome::success();
             }
         }
         place_.name = "."; // a path of "." parts: the folder itself
-        return 0;
+        return Outcome::success();
     }
 
   private:
-    int restart(bool fromRoot) {
-        int fd = openFrom(AT_FDCWD, fromRoot ? "/" : ".", passingFlags);
+    Outcome restart(bool fromRoot) {
+        int fd = ::openat(AT_FDCWD, fromRoot ? "/" : ".", passingFlags);
         if (fd < 0) {
-            return -fd;
+            return systemFailure(errno);
         }
         replaceFolder(fd);
         place_.folderPath = fromRoot ? "" : ".";
-        return 0;
+        return Outcome::success();
     }
 
     void replaceFolder(int fd) { place_.folder.reset(fd); }
 
-    int step(const std::string& part, bool last) {
+    Outcome step(const std::string& part, bool last) {
         if (part == "." && !last) {
-            return 0;
+            return Outcome::success();
         }
         struct stat info {};
         if (::fstatat(place_.folder.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && last) {
                 place_.name = part;
-                return 0;
+                return Outcome::success();
             }
-            return errno;
+            return systemFailure(errno);
         }
         if (S_ISLNK(info.st_mode)) {
             return follow(part, info);
         }
         if (last) {
             place_.name = part;
-            return 0;
+            return Outcome::success();
         }
         if (!S_ISDIR(info.st_mode)) {
-            return ENOTDIR;
+            return systemFailure(ENOTDIR);
         }
-        int fd = openFrom(place_.folder.get(), part.c_str(), passingFlags | O_NOFOLLOW);
+        int fd = ::openat(place_.folder.get(), part.c_str(), passingFlags | O_NOFOLLOW);
         if (fd < 0) {
-            return -fd;
+            return systemFailure(errno);
         }
         replaceFolder(fd);
         place_.folderPath += "/" + part;
-        return 0;
+        return Outcome::success();
     }
 
-    int follow(const std::string& part, const struct stat& link) {
+    Outcome follow(const std::string& part, const struct stat& link) {
         if (++hops_ > linkHops) {
-            return ELOOP;
+            return systemFailure(ELOOP);
         }
         if (foreignSharedLink(place_.folder.get(), link)) {
-            return foreignLink;
+            return Outcome::failure(u"a symbolic link of another user in a folder that anyone "
+                                    u"may write to; it is not followed");
         }
         std::string target(PATH_MAX, '\0');
         ssize_t length =
             ::readlinkat(place_.folder.get(), part.c_str(), target.data(), target.size());
         if (length < 0) {
-            return errno;
+            return systemFailure(errno);
         }
         if (length == 0) {
-            return ENOENT;
+            return systemFailure(ENOENT);
         }
         target.resize(static_cast<std::size_t>(length));
         if (target.starts_with('/')) {
-            if (int failed = restart(true)) {
-                return failed;
+            if (Outcome started = restart(true); !started.ok()) {
+                return started;
             }
         }
         pushParts(target, parts_);
-        return 0;
+        return Outcome::success();
     }
 
     DestinationPlace& place_;
@@ -177,20 +171,14 @@ std::string DestinationPlace::path() const {
 // file's own folder is written in and flushed.
 DestinationPlace placeOfDestination(const std::string& path) {
     DestinationPlace place;
-    int error = Walk(place).run(path);
-    if (error == 0) {
-        int fd = openFrom(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    place.outcome = Walk(place).run(path);
+    if (place.outcome.ok()) {
+        int fd = ::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            error = -fd;
+            place.outcome = systemFailure(errno);
         } else {
             place.folder.reset(fd);
         }
-    }
-    if (error == foreignLink) {
-        place.outcome = Outcome::failure(u"a symbolic link of another user in a folder that "
-                                         u"anyone may write to; it is not followed");
-    } else if (error != 0) {
-        place.outcome = Outcome::failure(systemReason(error));
     }
     return place;
 }

@@ -6,23 +6,23 @@
 
 namespace dz::platform {
 
-std::optional<Text> notAFile(const SystemPath& path) {
+Outcome takesAFile(const SystemPath& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         // A name ending in "/" is a folder's, and there is none to hold a
         // file; anything else is made new, or refused when it is opened.
-        return path.ends_with('/') ? std::optional(systemReason(errno)) : std::nullopt;
+        return path.ends_with('/') ? systemFailure(errno) : Outcome::success();
     }
     if (path.ends_with('/') && !S_ISDIR(info.st_mode)) {
-        return systemReason(ENOTDIR);
+        return systemFailure(ENOTDIR);
     }
     if (S_ISDIR(info.st_mode)) {
-        return systemReason(EISDIR);
+        return systemFailure(EISDIR);
     }
     if (!S_ISREG(info.st_mode)) {
-        return u"not a regular file";
+        return Outcome::failure(u"not a regular file");
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 } // namespace dz::platform

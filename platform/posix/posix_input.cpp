@@ -37,14 +37,14 @@ ssize_t readUpTo(int fd, std::uint8_t* into, std::size_t size) {
     return static_cast<ssize_t>(done);
 }
 
-std::optional<Text> unreadableKind(const struct stat& info) {
+Outcome readableKind(const struct stat& info) {
     if (S_ISDIR(info.st_mode)) {
-        return systemReason(EISDIR);
+        return systemFailure(EISDIR);
     }
     if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode)) {
-        return u"not a regular file or a pipe";
+        return Outcome::failure(u"not a regular file or a pipe");
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -102,8 +102,8 @@ InputBytes readFrom(std::shared_ptr<const Descriptor> kept, const FirstBytesChec
     if (::fstat(kept->get(), &info) != 0) {
         return failedInput(systemReason(errno));
     }
-    if (std::optional<Text> refusal = unreadableKind(info)) {
-        return failedInput(*refusal);
+    if (Outcome kind = readableKind(info); !kind.ok()) {
+        return failedInput(kind.reason());
     }
     DescriptorSource source(kept->get(), info, holding == InputHolding::MayMap, cutShortLine);
     InputBytes input = readAll(source, check);

@@ -29,10 +29,6 @@ namespace {
 
 constexpr int temporaryNameAttempts = 100;
 
-Outcome outcomeOf(int error) {
-    return error == 0 ? Outcome::success() : Outcome::failure(systemReason(error));
-}
-
 mode_t modeForNewFile() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -329,11 +325,11 @@ struct TemporaryFile::State {
                 return Outcome::failure(Text(destinationChanged));
             }
             if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-                return outcomeOf(errno);
+                return systemOutcome(errno);
             }
         }
 #endif
-        return outcomeOf(
+        return systemOutcome(
             ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) == 0 ? 0
                                                                                          : errno);
     }
@@ -341,18 +337,18 @@ struct TemporaryFile::State {
     Outcome place() {
         bool unnamed = temporary.empty();
         if (int failed = settle()) {
-            return outcomeOf(failed);
+            return systemOutcome(failed);
         }
         if (!unchanged()) {
             return Outcome::failure(Text(destinationChanged));
         }
         if (unnamed) {
             if (int linked = linkIntoFolder()) {
-                return outcomeOf(linked);
+                return systemOutcome(linked);
             }
         }
         if (!fd.close()) {
-            return outcomeOf(errno);
+            return systemOutcome(errno);
         }
         if (!temporary.empty()) {
             if (Outcome renamed = rename(); !renamed.ok()) {
@@ -382,17 +378,17 @@ struct TemporaryFile::State {
             owner = old.st_uid;
             group = old.st_gid;
             if (S_ISDIR(old.st_mode)) {
-                return outcomeOf(EISDIR);
+                return systemOutcome(EISDIR);
             }
             if (!S_ISREG(old.st_mode)) {
                 return Outcome::failure(u"not a regular file");
             }
         } else if (errno != ENOENT) {
-            return outcomeOf(errno);
+            return systemOutcome(errno);
         } else {
             mode = modeForNewFile();
         }
-        return outcomeOf(createTemporary());
+        return systemOutcome(createTemporary());
     }
 };
 
@@ -451,11 +447,11 @@ void TemporaryFile::startWriteOut() {
 }
 
 Outcome TemporaryFile::write(std::string_view bytes) {
-    return outcomeOf(state_->write(bytes));
+    return systemOutcome(state_->write(bytes));
 }
 
 Outcome TemporaryFile::settle() {
-    return outcomeOf(state_->settle());
+    return systemOutcome(state_->settle());
 }
 
 Outcome TemporaryFile::place() {

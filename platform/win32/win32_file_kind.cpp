@@ -6,20 +6,20 @@
 
 namespace dz::platform {
 
-std::optional<Text> notAFile(const SystemPath& path) {
+Outcome takesAFile(const SystemPath& path) {
     if (namesADevice(path)) {
-        return u"not a regular file";
+        return Outcome::failure(u"not a regular file");
     }
     DWORD attributes = GetFileAttributesW(wideChars(path));
     // A name ending in a separator is a folder's, whether or not there is one.
     if (path.ends_with(u'\\') || path.ends_with(u'/')) {
-        return attributes == INVALID_FILE_ATTRIBUTES ? systemReason(GetLastError())
-                                                     : Text(u"is a folder");
+        return attributes == INVALID_FILE_ATTRIBUTES ? systemFailure(GetLastError())
+                                                     : Outcome::failure(u"is a folder");
     }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return u"is a folder";
+        return Outcome::failure(u"is a folder");
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 } // namespace dz::platform

@@ -18,10 +18,6 @@ namespace {
 constexpr DWORD largestTransfer = 1 << 24;
 constexpr int temporaryNameAttempts = 100;
 
-Outcome outcomeOf(DWORD error) {
-    return error == 0 ? Outcome::success() : Outcome::failure(systemReason(error));
-}
-
 // The destination's folder with its separator ("C:\out\" of "C:\out\a.bas"),
 // "C:" for a drive-relative name, empty for a bare file name.
 Text folderPrefix(const Text& path) {
@@ -41,27 +37,35 @@ bool markForDeletion(HANDLE file, bool marked) {
                                       sizeof disposition) != 0;
 }
 
-// Creates a new file beside the destination; its name never clashes with an
-// existing file because CREATE_NEW refuses those and the next name is tried.
-// FILE_SHARE_DELETE lets a console control event remove it while it is open.
-// It is marked for deletion while it is written, so that a process ended
-// without a word (TerminateProcess, the Task Manager) leaves nothing behind.
-HANDLE createTemporary(const Text& destination, Text& temporary, DWORD& error) {
+// A new file beside the destination, and its name; its name never clashes
+// with an existing file because CREATE_NEW refuses those and the next name is
+// tried. FILE_SHARE_DELETE lets a console control event remove it while it is
+// open. It is marked for deletion while it is written, so that a process
+// ended without a word (TerminateProcess, the Task Manager) leaves nothing
+// behind. The error of the last try when none is made.
+struct CreatedFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    Text name;
+    DWORD error = 0;
+};
+
+CreatedFile createTemporary(const Text& destination) {
     Text stem = folderPrefix(destination) + u".derirazazevu-" + hexNumber(GetCurrentProcessId());
+    CreatedFile created;
     for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-        temporary = stem + u"-" + hexNumber(static_cast<unsigned long>(attempt)) + u".tmp";
-        HANDLE handle = CreateFileW(wideChars(temporary), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+        Text name = stem + u"-" + hexNumber(static_cast<unsigned long>(attempt)) + u".tmp";
+        HANDLE handle = CreateFileW(wideChars(name), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             markForDeletion(handle, true); // a refusal leaves it to the handlers
-            return handle;
+            return {handle, std::move(name)};
         }
-        error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-            return INVALID_HANDLE_VALUE;
+        created.error = GetLastError();
+        if (created.error != ERROR_FILE_EXISTS && created.error != ERROR_ALREADY_EXISTS) {
+            break;
         }
     }
-    return INVALID_HANDLE_VALUE;
+    return created;
 }
 
 // The error of a failed write, 0 once every byte is written.
@@ -80,20 +84,20 @@ DWORD writeAll(HANDLE file, std::string_view bytes) {
     return 0;
 }
 
-// Why the destination cannot be replaced, or nothing. A read-only file is
+// Whether the destination can be replaced, else why not. A read-only file is
 // refused: replacing it would drop the attribute its owner set.
-std::optional<Text> destinationProblem(const Text& path) {
+Outcome replaceable(const Text& path) {
     DWORD attributes = GetFileAttributesW(wideChars(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return std::nullopt;
+        return Outcome::success();
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return systemReason(ERROR_ACCESS_DENIED);
+        return systemFailure(ERROR_ACCESS_DENIED);
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return u"the file is read-only";
+        return Outcome::failure(u"the file is read-only");
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 // The file a symbolic link ends at, asked of the system for every existing
@@ -167,19 +171,19 @@ struct TemporaryFile::State {
 
     Outcome place() {
         if (DWORD failed = settle()) {
-            return outcomeOf(failed);
+            return systemOutcome(failed);
         }
         if (expected && stampOf(target) != *expected) {
             return Outcome::failure(Text(destinationChanged));
         }
         if (!markForDeletion(file.get(), false)) {
-            return outcomeOf(GetLastError());
+            return systemOutcome(GetLastError());
         }
         if (!file.close()) {
-            return outcomeOf(GetLastError());
+            return systemOutcome(GetLastError());
         }
         if (DWORD failed = moveIntoPlace(temporary, target)) {
-            return outcomeOf(failed);
+            return systemOutcome(failed);
         }
         committed = true;
         cleanup.remove();
@@ -200,16 +204,15 @@ Outcome TemporaryFile::open(const SystemPath& destination) {
         return Outcome::failure(u"not a regular file");
     }
     state.target = followLinks(destination);
-    if (std::optional<Text> problem = destinationProblem(state.target)) {
-        return Outcome::failure(*problem);
+    if (Outcome replacing = replaceable(state.target); !replacing.ok()) {
+        return replacing;
     }
-    DWORD error = 0;
-    HANDLE handle = createTemporary(state.target, state.temporary, error);
-    if (handle == INVALID_HANDLE_VALUE) {
-        state.temporary.clear();
-        return outcomeOf(error);
+    CreatedFile created = createTemporary(state.target);
+    if (created.handle == INVALID_HANDLE_VALUE) {
+        return systemFailure(created.error);
     }
-    state.file.reset(handle);
+    state.file.reset(created.handle);
+    state.temporary = std::move(created.name);
     state.cleanup.add(state.temporary);
     return Outcome::success();
 }
@@ -231,11 +234,11 @@ void TemporaryFile::reserve(std::uint64_t) {}
 void TemporaryFile::startWriteOut() {}
 
 Outcome TemporaryFile::write(std::string_view bytes) {
-    return outcomeOf(writeAll(state_->file.get(), bytes));
+    return systemOutcome(writeAll(state_->file.get(), bytes));
 }
 
 Outcome TemporaryFile::settle() {
-    return outcomeOf(state_->settle());
+    return systemOutcome(state_->settle());
 }
 
 Outcome TemporaryFile::place() {

@@ -3,6 +3,7 @@
 // Text crosses into Win32 as wide strings: on Windows wchar_t is UTF-16, so
 // the engine's text is handed over as it is.
 
+#include "engine/base/outcome.hpp"
 #include "engine/base/text.hpp"
 
 #include <cstdint>
@@ -34,5 +35,14 @@ inline Text hexNumber(std::uint64_t number) {
 // The system's message for a Win32 error code, without its trailing
 // line break and full stop, so it reads as part of a sentence.
 Text systemReason(DWORD error);
+
+inline Outcome systemFailure(DWORD error) {
+    return Outcome::failure(systemReason(error));
+}
+
+// Success for 0, else the failure the error names.
+inline Outcome systemOutcome(DWORD error) {
+    return error == 0 ? Outcome::success() : systemFailure(error);
+}
 
 } // namespace dz::platform

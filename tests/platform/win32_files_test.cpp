@@ -82,7 +82,7 @@ TEST(ReplaceFileOnWindows, RefusesTheNamesOfDevices) {
                                    u"\\\\?\\GLOBALROOT\\Device\\Null"});
     for (const Text& path : devices) {
         SCOPED_TRACE(toUtf8(path));
-        EXPECT_EQ(notAFile(path), Text(u"not a regular file"));
+        EXPECT_EQ(takesAFile(path).reason(), u"not a regular file");
         Outcome outcome = replaceFile(path, u"new\r\n");
         ASSERT_FALSE(outcome.ok());
         EXPECT_EQ(outcome.reason(), u"not a regular file");
@@ -98,7 +98,7 @@ TEST(ReplaceFileOnWindows, RefusesTheNamesOfDevices) {
     paths.push_back(u"\\\\?\\" + folder.text(u"long form.bas"));
     for (const Text& path : paths) {
         SCOPED_TRACE(toUtf8(path));
-        EXPECT_EQ(notAFile(path), std::nullopt);
+        EXPECT_TRUE(takesAFile(path).ok());
         EXPECT_TRUE(replaceFile(path, u"new\r\n").ok());
     }
     EXPECT_EQ(folder.names().size(), paths.size());
