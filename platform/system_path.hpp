@@ -10,18 +10,14 @@
 
 namespace dz::platform {
 
-// A path as the system names files: the bytes as given on POSIX, UTF-16 on
-// Windows. The engine's text form of a path only names and shows files.
+// A path as the system names files (the bytes as given on POSIX, UTF-16 on
+// Windows), and the separators of its parts. The engine's text form of a
+// path only names and shows files.
 #ifdef _WIN32
 using SystemPath = Text;
-#else
-using SystemPath = std::string;
-#endif
-
-// The separators of a path's parts.
-#ifdef _WIN32
 inline constexpr TextView pathSeparators = u"\\/";
 #else
+using SystemPath = std::string;
 inline constexpr TextView pathSeparators = u"/";
 #endif
 

@@ -182,19 +182,29 @@ struct TemporaryFile::State {
                 return errno;
             }
         }
+        return takeFreshName({}, [this](const std::string& candidate) {
+            fd.reset(::openat(folder.get(), candidate.c_str(),
+                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+            return fd.valid() ? 0 : errno;
+        });
+    }
+
+    // Gives the file a fresh name in the folder by take (0, or an errno
+    // value; EEXIST: the name is another file's, and the next is tried),
+    // each name registered with the handlers before the file has it.
+    template <typename Take> int takeFreshName(SlotMark mark, Take take) {
         std::mt19937 random(std::random_device{}());
         for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
             std::string candidate = freshName(random);
-            registerName(candidate, {});
-            fd.reset(::openat(folder.get(), candidate.c_str(),
-                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-            if (fd.valid()) {
+            registerName(candidate, mark);
+            int taken = take(candidate);
+            if (taken == 0) {
                 temporary = candidate;
                 return 0;
             }
             cleanup.remove();
-            if (errno != EEXIST) {
-                return errno;
+            if (taken != EEXIST) {
+                return taken;
             }
         }
         return EEXIST;
@@ -224,21 +234,9 @@ struct TemporaryFile::State {
         }
         SlotMark mark{static_cast<std::uint64_t>(own.st_dev),
                       static_cast<std::uint64_t>(own.st_ino)};
-        std::mt19937 random(std::random_device{}());
-        for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-            std::string candidate = freshName(random);
-            registerName(candidate, mark);
-            int linked = linkUnnamed(fd.get(), folder.get(), candidate);
-            if (linked == 0) {
-                temporary = candidate;
-                return 0;
-            }
-            cleanup.remove();
-            if (linked != EEXIST) {
-                return linked;
-            }
-        }
-        return EEXIST;
+        return takeFreshName(mark, [this](const std::string& candidate) {
+            return linkUnnamed(fd.get(), folder.get(), candidate);
+        });
     }
 
     // The file complete on the disk, with the old file's owner, mode and
