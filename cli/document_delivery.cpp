@@ -79,8 +79,7 @@ void ProgramDocument::writeLine(TextView line) {
 
 void ProgramDocument::writeRow(std::span<const std::uint32_t> words) {
     if (echo_ != nullptr) {
-        char16_t row[longestRow];
-        echo_->appendLine(TextView(row, putRow(row, words)));
+        echo_->appendLine(RowText(words).text());
     }
 }
 

@@ -80,8 +80,7 @@ void EncodedDocument::writeLine(TextView line) {
 
 void EncodedDocument::writeRow(std::span<const std::uint32_t> words) {
     if (echo_ != nullptr) {
-        char16_t row[longestRow];
-        echo_->appendLine(TextView(row, putRow(row, words)));
+        echo_->appendLine(RowText(words).text());
     }
     char* at = filling() + used_;
     filled(static_cast<std::size_t>(putEncodedRow(at, words) - at));

@@ -1,5 +1,6 @@
 #include "engine/conversion_run.hpp"
 
+#include "engine/document/date_line.hpp"
 #include "engine/elf/elf_file.hpp"
 #include "engine/findings/source_places.hpp"
 #include "engine/function_log.hpp"

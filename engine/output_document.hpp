@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/base/local_time.hpp"
 #include "engine/document/document_output.hpp"
 #include "engine/document/line_sink.hpp"
 #include "engine/run_ports.hpp"
@@ -23,11 +22,6 @@ class DocumentText final : public LineSink {
     LogView& log_;
     Text text_;
 };
-
-Text dateLine(TextView baseName, const LocalTime& time);
-
-// Writes the date line and the "'" line.
-void startDocument(LineSink& lines, TextView baseName, const LocalTime& time);
 
 // The log line of a destination that was not written.
 Text notWrittenLine(TextView path, TextView reason);

@@ -63,6 +63,17 @@ template <typename Char> Char* putRow(Char* out, std::span<const std::uint32_t> 
     return out;
 }
 
+// A row as UTF-16 text, for a sink that takes its rows as lines.
+class RowText {
+  public:
+    explicit RowText(std::span<const std::uint32_t> words) : end_(putRow(text_, words)) {}
+    TextView text() const { return TextView(text_, end_); }
+
+  private:
+    char16_t text_[longestRow];
+    char16_t* end_;
+};
+
 // A word's eight digits, as the document writes them.
 Text wordText(std::uint32_t word);
 
