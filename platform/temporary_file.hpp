@@ -3,7 +3,7 @@
 // The system's half of a ReplacementFile: the file beside the destination
 // that its bytes go to, and that takes the destination's place. posix/ and
 // win32/ each implement it. The ReplacementFile buffers the bytes and keeps
-// the first failure; after one, only the destructor follows.
+// the first failure; after one, no bytes, settling or placing follow.
 
 #include "engine/base/outcome.hpp"
 #include "engine/watch/file_stamp.hpp"
