@@ -7,9 +7,9 @@
 #include "bench/synthetic_elf.hpp"
 #include "cli/encoded_document.hpp"
 #include "engine/block_emission.hpp"
-#include "engine/call_rewrite.hpp"
 #include "engine/conversion_run.hpp"
 #include "engine/function_log.hpp"
+#include "engine/mips/call_rewrite.hpp"
 #include "engine/output_document.hpp"
 
 #include <benchmark/benchmark.h>

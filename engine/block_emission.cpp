@@ -1,11 +1,11 @@
 #include "engine/block_emission.hpp"
 
 #include "engine/base/byte_reader.hpp"
-#include "engine/call_rewrite.hpp"
+#include "engine/base/key_sort.hpp"
 #include "engine/document/block_text.hpp"
 #include "engine/document/row_text.hpp"
 #include "engine/elf/entry_function.hpp"
-#include "engine/key_sort.hpp"
+#include "engine/mips/call_rewrite.hpp"
 
 #include <algorithm>
 

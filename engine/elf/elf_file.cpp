@@ -1,9 +1,9 @@
 #include "engine/elf/elf_file.hpp"
 
 #include "engine/base/byte_reader.hpp"
-#include "engine/call_rewrite.hpp"
+#include "engine/base/key_sort.hpp"
 #include "engine/elf/entry_function.hpp"
-#include "engine/key_sort.hpp"
+#include "engine/mips/call_rewrite.hpp"
 
 #include <algorithm>
 

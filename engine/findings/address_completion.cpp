@@ -1,6 +1,6 @@
 #include "engine/findings/address_completion.hpp"
 
-#include "engine/instruction_fields.hpp"
+#include "engine/mips/instruction_fields.hpp"
 
 namespace dz {
 

@@ -4,7 +4,7 @@
 // places each block on its own, so a branch between them goes astray.
 
 #include "engine/findings/finding_rules.hpp"
-#include "engine/instruction_fields.hpp"
+#include "engine/mips/instruction_fields.hpp"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 // addresses among the instructions, and names the conversion passes over.
 
 #include "engine/findings/finding_rules.hpp"
-#include "engine/instruction_fields.hpp"
+#include "engine/mips/instruction_fields.hpp"
 
 #include <cstdint>
 #include <string>

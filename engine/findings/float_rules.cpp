@@ -2,7 +2,7 @@
 
 #include "engine/elf/gnu_attributes.hpp"
 #include "engine/findings/address_and_name_text.hpp"
-#include "engine/instruction_fields.hpp"
+#include "engine/mips/instruction_fields.hpp"
 
 #include <optional>
 

@@ -6,7 +6,7 @@
 // nothing about the code, but tells the fix for code that has floats.
 
 #include "engine/findings/finding_rules.hpp"
-#include "engine/instruction_fields.hpp"
+#include "engine/mips/instruction_fields.hpp"
 
 #include <cstdint>
 #include <string>

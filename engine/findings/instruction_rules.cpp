@@ -1,12 +1,12 @@
 #include "engine/findings/instruction_rules.hpp"
 
 #include "engine/base/byte_reader.hpp"
-#include "engine/call_rewrite.hpp"
 #include "engine/elf/entry_function.hpp"
 #include "engine/findings/address_and_name_text.hpp"
 #include "engine/findings/address_completion.hpp"
 #include "engine/findings/linker_stubs.hpp"
-#include "engine/instruction_fields.hpp"
+#include "engine/mips/call_rewrite.hpp"
+#include "engine/mips/instruction_fields.hpp"
 
 namespace dz {
 

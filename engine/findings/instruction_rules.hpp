@@ -5,7 +5,7 @@
 // the code or data.
 
 #include "engine/findings/finding_rules.hpp"
-#include "engine/instruction_fields.hpp"
+#include "engine/mips/instruction_fields.hpp"
 
 #include <cstdint>
 #include <string>

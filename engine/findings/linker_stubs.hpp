@@ -8,7 +8,7 @@
 
 #include "engine/findings/address_completion.hpp"
 #include "engine/findings/examined_program.hpp"
-#include "engine/instruction_fields.hpp"
+#include "engine/mips/instruction_fields.hpp"
 
 #include <cstdint>
 

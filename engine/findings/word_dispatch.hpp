@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/findings/finding_rules.hpp"
-#include "engine/instruction_fields.hpp"
+#include "engine/mips/instruction_fields.hpp"
 
 #include <array>
 #include <cstdint>

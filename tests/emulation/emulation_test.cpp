@@ -7,7 +7,7 @@
 #include "tests/support/elf_bytes.hpp"
 #include "tests/support/held_run.hpp"
 
-#include "engine/call_rewrite.hpp"
+#include "engine/mips/call_rewrite.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/call_rewrite.hpp"
+#include "engine/mips/call_rewrite.hpp"
 
 #include "engine/document/row_text.hpp"
 #include "tests/engine/address_text_oracle.hpp"

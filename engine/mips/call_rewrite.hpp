@@ -5,7 +5,7 @@
 // relative branch-and-link words (BAL). The window is the low 20 bits, five
 // hexadecimal digits, of an address.
 
-#include "engine/instruction_fields.hpp"
+#include "engine/mips/instruction_fields.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "engine/key_sort.hpp"
+#include "engine/base/key_sort.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/call_rewrite.hpp"
+#include "engine/mips/call_rewrite.hpp"
 
 namespace dz {
 
