@@ -73,8 +73,8 @@ void writeBlockLines(std::span<const BlockItem> items, std::span<const std::uint
 
 DocumentSize blocksSize(const BlocksExtent& extent) {
     std::size_t breakSize = documentLineBreak.size();
-    std::size_t rows = extent.words * 9 + (extent.words + wordsPerRow - 1) / wordsPerRow *
-                                              (rowIndent.size() + breakSize);
+    std::size_t rows = extent.words * wordColumns + (extent.words + wordsPerRow - 1) / wordsPerRow *
+                                                        (rowIndent.size() + breakSize);
     DocumentSize size;
     // Where some words are left out, only the walk would tell how many.
     size.atLeast = extent.everyWordShown ? rows : 0;

@@ -27,8 +27,10 @@ inline constexpr std::array<std::array<char, 2>, 256> byteDigits = [] {
 inline constexpr std::size_t wordsPerRow = 8;
 // Of every row: the rows of words, the offset row and a function's comment row.
 inline constexpr TextView rowIndent = u"    ";
-// The indent, then each word and a blank.
-inline constexpr std::size_t longestRow = rowIndent.size() + wordsPerRow * 9;
+// A word in a row: its eight digits and a blank.
+inline constexpr std::size_t wordColumns = 9;
+// The indent, then each word.
+inline constexpr std::size_t longestRow = rowIndent.size() + wordsPerRow * wordColumns;
 
 // Writes the word's eight digits at out and returns the end: a look into a
 // table of 512 bytes, which stays in the cache, for each byte of the word,
