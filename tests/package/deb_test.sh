@@ -77,9 +77,12 @@ run_dpkg() {
 # block converted without a warning.
 example_as_the_readme_says() {
     local readme=/usr/share/doc/derirazazevu/README.md line
+    # grep reads the whole README: stopping at the first match would end sed
+    # by SIGPIPE, which pipefail takes for a failure whenever sed was slower.
     line=$(sed 's/^ *//' "$readme" |
-        grep -m1 -x 'cp -r /usr/share/doc/derirazazevu/examples checksum && cd checksum && make') ||
+        grep -x 'cp -r /usr/share/doc/derirazazevu/examples checksum && cd checksum && make') ||
         fail "the installed README gives no way to build the example"
+    line=${line%%$'\n'*}
     if ! command -v mipsel-linux-gnu-gcc >/dev/null || ! command -v make >/dev/null; then
         echo "no cross compiler or make: the installed example is not built"
         return
