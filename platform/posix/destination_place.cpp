@@ -81,7 +81,7 @@ class Walk {
                 return Outcome::success();
             }
         }
-        place_.name = "."; // a path of "." parts: the folder itself
+        place_.name.assign(1, '.'); // a path of "." parts: the folder itself
         return Outcome::success();
     }
 
@@ -92,7 +92,9 @@ class Walk {
             return systemFailure(errno);
         }
         replaceFolder(fd);
-        place_.folderPath = fromRoot ? "" : ".";
+        // Filled, not assigned from a literal, which GCC 12 at -O3 takes for
+        // an overlapping copy.
+        place_.folderPath.assign(fromRoot ? 0 : 1, '.');
         return Outcome::success();
     }
 
