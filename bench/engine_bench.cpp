@@ -8,9 +8,9 @@
 #include "cli/encoded_document.hpp"
 #include "engine/block_emission.hpp"
 #include "engine/conversion_run.hpp"
+#include "engine/document/document_text.hpp"
 #include "engine/function_log.hpp"
 #include "engine/mips/call_rewrite.hpp"
-#include "engine/output_document.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -42,23 +42,6 @@ class CountingLog final : public dz::LogView {
 dz::InputBytes readInput(const Bytes& bytes) {
     return {dz::Outcome::success(), bytes};
 }
-
-// The document held whole, as the window holds it before it goes to the file
-// and the clipboard.
-class HeldDocument final : public dz::DocumentOutput {
-  public:
-    explicit HeldDocument(dz::LogView& log) : document_(log) {}
-    void expect(const dz::DocumentSize& size) override { document_.reserve(size.about); }
-    void writeLine(dz::TextView line) override { document_.writeLine(line); }
-    void writeRow(std::span<const std::uint32_t> words) override { document_.writeRow(words); }
-    dz::Outcome deliver() override {
-        benchmark::DoNotOptimize(document_.text().data());
-        return dz::Outcome::success();
-    }
-
-  private:
-    dz::DocumentText document_;
-};
 
 class FixedClock final : public dz::Clock {
   public:
@@ -92,7 +75,7 @@ void emission(benchmark::State& state, dz::ConversionMode mode) {
     dz::CodeWords code = dz::codeWords(file);
     for (auto _ : state) {
         dz::DocumentText document(log);
-        document.reserve(dz::documentSize(settings, file.blockStarts(), code).about);
+        document.expect(dz::documentSize(settings, file.blockStarts(), code));
         dz::emitBlocks(settings, file.blockStarts(), code, document);
         benchmark::DoNotOptimize(document.text().data());
     }
@@ -104,10 +87,13 @@ void wholeRun(benchmark::State& state, dz::ConversionMode mode) {
     FixedClock clock;
     CountingLog log;
     for (auto _ : state) {
-        HeldDocument output(log);
+        // Held whole, as the window holds it before it goes to the file and
+        // the clipboard.
+        dz::DocumentText output(log);
         benchmark::DoNotOptimize(dz::convertElf(
             readInput(elf), {mode, dz::BlockKeyword::Csub, {u"in.elf", u"out.bas", u"out"}},
             {clock, log}, output));
+        benchmark::DoNotOptimize(output.text().data());
     }
     countBytes(state);
 }

@@ -7,6 +7,7 @@
 #include "engine/document/splice_summary.hpp"
 #include "engine/elf/elf32.hpp"
 #include "engine/findings/shown_lines.hpp"
+#include "engine/input_bytes.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/file_watch.hpp"
 #include "platform/input_read.hpp"

@@ -2,8 +2,9 @@
 
 #include "engine/block_emission.hpp"
 #include "engine/document/block_text.hpp"
+#include "engine/document/document_output.hpp"
 #include "engine/document/row_text.hpp"
-#include "engine/output_document.hpp"
+#include "engine/input_bytes.hpp"
 
 namespace dz {
 

@@ -3,9 +3,9 @@
 #include "cli/encoded_lines.hpp"
 #include "cli/threads/block_threads.hpp"
 #include "cli/threads/work_threads.hpp"
+#include "engine/document/document_output.hpp"
 #include "engine/document/line_break.hpp"
 #include "engine/document/row_text.hpp"
-#include "engine/output_document.hpp"
 #include "platform/text_encoding.hpp"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "engine/base/byte_reader.hpp"
 #include "engine/base/key_sort.hpp"
 #include "engine/document/block_text.hpp"
+#include "engine/document/document_output.hpp"
 #include "engine/document/row_text.hpp"
 #include "engine/elf/entry_function.hpp"
 #include "engine/mips/call_rewrite.hpp"
@@ -309,6 +310,10 @@ void makeBlocks(const DocumentBlocks& blocks,
 
 void writeBlocks(const DocumentBlocks& blocks, LineSink& lines) {
     makeBlocks(blocks, [&](const StretchValues& values) { writeBlockLines(values, lines); });
+}
+
+void DocumentOutput::writeBlocks(const DocumentBlocks& blocks) {
+    dz::writeBlocks(blocks, *this);
 }
 
 void emitBlocks(const BlockSettings& settings, const elf::FunctionTable& functions,

@@ -4,7 +4,6 @@
 #include "engine/elf/elf_file.hpp"
 #include "engine/findings/source_places.hpp"
 #include "engine/function_log.hpp"
-#include "engine/output_document.hpp"
 
 #include <optional>
 #include <variant>

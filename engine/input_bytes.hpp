@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/base/outcome.hpp"
+#include "engine/base/text.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -31,5 +32,11 @@ struct InputBytes {
 
     std::span<const std::uint8_t> bytes() const { return mapping ? mapped : std::span(held); }
 };
+
+// Why a document made from an input that changed under the run is not
+// delivered.
+inline constexpr TextView inputChanged =
+    u"the input was changed by another program during the run; convert again once it is "
+    u"complete";
 
 } // namespace dz

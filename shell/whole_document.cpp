@@ -1,27 +1,41 @@
 #include "shell/whole_document.hpp"
 
+#include <utility>
+
 namespace dz::shell {
 
-Outcome WholeDocument::deliver() {
-    if (inputUnchanged_ && !inputUnchanged_()) {
-        log_.appendLine(u"'  Nothing was written or copied: " + Text(inputChanged));
-        return Outcome::failure(Text(inputChanged));
-    }
-    const Text& document = document_.text();
+namespace {
+
+Outcome fill(const Text& document, LogView& log, const Text& outputPath, Destination& destination,
+             Clipboard* clipboard) {
     Outcome outcome = Outcome::success();
-    if (!outputPath_.empty()) {
-        outcome = destination_.replaceWith(outputPath_, document);
+    if (!outputPath.empty()) {
+        outcome = destination.replaceWith(outputPath, document);
         if (!outcome.ok()) {
-            log_.appendLine(notWrittenLine(outputPath_, outcome.reason()));
+            log.appendLine(notWrittenLine(outputPath, outcome.reason()));
         }
     }
-    if (clipboard_ != nullptr && !clipboard_->putText(document)) {
-        log_.appendLine(u"'  The clipboard did not take the document");
+    if (clipboard != nullptr && !clipboard->putText(document)) {
+        log.appendLine(u"'  The clipboard did not take the document");
         if (outcome.ok()) {
             outcome = Outcome::failure(u"the clipboard did not take the document");
         }
     }
     return outcome;
+}
+
+} // namespace
+
+DocumentText wholeDocument(LogView& log, Text outputPath, Destination& destination,
+                           Clipboard* clipboard, std::function<bool()> inputUnchanged) {
+    return DocumentText(log, [&log, outputPath = std::move(outputPath), &destination, clipboard,
+                              inputUnchanged = std::move(inputUnchanged)](const Text& document) {
+        if (inputUnchanged && !inputUnchanged()) {
+            log.appendLine(u"'  Nothing was written or copied: " + Text(inputChanged));
+            return Outcome::failure(Text(inputChanged));
+        }
+        return fill(document, log, outputPath, destination, clipboard);
+    });
 }
 
 } // namespace dz::shell

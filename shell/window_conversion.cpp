@@ -9,9 +9,9 @@ RunReport convertInWindow(ConversionMode mode, BlockKeyword keyword, const FileS
     if (selection.inputPath.empty()) {
         return {};
     }
-    WholeDocument output(ports.log, selection.outputPath, ports.destination, ports.clipboard);
     InputBytes input = ports.input.readInput(selection.inputPath);
-    output.requireUnchanged(input.unchanged);
+    DocumentText output = wholeDocument(ports.log, selection.outputPath, ports.destination,
+                                        ports.clipboard, input.unchanged);
     bool destinationIsInput = !selection.outputPath.empty() && ports.identity &&
                               ports.identity->sameFile(selection.inputPath, selection.outputPath);
     ConversionRequest request{mode, keyword, selection, destinationIsInput};

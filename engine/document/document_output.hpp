@@ -36,4 +36,9 @@ class DocumentOutput : public LineSink {
     virtual void settleWhile(const std::function<void()>& work) { work(); }
 };
 
+// The log line of a destination that a delivery did not write.
+inline Text notWrittenLine(TextView path, TextView reason) {
+    return u"'  The file " + Text(path) + u" was not written: " + Text(reason);
+}
+
 } // namespace dz

@@ -1,7 +1,7 @@
 #include "cli/encoded_document.hpp"
 
 #include "engine/block_emission.hpp"
-#include "engine/output_document.hpp"
+#include "engine/document/document_text.hpp"
 #include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "cli/encoded_document.hpp"
 
-#include "engine/output_document.hpp"
+#include "engine/document/document_text.hpp"
 #include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>

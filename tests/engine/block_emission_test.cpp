@@ -1,6 +1,6 @@
 #include "engine/block_emission.hpp"
 
-#include "engine/output_document.hpp"
+#include "engine/document/document_text.hpp"
 #include "tests/support/elf_builder.hpp"
 #include "tests/support/test_ports.hpp"
 

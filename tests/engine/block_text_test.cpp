@@ -1,6 +1,6 @@
 #include "engine/document/block_text.hpp"
 
-#include "engine/output_document.hpp"
+#include "engine/document/document_text.hpp"
 #include "tests/support/test_ports.hpp"
 
 #include <gtest/gtest.h>

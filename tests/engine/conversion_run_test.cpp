@@ -83,7 +83,11 @@ TEST(ConversionRun, NoDestinationNamesTheDocumentTest) {
 
 TEST(ConversionRun, AnUnreadableInputIsLoggedAndNothingReachesTheOutput) {
     TestWorld world;
-    HeldDocument output(world.log);
+    bool delivered = false;
+    DocumentText output(world.log, [&delivered](const Text&) {
+        delivered = true;
+        return Outcome::success();
+    });
     RunReport report = convertElf(
         {Outcome::failure(u"No such file or directory"), {}},
         {ConversionMode::Merge, BlockKeyword::Csub, {u"missing.elf", u"out.bas", u"out"}},
@@ -92,7 +96,7 @@ TEST(ConversionRun, AnUnreadableInputIsLoggedAndNothingReachesTheOutput) {
     EXPECT_EQ(report.failurePath, u"missing.elf");
     EXPECT_FALSE(report.converted);
     EXPECT_TRUE(output.text().empty());
-    EXPECT_FALSE(output.delivered);
+    EXPECT_FALSE(delivered);
     ASSERT_EQ(world.log.lines.size(), 6u);
     EXPECT_EQ(world.log.lines[0], u"'  processing missing.elf");
     EXPECT_EQ(

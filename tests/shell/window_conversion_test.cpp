@@ -159,7 +159,8 @@ TEST(WindowConversion, WholeDocumentFillsTheDestinationAndTheClipboardAndLogsWha
         WindowWorld world;
         world.files.unwritable = c.unwritable ? c.outputPath : u"";
         world.clipboard.refuses = c.clipboardRefuses;
-        WholeDocument document(world.log, c.outputPath, world.files, &world.clipboard);
+        DocumentText document =
+            wholeDocument(world.log, c.outputPath, world.files, &world.clipboard);
         document.writeLine(u"'");
         Outcome outcome = document.deliver();
         EXPECT_EQ(outcome.ok() ? std::optional<Text>() : outcome.reason(), c.reason);

@@ -4,33 +4,13 @@
 // tests read it: UTF-16 lines, each followed by CR LF.
 
 #include "engine/conversion_run.hpp"
-#include "engine/output_document.hpp"
+#include "engine/document/document_text.hpp"
 #include "tests/support/test_ports.hpp"
 
 #include <cstdint>
 #include <vector>
 
 namespace dz::test {
-
-// Holds the document whole and delivers it nowhere; each line also goes to
-// the log.
-class HeldDocument final : public DocumentOutput {
-  public:
-    explicit HeldDocument(LogView& log) : document_(log) {}
-    void expect(const DocumentSize& size) override { document_.reserve(size.about); }
-    void writeLine(TextView line) override { document_.writeLine(line); }
-    void writeRow(std::span<const std::uint32_t> words) override { document_.writeRow(words); }
-    Outcome deliver() override {
-        delivered = true;
-        return Outcome::success();
-    }
-
-    const Text& text() const { return document_.text(); }
-    bool delivered = false;
-
-  private:
-    DocumentText document_;
-};
 
 struct HeldRun {
     RunReport report;
@@ -42,10 +22,14 @@ struct HeldRun {
 // clock's time.
 inline HeldRun convertHeld(TestWorld& world, std::vector<std::uint8_t> bytes,
                            const ConversionRequest& request) {
-    HeldDocument output(world.log);
+    bool delivered = false;
+    DocumentText output(world.log, [&delivered](const Text&) {
+        delivered = true;
+        return Outcome::success();
+    });
     RunReport report = convertElf({Outcome::success(), std::move(bytes)}, request,
                                   {world.clock, world.log}, output);
-    return {std::move(report), output.text(), output.delivered};
+    return {std::move(report), output.text(), delivered};
 }
 
 } // namespace dz::test
