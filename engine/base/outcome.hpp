@@ -2,7 +2,6 @@
 
 #include "engine/base/text.hpp"
 
-#include <optional>
 #include <utility>
 
 namespace dz {

@@ -1,4 +1,5 @@
 #include "platform/posix/destination_place.hpp"
+#include "platform/posix/posix_descriptor.hpp"
 #include "platform/replacement_lock.hpp"
 
 #include <cerrno>
@@ -46,7 +47,7 @@ LockAttempt tryLockFile(const SystemPath& path) {
 }
 
 void releaseFileLock(std::intptr_t handle) {
-    ::close(static_cast<int>(handle));
+    Descriptor(static_cast<int>(handle)).close();
 }
 
 } // namespace dz::platform

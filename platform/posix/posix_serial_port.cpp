@@ -1,3 +1,4 @@
+#include "platform/posix/posix_descriptor.hpp"
 #include "platform/posix/posix_system_error.hpp"
 #include "platform/serial_port.hpp"
 
@@ -5,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
+#include <optional>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -116,14 +118,11 @@ class PosixSerialLine final : public SerialLine {
     explicit PosixSerialLine(int fd) : fd_(fd) {}
     PosixSerialLine(const PosixSerialLine&) = delete;
     PosixSerialLine& operator=(const PosixSerialLine&) = delete;
-    ~PosixSerialLine() override {
-        ::ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
-    }
+    ~PosixSerialLine() override { ::ioctl(fd_.get(), TIOCNXCL); }
 
     Outcome write(std::span<const std::uint8_t> bytes) override {
         while (!bytes.empty()) {
-            ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
             if (n > 0) {
                 bytes = bytes.subspan(static_cast<std::size_t>(n));
                 continue;
@@ -134,7 +133,7 @@ class PosixSerialLine final : public SerialLine {
             if (n < 0 && errno != EAGAIN) {
                 return Outcome::failure(u"the port failed: " + systemReason(errno));
             }
-            pollfd waiting{fd_, POLLOUT, 0};
+            pollfd waiting{fd_.get(), POLLOUT, 0};
             int ready = ::poll(&waiting, 1, writeMilliseconds);
             if (ready == 0) {
                 return Outcome::failure(u"the port took no more bytes for 5 seconds");
@@ -147,7 +146,7 @@ class PosixSerialLine final : public SerialLine {
     }
 
     Outcome read(std::vector<std::uint8_t>& into, int milliseconds) override {
-        pollfd waiting{fd_, POLLIN, 0};
+        pollfd waiting{fd_.get(), POLLIN, 0};
         int ready = ::poll(&waiting, 1, milliseconds);
         if (ready < 0 && errno == EINTR) {
             return Outcome::success();
@@ -159,7 +158,7 @@ class PosixSerialLine final : public SerialLine {
             return Outcome::success();
         }
         std::array<std::uint8_t, 4096> bytes{};
-        ssize_t n = ::read(fd_, bytes.data(), bytes.size());
+        ssize_t n = ::read(fd_.get(), bytes.data(), bytes.size());
         if (n > 0) {
             into.insert(into.end(), bytes.begin(), bytes.begin() + n);
             return Outcome::success();
@@ -175,7 +174,7 @@ class PosixSerialLine final : public SerialLine {
         return Outcome::failure(u"the port went away (the board was unplugged or reset?)");
     }
 
-    int fd_;
+    Descriptor fd_;
 };
 
 } // namespace
