@@ -135,13 +135,13 @@ int sendProgram(const std::string& programArgument, const SendSettings& settings
     if (!program || !fitForSending(programArgument, *program, settings, messages)) {
         return failure;
     }
-    Outcome opened = Outcome::success();
-    std::unique_ptr<SerialLine> line =
-        platform::openSerialPort(platform::argumentPath(settings.port), settings.baud, opened);
-    if (!line) {
-        messages.aboutFile(settings.port, opened.reason());
+    platform::OpenedPort opened =
+        platform::openSerialPort(platform::argumentPath(settings.port), settings.baud);
+    if (!opened.line) {
+        messages.aboutFile(settings.port, opened.outcome.reason());
         return failure;
     }
+    std::unique_ptr<SerialLine> line = std::move(opened.line);
     platform::catchInterrupts();
     bool xmodem = settings.method == SendMethod::Xmodem;
     const TextView unit = xmodem ? u"block" : u"line";

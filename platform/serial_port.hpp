@@ -11,11 +11,17 @@
 
 namespace dz::platform {
 
+// A port's line, or none and why it could not be had (worded for the user:
+// a missing or busy port, a missing permission with what grants it). The
+// port is closed with its line.
+struct OpenedPort {
+    Outcome outcome = Outcome::success();
+    std::unique_ptr<SerialLine> line;
+};
+
 // Opens the port raw, 8 data bits, no parity, one stop bit, no flow control,
-// at `baud` bits a second, and takes it for this process alone; none, and
-// why (worded for the user: a missing or busy port, a missing permission
-// with what grants it), when it cannot be had. The line is closed with it.
-std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud, Outcome& outcome);
+// at `baud` bits a second, and takes it for this process alone.
+OpenedPort openSerialPort(const SystemPath& port, unsigned baud);
 
 // Whether the stream is a terminal (a console on Windows), where a line that
 // is rewritten in place can be shown.

@@ -179,31 +179,26 @@ class PosixSerialLine final : public SerialLine {
 
 } // namespace
 
-std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud,
-                                           Outcome& outcome) {
-    outcome = Outcome::success();
+OpenedPort openSerialPort(const SystemPath& port, unsigned baud) {
     int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        outcome = Outcome::failure(openFailure(port, errno));
-        return nullptr;
+        return {Outcome::failure(openFailure(port, errno)), nullptr};
     }
     auto line = std::make_unique<PosixSerialLine>(fd);
     termios settings{};
     if (!::isatty(fd) || ::tcgetattr(fd, &settings) != 0) {
-        outcome = Outcome::failure(u"not a serial port");
-        return nullptr;
+        return {Outcome::failure(u"not a serial port"), nullptr};
     }
     // Told once the port is known to be there.
     std::optional<speed_t> speed = speedCode(baud);
     if (!speed) {
-        outcome = Outcome::failure(u"the port offers no speed of " + decimalText(baud) + u" baud");
-        return nullptr;
+        return {Outcome::failure(u"the port offers no speed of " + decimalText(baud) + u" baud"),
+                nullptr};
     }
     // Programs that talk to a port lock it; so does this one, and keeps
     // others from opening it meanwhile.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        outcome = Outcome::failure(u"the port is busy: another program is using it");
-        return nullptr;
+        return {Outcome::failure(u"the port is busy: another program is using it"), nullptr};
     }
     ::ioctl(fd, TIOCEXCL);
     ::cfmakeraw(&settings);
@@ -215,12 +210,11 @@ std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud
     ::cfsetispeed(&settings, *speed);
     ::cfsetospeed(&settings, *speed);
     if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
-        outcome = Outcome::failure(u"cannot set up the port: " + systemReason(errno));
-        return nullptr;
+        return {Outcome::failure(u"cannot set up the port: " + systemReason(errno)), nullptr};
     }
     // What the board said before is no answer to what is sent now.
     ::tcflush(fd, TCIFLUSH);
-    return line;
+    return {Outcome::success(), std::move(line)};
 }
 
 bool isTerminal(std::FILE* stream) {

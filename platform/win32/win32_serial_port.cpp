@@ -119,27 +119,23 @@ class Win32SerialLine final : public SerialLine {
 
 } // namespace
 
-std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud,
-                                           Outcome& outcome) {
-    outcome = Outcome::success();
+OpenedPort openSerialPort(const SystemPath& port, unsigned baud) {
     // No sharing: a COM port is had by one program at a time.
     HANDLE handle = CreateFileW(wideChars(devicePath(port)), GENERIC_READ | GENERIC_WRITE, 0,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        outcome = Outcome::failure(openFailure(GetLastError()));
-        return nullptr;
+        return {Outcome::failure(openFailure(GetLastError())), nullptr};
     }
     auto line = std::make_unique<Win32SerialLine>(handle);
     DCB settings{};
     settings.DCBlength = sizeof settings;
     if (!GetCommState(handle, &settings)) {
-        outcome = Outcome::failure(u"not a serial port");
-        return nullptr;
+        return {Outcome::failure(u"not a serial port"), nullptr};
     }
     // Told once the port is known to be there.
     if (std::find(std::begin(speeds), std::end(speeds), baud) == std::end(speeds)) {
-        outcome = Outcome::failure(u"the port offers no speed of " + decimalText(baud) + u" baud");
-        return nullptr;
+        return {Outcome::failure(u"the port offers no speed of " + decimalText(baud) + u" baud"),
+                nullptr};
     }
     settings.BaudRate = baud;
     settings.ByteSize = 8;
@@ -157,9 +153,9 @@ std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud
     settings.fNull = FALSE;
     settings.fAbortOnError = FALSE;
     if (!SetCommState(handle, &settings)) {
-        outcome = Outcome::failure(u"cannot set up the port at " + decimalText(baud) + u" baud: " +
-                                   systemReason(GetLastError()));
-        return nullptr;
+        return {Outcome::failure(u"cannot set up the port at " + decimalText(baud) + u" baud: " +
+                                 systemReason(GetLastError())),
+                nullptr};
     }
     // A read returns with what has come, or with the first byte that comes
     // within its time.
@@ -169,12 +165,12 @@ std::unique_ptr<SerialLine> openSerialPort(const SystemPath& port, unsigned baud
     timeouts.ReadTotalTimeoutConstant = pollMilliseconds;
     timeouts.WriteTotalTimeoutConstant = writeMilliseconds;
     if (!SetCommTimeouts(handle, &timeouts)) {
-        outcome = Outcome::failure(u"cannot set up the port: " + systemReason(GetLastError()));
-        return nullptr;
+        return {Outcome::failure(u"cannot set up the port: " + systemReason(GetLastError())),
+                nullptr};
     }
     // What the board said before is no answer to what is sent now.
     PurgeComm(handle, PURGE_RXCLEAR);
-    return line;
+    return {Outcome::success(), std::move(line)};
 }
 
 bool isTerminal(std::FILE* stream) {
