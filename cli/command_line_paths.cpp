@@ -7,11 +7,6 @@ namespace dz {
 namespace {
 
 const std::string standardStream = "-";
-#ifdef _WIN32
-constexpr const char* pathSeparatorBytes = "\\/";
-#else
-constexpr const char* pathSeparatorBytes = "/";
-#endif
 
 // The rule of nameDestination on the argument's bytes: ".bas" is appended
 // when the file part holds no ".". A folder, a FIFO or a device keeps its
@@ -27,7 +22,7 @@ std::string withExtension(const std::string& argument) {
         return argument;
     }
 #endif
-    std::size_t separator = argument.find_last_of(pathSeparatorBytes);
+    std::size_t separator = argument.find_last_of(platform::argumentSeparators);
     std::size_t partStart = separator == std::string::npos ? 0 : separator + 1;
     return argument.find('.', partStart) == std::string::npos ? argument + ".bas" : argument;
 }

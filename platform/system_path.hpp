@@ -7,18 +7,22 @@
 #include "engine/base/text.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace dz::platform {
 
 // A path as the system names files (the bytes as given on POSIX, UTF-16 on
-// Windows), and the separators of its parts. The engine's text form of a
-// path only names and shows files.
+// Windows), and the separators of its parts, in text and in a command line
+// argument's bytes. The engine's text form of a path only names and shows
+// files.
 #ifdef _WIN32
 using SystemPath = Text;
 inline constexpr TextView pathSeparators = u"\\/";
+inline constexpr std::string_view argumentSeparators = "\\/";
 #else
 using SystemPath = std::string;
 inline constexpr TextView pathSeparators = u"/";
+inline constexpr std::string_view argumentSeparators = "/";
 #endif
 
 // The system path of a command line argument (UTF-8 on Windows, where the
