@@ -1,6 +1,7 @@
 #include "cli/command_line_run.hpp"
 
 #include "cli/exit_status.hpp"
+#include "cli/replacement_turn.hpp"
 #include "cli/send_program.hpp"
 #include "cli/threads/examination_threads.hpp"
 #include "engine/conversion_run.hpp"
@@ -11,7 +12,6 @@
 #include "platform/file_identity.hpp"
 #include "platform/file_watch.hpp"
 #include "platform/input_read.hpp"
-#include "platform/replacement_lock.hpp"
 #include "platform/system_path.hpp"
 
 #include <string>
@@ -151,7 +151,7 @@ int convertAndReport(const RunSettings& run, InputBytes input) {
     // be lost.
     platform::ReplacementLock turn;
     if (paths.output && !options.check) {
-        Outcome taken = turn.take(*paths.output, run.interrupted);
+        Outcome taken = wordedTurn(turn.take(*paths.output, run.interrupted));
         if (!taken.ok()) {
             messages.aboutFile(paths.outputArgument, u"not written: " + taken.reason());
             return failure;

@@ -18,7 +18,7 @@ constexpr milliseconds longestPause{25};
 
 } // namespace
 
-Outcome ReplacementLock::take(const SystemPath& path, const std::function<bool()>& interrupted) {
+LockTurn ReplacementLock::take(const SystemPath& path, const std::function<bool()>& interrupted) {
     release();
     auto giveUp = std::chrono::steady_clock::now() + longestWait;
     milliseconds pause = firstPause;
@@ -27,20 +27,19 @@ Outcome ReplacementLock::take(const SystemPath& path, const std::function<bool()
         switch (attempt.result) {
         case LockTry::Held:
             held_ = attempt.handle;
-            return Outcome::success();
+            return LockTurn::Taken;
         case LockTry::Unlockable:
-            return Outcome::success();
+            return LockTurn::Taken;
         case LockTry::Moved:
             continue; // another run replaced it just now: its new file is free
         case LockTry::Busy:
             break;
         }
         if (interrupted && interrupted()) {
-            return Outcome::failure(u"interrupted");
+            return LockTurn::Interrupted;
         }
         if (std::chrono::steady_clock::now() >= giveUp) {
-            return Outcome::failure(u"another run of derirazazevu-cli has been replacing it "
-                                    u"for a minute");
+            return LockTurn::StillHeld;
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, longestPause);

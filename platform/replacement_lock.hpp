@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/base/outcome.hpp"
 #include "platform/system_path.hpp"
 
 #include <cstdint>
@@ -8,6 +7,11 @@
 #include <optional>
 
 namespace dz::platform {
+
+// How a turn at a file's lock ended: Taken when the run may go on (the lock
+// held, or no file to lock yet), StillHeld when another run held it for the
+// whole bounded wait, Interrupted when the wait was stopped.
+enum class LockTurn { Taken, StillHeld, Interrupted };
 
 // Runs of this program that replace one file take turns: each holds the
 // file's lock from before it reads the file until after its replacement has
@@ -25,10 +29,10 @@ class ReplacementLock {
     ~ReplacementLock() { release(); }
 
     // Waits while another run holds the file, for a bounded time, and stops
-    // waiting when interrupted() says so; the reason when it gives up. A
-    // file that does not exist yet, or cannot be opened to be locked, is
-    // not locked: its replacement tells what is wrong with it.
-    Outcome take(const SystemPath& path, const std::function<bool()>& interrupted);
+    // waiting when interrupted() says so. A file that does not exist yet, or
+    // cannot be opened to be locked, is not locked: its replacement tells
+    // what is wrong with it.
+    LockTurn take(const SystemPath& path, const std::function<bool()>& interrupted);
     void release();
 
   private:
