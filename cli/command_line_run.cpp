@@ -124,67 +124,67 @@ InputBytes readCheckedInput(const CommandLinePaths& paths, platform::InputHoldin
                        : platform::readStandardInput(check, cutShortLine);
 }
 
-int convertAndReport(const RunSettings& run, InputBytes input) {
+namespace {
+
+// Refused before anything is opened: a FIFO would hold the run in its open,
+// a device or a folder would take no document. False, with its message, for
+// such a destination.
+bool destinationTakesTheDocument(const RunSettings& run) {
     const CliOptions& options = run.options;
     const CommandLinePaths& paths = run.paths;
-    Messages& messages = run.messages;
-    if (!input.outcome.ok()) {
-        messages.aboutFile(options.input, input.outcome.reason());
-        return failure;
+    if (!paths.output || options.check) {
+        return true;
     }
-    // Refused before anything is opened: a FIFO would hold the run in its
-    // open, a device or a folder would take no document.
-    if (paths.output && !options.check) {
-        if (Outcome kind = platform::takesAFile(*paths.output); !kind.ok()) {
-            messages.aboutFile(paths.outputArgument,
+    if (Outcome kind = platform::takesAFile(*paths.output); !kind.ok()) {
+        run.messages.aboutFile(paths.outputArgument,
                                options.into ? kind.reason() : u"not written: " + kind.reason());
-            return failure;
-        }
-        if (platform::namesStandardInput(*paths.output)) {
-            messages.aboutFile(paths.outputArgument, Text(options.into ? u"" : u"not written: ") +
+        return false;
+    }
+    if (platform::namesStandardInput(*paths.output)) {
+        run.messages.aboutFile(paths.outputArgument, Text(options.into ? u"" : u"not written: ") +
                                                          u"standard input, not a destination");
-            return failure;
-        }
+        return false;
     }
-    // Taken before the program is read, held until its replacement is in
-    // place (the end of the run): another run's replacement in between would
-    // be lost.
-    platform::ReplacementLock turn;
-    if (paths.output && !options.check) {
-        Outcome taken = wordedTurn(turn.take(*paths.output, run.interrupted));
-        if (!taken.ok()) {
-            messages.aboutFile(paths.outputArgument, u"not written: " + taken.reason());
-            return failure;
-        }
+    return true;
+}
+
+// Taken before the program is read, held until its replacement is in place
+// (the end of the run): another run's replacement in between would be lost.
+// False, with its message, when the turn never came.
+bool takeTurn(const RunSettings& run, platform::ReplacementLock& turn) {
+    const CommandLinePaths& paths = run.paths;
+    if (!paths.output || run.options.check) {
+        return true;
     }
-    std::optional<ReadProgram> program;
-    if (!readProgram(run, program)) {
-        return failure;
+    Outcome taken = wordedTurn(turn.take(*paths.output, run.interrupted));
+    if (!taken.ok()) {
+        run.messages.aboutFile(paths.outputArgument, u"not written: " + taken.reason());
+        return false;
     }
-    MessageLog verboseLog(messages);
-    SilentLog silentLog;
-    LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
-    InputUnchanged inputUnchanged = input.unchanged;
-    DocumentDelivery delivery(paths, std::move(program), run.interrupted, inputUnchanged,
-                              run.environment.out, options.verbose ? &log : nullptr);
+    return true;
+}
+
+ConversionRequest requestOf(const RunSettings& run) {
+    const CliOptions& options = run.options;
     FindingsGate gate = options.check    ? FindingsGate::Examine
                         : options.strict ? FindingsGate::Withhold
                                          : FindingsGate::Write;
-    ConversionRequest request{options.mode,
-                              options.cfunction ? BlockKeyword::Cfunction : BlockKeyword::Csub,
-                              paths.selection,
-                              destinationIsInput(paths),
-                              options.allWarnings ? keepAll : linesPerKind,
-                              gate};
-    ExaminationThreads examiner;
-    RunReport report =
-        convertElf(std::move(input), request, {run.clock, log, &examiner}, delivery.output());
-    if (!report.converted) {
-        bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
-        messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,
-                           report.outcome.reason());
-        return failure;
-    }
+    return {options.mode,
+            options.cfunction ? BlockKeyword::Cfunction : BlockKeyword::Csub,
+            run.paths.selection,
+            destinationIsInput(run.paths),
+            options.allWarnings ? keepAll : linesPerKind,
+            gate};
+}
+
+// What became of a run that converted the input: its warnings, then the
+// document withheld, not delivered, delivered from an input that changed, or
+// delivered. The exit status.
+int reportRun(const RunSettings& run, const RunReport& report, const DocumentDelivery& delivery,
+              const InputUnchanged& inputUnchanged) {
+    const CliOptions& options = run.options;
+    const CommandLinePaths& paths = run.paths;
+    Messages& messages = run.messages;
     if (!options.quiet) {
         for (const FindingLine& line : findingLines(report.findings)) {
             messages.warning(options.input, line);
@@ -209,6 +209,41 @@ int convertAndReport(const RunSettings& run, InputBytes input) {
     }
     reportDelivery(run, delivery, report.findings);
     return options.strict && !report.findings.empty() ? strictWarnings : 0;
+}
+
+} // namespace
+
+int convertAndReport(const RunSettings& run, InputBytes input) {
+    const CliOptions& options = run.options;
+    const CommandLinePaths& paths = run.paths;
+    if (!input.outcome.ok()) {
+        run.messages.aboutFile(options.input, input.outcome.reason());
+        return failure;
+    }
+    platform::ReplacementLock turn;
+    if (!destinationTakesTheDocument(run) || !takeTurn(run, turn)) {
+        return failure;
+    }
+    std::optional<ReadProgram> program;
+    if (!readProgram(run, program)) {
+        return failure;
+    }
+    MessageLog verboseLog(run.messages);
+    SilentLog silentLog;
+    LogView& log = options.verbose ? static_cast<LogView&>(verboseLog) : silentLog;
+    InputUnchanged inputUnchanged = input.unchanged;
+    DocumentDelivery delivery(paths, std::move(program), run.interrupted, inputUnchanged,
+                              run.environment.out, options.verbose ? &log : nullptr);
+    ExaminationThreads examiner;
+    RunReport report = convertElf(std::move(input), requestOf(run), {run.clock, log, &examiner},
+                                  delivery.output());
+    if (!report.converted) {
+        bool aboutOutput = paths.output && report.failurePath == paths.selection.outputPath;
+        run.messages.aboutFile(aboutOutput ? paths.outputArgument : options.input,
+                               report.outcome.reason());
+        return failure;
+    }
+    return reportRun(run, report, delivery, inputUnchanged);
 }
 
 int sendWritten(const RunSettings& run, int status) {
